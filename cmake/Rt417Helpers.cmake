@@ -1,0 +1,44 @@
+include_guard(GLOBAL)
+
+function(rt417_add_subdirectory_if_present dir)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# Adds every child folder of the current one that has a CMakeLists.txt.
+function(rt417_add_child_directories)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# Puts a program or a driver library into the shared bin folder.
+function(rt417_place_in_bin target)
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${RT417_BIN_DIR}
+        LIBRARY_OUTPUT_DIRECTORY ${RT417_BIN_DIR})
+endfunction()
+
+# rt417_add_gtest(<name> SOURCES <files...> LIBS <targets...> [QT] [ENV <VAR=value>...])
+# One GoogleTest program linked to the core libraries it tests; QT runs it offscreen.
+function(rt417_add_gtest name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set(env ${ARG_ENV})
+    if(ARG_QT)
+        list(APPEND env QT_QPA_PLATFORM=offscreen)
+    endif()
+    if(RT417_SANITIZE)
+        list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,32 @@
+#pragma once
+// One request to the module and its answer; the only routine that sends anything to a module.
+
+#include "link/LinkBinding.h"
+
+#include <cstdint>
+
+// Module commands.
+enum : uint8_t {
+    kCmdReadLive = 0,
+    kCmdWriteLive = 1,
+    kCmdReadStatus = 100,
+    kCmdClearStatus = 101,
+    kCmdRegisterRead = 102,
+    kCmdRegisterWrite = 103,
+    kCmdIdentRead = 200,
+};
+
+// Indexes of the live values.
+enum : uint8_t {
+    kLiveFrequency = 0,
+    kLivePeriod = 1,
+    kLiveConverted = 2,
+    kLiveDigitalIo = 64,
+};
+
+// Handle 0 sends nothing and leaves result and d0-d4 as given. Otherwise result is the low 8
+// bits of the outcome (255 for a failure whose low 8 bits are 0), and d0-d4 the answer's bytes
+// on success, all 0 on failure.
+void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t command,
+                       uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                       uint8_t& d4, uint8_t& result, TTransferBlock& answer);

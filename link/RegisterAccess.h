@@ -1,0 +1,34 @@
+#pragma once
+// Reading and writing one module register (one byte), each write checked by reading it back.
+
+#include <cstdint>
+#include <functional>
+
+// Where the transactions of one operation go: taken once when the operation starts.
+struct TLinkTarget {
+    uint8_t kind = 0;
+    uint32_t handle = 0;
+    uint8_t address = 0;
+};
+
+// The result code of a register read (command 102, D1 = D2 = register); value is D3 of the
+// answer on success and untouched otherwise.
+uint8_t RegisterRead(const TLinkTarget& target, uint8_t reg, uint8_t& value);
+
+// What the read-back request of a write carries in D3 and D4.
+enum class ReadBackRequest {
+    Zero,         // 0, as a plain register read
+    WrittenValue, // the value just written
+};
+
+struct TRegisterWriteResult {
+    uint8_t code = 0;      // result code of the failed transaction, 0 when both succeeded
+    bool mismatch = false; // both succeeded but the value read back differs
+    bool Ok() const { return code == 0 && !mismatch; }
+};
+
+// Register write (command 103, D1 = D2 = register, D3 = D4 = value), then betweenWriteAndRead
+// (when given), then the read-back. A failed write sends no read-back.
+TRegisterWriteResult RegisterWrite(const TLinkTarget& target, uint8_t reg, uint8_t value,
+                                   ReadBackRequest readBack = ReadBackRequest::Zero,
+                                   const std::function<void()>& betweenWriteAndRead = {});
