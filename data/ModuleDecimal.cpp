@@ -1,6 +1,54 @@
 #include "data/ModuleDecimal.h"
 
-// Placeholder until the live-value work lands.
-double DecodeModuleDecimal(uint8_t, uint8_t, uint8_t, uint8_t) { return 0.0; }
+#include <algorithm>
 
-std::string ModuleDecimalText(uint8_t, uint8_t, uint8_t, uint8_t, std::string_view) { return "0"; }
+namespace {
+
+constexpr uint8_t kSignBit = 0x80;
+constexpr uint8_t kPlacesMask = 0x7F;
+// More places than this are cut off: the digits beyond are dropped, not rounded.
+constexpr size_t kMaxPlaces = 18;
+
+uint32_t Mantissa(uint8_t b0, uint8_t b1, uint8_t b2) {
+    return (static_cast<uint32_t>(b2 & 0x7F) << 16) | (static_cast<uint32_t>(b1) << 8) | b0;
+}
+
+} // namespace
+
+double DecodeModuleDecimal(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    // Built and divided step by step: dividing by 10^p at once can differ in the last bit.
+    double value = (static_cast<double>(b2 & 0x7F) * 256.0 + b1) * 256.0 + b0;
+    if (b2 & kSignBit) {
+        value = -value;
+    }
+    const int places = b3 & kPlacesMask;
+    for (int i = 0; i < places; ++i) {
+        value /= 10.0;
+    }
+    return value;
+}
+
+std::string ModuleDecimalText(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
+                              std::string_view decimalSeparator) {
+    // From the integer mantissa, so the text is exact whatever the double would round to.
+    std::string digits = std::to_string(Mantissa(b0, b1, b2));
+    const size_t places = b3 & kPlacesMask;
+    if (digits.size() <= places) {
+        digits.insert(0, places + 1 - digits.size(), '0');
+    }
+    const size_t integerDigits = digits.size() - places;
+    std::string integerPart = digits.substr(0, integerDigits);
+    std::string fraction = digits.substr(integerDigits, std::min(places, kMaxPlaces));
+
+    // A value that shows as all zeros (negative zero, or one cut away at 18 places) is zero.
+    const auto isNonZero = [](char c) { return c != '0'; };
+    const bool showsNonZero = std::any_of(integerPart.begin(), integerPart.end(), isNonZero) ||
+                              std::any_of(fraction.begin(), fraction.end(), isNonZero);
+    std::string text = (b2 & kSignBit) && showsNonZero ? "-" : "";
+    text += integerPart;
+    if (places > 0) {
+        text += decimalSeparator;
+        text += fraction;
+    }
+    return text;
+}
