@@ -25,7 +25,7 @@ public:
 
 private:
     void* handle_ = nullptr;
-    std::string lastError_;
+    mutable std::string lastError_; // Symbol() is const but still records why a look-up failed
 };
 
 } // namespace platform

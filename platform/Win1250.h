@@ -19,6 +19,9 @@ int UnicodeToWin1250(char32_t character);
 // Bytes to UTF-8, one character per byte (a zero byte included).
 std::string Win1250ToUtf8(std::string_view bytes);
 
+// The upper-case form of a Windows-1250 letter (Czech letters included); other bytes unchanged.
+unsigned char Win1250ToUpper(unsigned char byte);
+
 // UTF-8 to bytes; a character Windows-1250 lacks, and each malformed UTF-8 sequence, becomes '?'.
 std::string Utf8ToWin1250(std::string_view utf8);
 
