@@ -1,0 +1,73 @@
+#include "ui/live/OkamFrek.h"
+
+#include "data/ModuleDecimal.h"
+#include "link/ModuleTransaction.h"
+#include "ui_OkamFrek.h"
+
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+
+constexpr int kPollMs = 500;
+
+} // namespace
+
+TForm3::TForm3(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm3>()) {
+    ui->setupUi(this);
+    FinishForm(ui->StatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kPollMs);
+    connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::FormShow() {
+    SetModuleAddress(0);
+    TakeModuleAddress();
+    for (QLabel* panel : {ui->Panel1, ui->Panel2, ui->Panel3}) {
+        panel->setText(QStringLiteral("0"));
+    }
+    Timer1->start();
+}
+
+void TForm3::Button2Click() {
+    Timer1->stop();
+    close();
+}
+
+void TForm3::done(int result) {
+    Timer1->stop();
+    TLiveForm::done(result);
+}
+
+void TForm3::Timer1Timer() {
+    if (!PassesConnectionTest()) {
+        return;
+    }
+    // Stopped for the length of the poll, so the interval counts from its end.
+    Timer1->stop();
+    const std::string separator = QLocale::system().decimalPoint().toStdString();
+    QLabel* const panels[] = {ui->Panel1, ui->Panel2, ui->Panel3};
+    const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
+    QString message;
+    for (int i = 0; i < 3; ++i) {
+        TDataBytes d{};
+        const uint8_t result = Transact(kCmdReadLive, indexes[i], d);
+        message = ResultText(result);
+        if (result != 0) {
+            // The values after this one keep what the previous poll showed.
+            ShowStatus(message);
+            Timer1->start();
+            return;
+        }
+        panels[i]->setText(
+            QString::fromStdString(ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
+    }
+    ShowStatus(message);
+    Timer1->start();
+}

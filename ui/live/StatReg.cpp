@@ -1,0 +1,73 @@
+#include "ui/live/StatReg.h"
+
+#include "link/ModuleTransaction.h"
+#include "ui_StatReg.h"
+
+#include <QTimer>
+
+namespace {
+
+constexpr int kPollMs = 500;
+constexpr int kFirstValueLabel = 33;
+
+} // namespace
+
+TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm15>()) {
+    ui->setupUi(this);
+    FinishForm(ui->StatusBar1);
+    for (int column = 0; column < 4; ++column) {
+        columns[column] = NumberedLabels(kFirstValueLabel + 8 * column, 8);
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kPollMs);
+    connect(Timer1, &QTimer::timeout, this, &TForm15::Timer1Timer);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
+    FormCreate();
+    // Runs until the window is destroyed; every tick is a fresh attempt.
+    Timer1->start();
+}
+
+TForm15::~TForm15() = default;
+
+void TForm15::FormCreate() {
+    SetModuleAddress(0);
+}
+
+void TForm15::FormShow() {
+    TakeModuleAddress();
+}
+
+void TForm15::Button1Click() {
+    close();
+}
+
+void TForm15::Timer1Timer() {
+    if (!PassesConnectionTest()) {
+        return;
+    }
+    TDataBytes d{};
+    const uint8_t result = Transact(kCmdReadStatus, 0, d);
+    const QString message = ResultText(result);
+    if (result == 0) {
+        for (int column = 0; column < 4; ++column) {
+            ShowBits(columns[column], d[1 + column]);
+        }
+    }
+    ShowStatus(message);
+}
+
+void TForm15::Button2Click() {
+    if (!PassesConnectionTest()) {
+        return;
+    }
+    TDataBytes d{};
+    const uint8_t result = Transact(kCmdClearStatus, 0, d);
+    const QString message = ResultText(result);
+    // A good clear shows nothing: the next poll shows the register as the module reports it.
+    if (result != 0) {
+        ShowStatus(message);
+    }
+}

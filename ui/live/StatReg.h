@@ -1,0 +1,34 @@
+#pragma once
+// The 32 bits of the module's status register, read twice a second, and its clearing.
+
+#include "ui/live/LiveForm.h"
+
+#include <memory>
+
+class QTimer;
+namespace Ui {
+class TForm15;
+}
+
+class TForm15 : public TLiveForm {
+    Q_OBJECT
+
+public:
+    explicit TForm15(QWidget* parent = nullptr);
+    ~TForm15() override;
+
+    void Timer1Timer();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void FormShow() override;
+
+private:
+    void FormCreate();
+
+    std::unique_ptr<Ui::TForm15> ui;
+    QTimer* Timer1 = nullptr;
+    // Value labels of bits 0-7, 8-15, 16-23 and 24-31.
+    std::vector<QLabel*> columns[4];
+};
