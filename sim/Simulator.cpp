@@ -1,0 +1,334 @@
+#include "sim/Simulator.h"
+
+#include "sim/StateFile.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iomanip>
+
+namespace sim {
+
+namespace {
+
+constexpr auto kTickInterval = std::chrono::milliseconds(100);
+constexpr uint8_t kRegisterWriteCommand = 103;
+
+} // namespace
+
+Simulator::Simulator(SimulatorOptions options)
+    : options_(std::move(options)), start_(std::chrono::steady_clock::now()),
+      faults_(options_.faults) {}
+
+double Simulator::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+bool Simulator::Open(std::string& error) {
+    if (!options_.stateFile.empty()) {
+        RegisterFile registers = module_.Registers();
+        if (LoadStateFile(options_.stateFile, registers, error) == StateLoad::Invalid) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        module_ = Module(registers);
+        module_.PowerUp(Now());
+    }
+    if (!options_.udp && !options_.pty) {
+        error = "neither UDP nor a pseudo-terminal to serve";
+        return false;
+    }
+    if (options_.udp && !udp_.Open(options_.udpAddress, options_.udpPort, error)) {
+        return false;
+    }
+    return !options_.pty || pty_.Open(options_.ptyLink, error);
+}
+
+bool Simulator::Save(std::string& error) {
+    if (options_.stateFile.empty()) {
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return SaveStateFile(options_.stateFile, module_.Registers(), error);
+}
+
+bool Simulator::Run(int stopFd, std::string& error) {
+    auto nextTick = std::chrono::steady_clock::now();
+    while (true) {
+        std::array<pollfd, 3> fds{};
+        nfds_t count = 0;
+        fds[count++] = {stopFd, POLLIN, 0};
+        const nfds_t udpSlot = options_.udp ? count++ : 0;
+        if (options_.udp) {
+            fds[udpSlot] = {udp_.Fd(), POLLIN, 0};
+        }
+        const nfds_t ptySlot = options_.pty ? count++ : 0;
+        if (options_.pty) {
+            fds[ptySlot] = {pty_.Fd(), POLLIN, 0};
+        }
+        const int ready = ::poll(fds.data(), count, PollTimeout());
+        if (ready < 0 && errno != EINTR) {
+            error = std::string("poll: ") + std::strerror(errno);
+            return false;
+        }
+        if (fds[0].revents != 0) {
+            return true;
+        }
+        if (options_.udp && fds[udpSlot].revents != 0) {
+            ServeUdp();
+        }
+        if (options_.pty && fds[ptySlot].revents != 0 && !ServePty(error)) {
+            return false;
+        }
+        SendDue();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextTick) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            module_.Tick(Now());
+            nextTick = now + kTickInterval;
+        }
+    }
+}
+
+int Simulator::PollTimeout() const {
+    auto wait = std::chrono::milliseconds(kTickInterval);
+    const auto now = std::chrono::steady_clock::now();
+    for (const Outgoing& outgoing : late_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            std::max(outgoing.due - now, std::chrono::steady_clock::duration::zero()));
+        wait = std::min(wait, left);
+    }
+    return static_cast<int>(wait.count());
+}
+
+void Simulator::ServeUdp() {
+    std::array<uint8_t, 512> buffer{};
+    sockaddr_in from{};
+    long n = 0;
+    while ((n = udp_.Receive(buffer.data(), buffer.size(), from)) >= 0) {
+        drivers::RequestFrame request;
+        // One frame per datagram: anything longer or shorter is no request.
+        if (static_cast<std::size_t>(n) != drivers::kRequestSize ||
+            drivers::DecodeRequest(buffer.data(), drivers::kRequestSize, request) !=
+                drivers::FrameError::None) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++counters_.badFrames;
+            continue;
+        }
+        std::optional<Outgoing> outgoing = Respond(request, Channel::Udp);
+        if (outgoing) {
+            outgoing->to = from;
+            Send(*outgoing);
+        }
+    }
+}
+
+bool Simulator::ServePty(std::string& error) {
+    std::array<uint8_t, 512> buffer{};
+    while (true) {
+        const long n = pty_.Read(buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        if (n <= 0) {
+            error = std::string("pseudo-terminal: ") + (n == 0 ? "closed" : std::strerror(errno));
+            return false;
+        }
+        const std::optional<uint32_t> lineBaud = pty_.LineBaud();
+        for (const drivers::RequestFrame& request :
+             serialInput_.Feed(buffer.data(), static_cast<std::size_t>(n))) {
+            {
+                // At another baud rate a real module would hear only noise.
+                std::lock_guard<std::mutex> lock(mutex_);
+                const uint8_t index = module_.BaudIndex();
+                if (lineBaud && (index >= kBaudRates.size() || *lineBaud != kBaudRates[index])) {
+                    ++counters_.wrongBaud;
+                    continue;
+                }
+            }
+            std::optional<Outgoing> outgoing = Respond(request, Channel::Pty);
+            if (outgoing) {
+                Send(*outgoing);
+            }
+        }
+    }
+}
+
+std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFrame& request,
+                                                      Channel channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (request.address != module_.Address()) {
+        ++counters_.otherAddress;
+        return std::nullopt;
+    }
+    drivers::AnswerFrame answer = module_.Answer(request, Now());
+    ++counters_.answered;
+    if (request.command == kRegisterWriteCommand && answer.status == drivers::kModuleDone &&
+        !options_.stateFile.empty()) {
+        // Saved at once, so that a module killed without warning keeps what it confirmed.
+        std::string error;
+        if (!SaveStateFile(options_.stateFile, module_.Registers(), error) && options_.log) {
+            *options_.log << "state file: " << error << '\n';
+        }
+    }
+    const Fault fault = faults_.Next();
+    ++counters_.faults[static_cast<std::size_t>(fault)];
+    Log(request, answer, fault);
+
+    Outgoing outgoing{};
+    outgoing.due = std::chrono::steady_clock::now();
+    outgoing.channel = channel;
+    switch (fault) {
+    case Fault::Drop:
+        return std::nullopt;
+    case Fault::Late:
+        outgoing.due += std::chrono::milliseconds(faults_.Options().lateMilliseconds);
+        break;
+    case Fault::WrongSequence:
+        answer.sequence = static_cast<uint8_t>(answer.sequence + 1);
+        break;
+    case Fault::WrongAddress:
+        answer.address = static_cast<uint8_t>(answer.address + 1);
+        break;
+    case Fault::None:
+    case Fault::BadCrc:
+        break;
+    }
+    outgoing.bytes = drivers::EncodeAnswer(answer);
+    if (fault == Fault::BadCrc) {
+        outgoing.bytes[drivers::kAnswerSize - 1] ^= 0x5A;
+    }
+    return outgoing;
+}
+
+void Simulator::Send(const Outgoing& outgoing) {
+    if (outgoing.due > std::chrono::steady_clock::now()) {
+        late_.push_back(outgoing);
+        return;
+    }
+    if (outgoing.channel == Channel::Udp) {
+        udp_.SendTo(outgoing.bytes.data(), outgoing.bytes.size(), outgoing.to);
+    } else {
+        pty_.Write(outgoing.bytes.data(), outgoing.bytes.size());
+    }
+}
+
+void Simulator::SendDue() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<Outgoing> due;
+    auto firstLater = std::stable_partition(late_.begin(), late_.end(),
+                                            [&](const Outgoing& o) { return o.due <= now; });
+    due.assign(late_.begin(), firstLater);
+    late_.erase(late_.begin(), firstLater);
+    for (Outgoing& outgoing : due) {
+        outgoing.due = now;
+        Send(outgoing);
+    }
+}
+
+void Simulator::Log(const drivers::RequestFrame& request, const drivers::AnswerFrame& answer,
+                    Fault fault) {
+    if (options_.log == nullptr) {
+        return;
+    }
+    std::ostream& out = *options_.log;
+    const auto flags = out.flags();
+    out << std::fixed << std::setprecision(3) << Now() << " adr " << unsigned(request.address)
+        << " seq " << unsigned(request.sequence) << " cmd " << unsigned(request.command) << " idx "
+        << unsigned(request.index) << " d" << std::hex << std::setfill('0');
+    for (uint8_t b : request.d) {
+        out << ' ' << std::setw(2) << unsigned(b);
+    }
+    out << " -> status " << std::dec << unsigned(answer.status) << " d" << std::hex;
+    for (uint8_t b : answer.d) {
+        out << ' ' << std::setw(2) << unsigned(b);
+    }
+    out << std::dec;
+    if (fault != Fault::None) {
+        out << " [" << FaultName(fault) << ']';
+    }
+    out << std::endl;
+    out.flags(flags);
+}
+
+uint8_t Simulator::Register(uint8_t reg) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.Register(reg);
+}
+
+void Simulator::SetRegister(uint8_t reg, uint8_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetRegister(reg, value);
+}
+
+RegisterFile Simulator::Registers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.Registers();
+}
+
+uint32_t Simulator::StatusWord() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.StatusWord();
+}
+
+void Simulator::SetStatusWord(uint32_t status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetStatusWord(status);
+}
+
+uint8_t Simulator::WrittenOutputs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.WrittenOutputs();
+}
+
+uint8_t Simulator::Outputs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.Outputs(Now());
+}
+
+uint8_t Simulator::Inputs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.Inputs(Now());
+}
+
+uint8_t Simulator::ActiveAddress() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.Address();
+}
+
+uint8_t Simulator::ActiveBaudIndex() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.BaudIndex();
+}
+
+void Simulator::SetFaults(const FaultOptions& faults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.SetOptions(faults);
+}
+
+void Simulator::PinFrequency(std::optional<double> hertz) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.PinFrequency(hertz);
+}
+
+void Simulator::PinInputs(std::optional<uint8_t> raw) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.PinInputs(raw);
+}
+
+void Simulator::PowerCycle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.PowerUp(Now());
+}
+
+SimulatorCounters Simulator::Counters() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counters_;
+}
+
+} // namespace sim

@@ -1,0 +1,72 @@
+// rt417-sim: a simulated RT-417 module on UDP and/or a pseudo-terminal.
+
+#include "sim/CommandLine.h"
+#include "sim/Simulator.h"
+#include "sim/UniqueFd.h"
+
+#include <sys/signalfd.h>
+
+#include <csignal>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    sim::CommandLine commandLine;
+    std::string error;
+    if (!sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine,
+                               error)) {
+        std::cerr << "rt417-sim: " << error << '\n';
+        return 2;
+    }
+    if (commandLine.help) {
+        std::cout << sim::HelpText();
+        return 0;
+    }
+    if (commandLine.verbose) {
+        commandLine.options.log = &std::cerr;
+    }
+
+    // SIGINT and SIGTERM arrive as a readable descriptor, so the serving loop stops between two
+    // requests and the state is saved.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+        std::cerr << "rt417-sim: cannot block signals\n";
+        return 1;
+    }
+    sim::UniqueFd stopFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+    if (!stopFd.Valid()) {
+        std::cerr << "rt417-sim: signalfd failed\n";
+        return 1;
+    }
+
+    sim::Simulator simulator(commandLine.options);
+    if (!simulator.Open(error)) {
+        std::cerr << "rt417-sim: " << error << '\n';
+        return 1;
+    }
+    if (simulator.ActiveBaudIndex() >= sim::kBaudRates.size()) {
+        std::cerr << "rt417-sim: warning: baud index " << unsigned(simulator.ActiveBaudIndex())
+                  << " in the state file is outside 0-8; the serial line will not be answered\n";
+    }
+    if (commandLine.options.udp) {
+        std::cout << "udp " << commandLine.options.udpAddress << ' ' << simulator.UdpPort() << '\n';
+    }
+    if (commandLine.options.pty) {
+        std::cout << "pty " << simulator.PtyPath() << '\n';
+    }
+    std::cout << "module address " << unsigned(simulator.ActiveAddress()) << ", baud index "
+              << unsigned(simulator.ActiveBaudIndex()) << std::endl;
+
+    int status = 0;
+    if (!simulator.Run(stopFd.Get(), error)) {
+        std::cerr << "rt417-sim: " << error << '\n';
+        status = 1;
+    }
+    if (!simulator.Save(error)) {
+        std::cerr << "rt417-sim: state file not saved: " << error << '\n';
+        status = 1;
+    }
+    return status;
+}
