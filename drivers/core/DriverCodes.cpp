@@ -1,0 +1,92 @@
+#include "drivers/core/DriverCodes.h"
+
+#include "drivers/core/Frame.h"
+#include "link/rt417_link.h"
+#include "platform/Win1250.h"
+
+#include <algorithm>
+#include <string>
+
+namespace drivers {
+
+namespace {
+
+struct CodeText {
+    uint32_t code;
+    const char* text;
+};
+
+// Every text fits in 99 Windows-1250 characters (a test checks it).
+constexpr CodeText kTexts[] = {
+    {kOk, "v pořádku"},
+    {kBadHandle, "neplatný handle spojení (spojení není otevřeno)"},
+    {kNullPointer, "chybný parametr: nulový ukazatel"},
+    {kComPortZero, "port COM0 neexistuje, porty se číslují od COM1"},
+    {kNoSuchDevice, "zařízení linky nenalezeno"},
+    {kDeviceBusy, "zařízení linky používá jiný program"},
+    {kNoPermission, "k zařízení linky chybí oprávnění"},
+    {kCannotOpen, "zařízení linky nelze otevřít"},
+    {kNotSerialLine, "zařízení linky není sériová linka"},
+    {kRequestNotBuilt, "požadavek nelze sestavit"},
+    {kNotBound, "typ linky mimo 0–4 nebo funkce knihovny není navázána"},
+    {kNoAnswer, "modul neodpověděl v časovém limitu"},
+    {kBrokenAnswer, "odpověď modulu je neúplná nebo poškozená"},
+    {kDeviceLost, "zařízení linky bylo odpojeno"},
+    {kWriteFailed, "chyba zápisu na linku"},
+    {kReadFailed, "chyba čtení z linky"},
+    {kBaudNotSupported, "nepodporovaná přenosová rychlost"},
+    {kModeNotSupported, "nepodporovaný režim linky (jen 2 = 8 bitů, bez parity, 1 stop bit)"},
+    {kBadTiming, "neplatná časová hodnota linky (0 ms)"},
+    {kBadRequestCell, "chybný požadavek: hodnota v buňce je větší než 255"},
+    {kBadIpAddress, "neplatná IP adresa převodníku (očekávána IPv4, např. 127.0.0.1)"},
+    {kBadUdpPort, "neplatný UDP port převodníku (povoleno 1–65535)"},
+    {kBadUdpTimeout, "neplatný UDP timeout (povoleno 0–65535 ms)"},
+    {kSocketFailed, "síťový soket nelze vytvořit"},
+    {kTooManyLinks, "příliš mnoho otevřených spojení"},
+    {kNoIsaCard, "karta KD-418 na zadané bázové adrese nenalezena"},
+    {kNoPciCard, "karta KD-1418 na sběrnici PCI nenalezena"},
+    {kNoUsbConverter, "převodník KS-1418 na USB nenalezen"},
+    {kLineSetupFailed, "sériovou linku nelze nastavit"},
+    {kModuleUnknownCommandCode, "modul odmítl příkaz: neznámý příkaz"},
+    {kModuleBadIndexCode, "modul odmítl příkaz: neplatný index nebo registr"},
+    {kModuleValueRefusedCode, "modul odmítl příkaz: hodnota odmítnuta"},
+    {kModuleUnknownStatusCode, "modul odmítl příkaz: neznámý stav odpovědi"},
+};
+
+constexpr const char* kUnknownCodeText = "neznámý kód chyby ovladače";
+
+} // namespace
+
+uint32_t CodeForModuleStatus(uint8_t status) {
+    switch (status) {
+    case kModuleUnknownCommand:
+        return kModuleUnknownCommandCode;
+    case kModuleBadIndex:
+        return kModuleBadIndexCode;
+    case kModuleValueRefused:
+        return kModuleValueRefusedCode;
+    default:
+        // Codes stop at 99, so the statuses the module does not define share one code.
+        return kModuleUnknownStatusCode;
+    }
+}
+
+const char* DriverCodeText(uint32_t code) {
+    for (const CodeText& entry : kTexts) {
+        if (entry.code == code) {
+            return entry.text;
+        }
+    }
+    return kUnknownCodeText;
+}
+
+void WriteDriverCodeText(uint32_t code, uint32_t* cells) {
+    const std::string bytes = platform::Utf8ToWin1250(DriverCodeText(code));
+    std::fill(cells, cells + RT417_TEXT_CELLS, 0u);
+    const std::size_t length = std::min<std::size_t>(bytes.size(), RT417_TEXT_CELLS - 1);
+    for (std::size_t i = 0; i < length; ++i) {
+        cells[1 + i] = static_cast<unsigned char>(bytes[i]);
+    }
+}
+
+} // namespace drivers

@@ -1,0 +1,43 @@
+#pragma once
+// The open links of one driver library, each under a small non-zero handle. 0 is never a handle,
+// and a closed handle is not issued again soon, so a caller holding a stale one meets a closed
+// link rather than someone else's.
+
+#include "drivers/core/SequenceCounter.h"
+#include "drivers/core/Transport.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace drivers {
+
+struct Link {
+    explicit Link(std::unique_ptr<Transport> t, uint8_t firstSequence)
+        : transport(std::move(t)), sequence(firstSequence) {}
+
+    std::unique_ptr<Transport> transport;
+    SequenceCounter sequence;
+    LineConfig config;
+};
+
+class LinkTable {
+public:
+    static constexpr std::size_t kMaxLinks = 64;
+    static constexpr uint32_t kLastHandle = 0xFFFF;
+
+    // Stores the link and gives its handle; 0 when the table is full.
+    uint32_t Add(std::unique_ptr<Link> link);
+
+    // The link of a handle, or null for a handle not open.
+    Link* Find(uint32_t handle) const;
+
+    // Closes the link of a handle; false when the handle is not open.
+    bool Remove(uint32_t handle);
+
+private:
+    std::map<uint32_t, std::unique_ptr<Link>> links_;
+    uint32_t next_ = 1;
+};
+
+} // namespace drivers

@@ -1,0 +1,191 @@
+#include "drivers/core/SerialLine.h"
+
+#include "drivers/core/DriverCodes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace drivers {
+
+namespace {
+
+// Errors with which a device reports that it has gone (a USB converter unplugged, the other
+// end of a pseudo-terminal closed).
+bool IsDeviceGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+int WaitFor(int fd, short events, int waitMs, short& revents) {
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    revents = entry.revents;
+    return ready;
+}
+
+} // namespace
+
+uint32_t CodeForOpenError(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+        return kNoSuchDevice;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return kDeviceBusy;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kNoPermission;
+    case EIO:
+        return kDeviceLost;
+    default:
+        return kCannotOpen;
+    }
+}
+
+unsigned SpeedForBaud(uint32_t baud) {
+    struct Speed {
+        uint32_t baud;
+        speed_t constant;
+    };
+    static constexpr Speed kSpeeds[] = {
+        {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+        {230400, B230400}, {460800, B460800}, {921600, B921600},
+    };
+    for (const Speed& speed : kSpeeds) {
+        if (speed.baud == baud) {
+            return speed.constant;
+        }
+    }
+    return 0;
+}
+
+uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& line) {
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        return CodeForOpenError(errno);
+    }
+    if (!::isatty(fd.Get())) {
+        return kNotSerialLine;
+    }
+    // Another program holding the line would mix its bytes with ours.
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? kDeviceBusy : kCannotOpen;
+    }
+    ::ioctl(fd.Get(), TIOCEXCL);
+
+    termios settings{};
+    if (::tcgetattr(fd.Get(), &settings) != 0) {
+        return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
+    }
+    ::cfmakeraw(&settings);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd.Get(), TCSANOW, &settings) != 0) {
+        return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
+    }
+    std::unique_ptr<SerialLine> opened(new SerialLine(std::move(fd)));
+    const uint32_t code = opened->SetBaud(9600);
+    if (code != kOk) {
+        return code;
+    }
+    line = std::move(opened);
+    return kOk;
+}
+
+uint32_t SerialLine::SetBaud(uint32_t baud) {
+    const speed_t speed = SpeedForBaud(baud);
+    if (speed == 0) {
+        return kBaudNotSupported;
+    }
+    termios settings{};
+    if (::tcgetattr(fd_.Get(), &settings) != 0) {
+        return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
+    }
+    if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0) {
+        return kBaudNotSupported;
+    }
+    if (::tcsetattr(fd_.Get(), TCSANOW, &settings) != 0) {
+        return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
+    }
+    return kOk;
+}
+
+void SerialLine::DropInput() {
+    ::tcflush(fd_.Get(), TCIFLUSH);
+}
+
+uint32_t SerialLine::WriteAll(const uint8_t* bytes, std::size_t size, const Deadline& deadline) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd_.Get(), bytes + done, size - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN) {
+            return IsDeviceGone(errno) ? kDeviceLost : kWriteFailed;
+        }
+        // The output buffer is full: wait until it takes more, within the deadline.
+        short revents = 0;
+        const int ready = WaitFor(fd_.Get(), POLLOUT, deadline.RemainingMs(), revents);
+        if (ready == 0) {
+            return kWriteFailed;
+        }
+        if ((revents & (POLLHUP | POLLERR)) != 0) {
+            return kDeviceLost;
+        }
+        if (ready < 0 || (revents & POLLNVAL) != 0) {
+            return kWriteFailed;
+        }
+    }
+    return kOk;
+}
+
+SerialLine::ReadOutcome SerialLine::Read(uint8_t* buffer, std::size_t capacity, int waitMs,
+                                         std::size_t& got) {
+    got = 0;
+    short revents = 0;
+    const int ready = WaitFor(fd_.Get(), POLLIN, waitMs, revents);
+    if (ready == 0) {
+        return ReadOutcome::Silence;
+    }
+    if (ready < 0 || (revents & POLLNVAL) != 0) {
+        return ReadOutcome::Failed;
+    }
+    // Bytes that came before a hang-up are still read; the read then tells what happened.
+    ssize_t count;
+    do {
+        count = ::read(fd_.Get(), buffer, capacity);
+    } while (count < 0 && errno == EINTR);
+    if (count > 0) {
+        got = static_cast<std::size_t>(count);
+        return ReadOutcome::Data;
+    }
+    if (count == 0) {
+        return ReadOutcome::Lost;
+    }
+    if (errno == EAGAIN) {
+        // A hang-up or error that leaves nothing to read would wake every wait at once.
+        return (revents & (POLLHUP | POLLERR)) != 0 ? ReadOutcome::Lost : ReadOutcome::Silence;
+    }
+    return IsDeviceGone(errno) ? ReadOutcome::Lost : ReadOutcome::Failed;
+}
+
+} // namespace drivers

@@ -1,0 +1,45 @@
+#pragma once
+// One serial line device (termios): raw 8N1, no flow control, non-blocking with waits bounded
+// by the caller.
+
+#include "drivers/core/Deadline.h"
+#include "drivers/core/FileDescriptor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace drivers {
+
+// The driver code for an errno from opening a device.
+uint32_t CodeForOpenError(int error);
+
+// The termios speed constant of a baud rate, or 0 when the line cannot run at it.
+unsigned SpeedForBaud(uint32_t baud);
+
+class SerialLine {
+public:
+    // Opens the device for this process alone and sets it to 9600 Bd 8N1. Returns a driver code.
+    static uint32_t Open(const std::string& path, std::unique_ptr<SerialLine>& line);
+
+    uint32_t SetBaud(uint32_t baud);
+
+    // Discards input received but not yet read.
+    void DropInput();
+
+    // Writes every byte before the deadline. Returns a driver code.
+    uint32_t WriteAll(const uint8_t* bytes, std::size_t size, const Deadline& deadline);
+
+    enum class ReadOutcome { Data, Silence, Lost, Failed };
+
+    // Waits up to waitMs for input and reads what is there into buffer.
+    ReadOutcome Read(uint8_t* buffer, std::size_t capacity, int waitMs, std::size_t& got);
+
+private:
+    explicit SerialLine(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    FileDescriptor fd_;
+};
+
+} // namespace drivers

@@ -1,0 +1,40 @@
+#pragma once
+// The protocol over UDP to a LAN converter: one frame per datagram, the answer taken only from
+// the converter's address and port, within one deadline from sending that discarded datagrams
+// do not extend.
+
+#include "drivers/core/FileDescriptor.h"
+#include "drivers/core/Transport.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace drivers {
+
+struct UdpPeer {
+    uint32_t address = 0; // IPv4, host byte order
+    uint16_t port = 0;
+};
+
+class UdpTransport : public Transport {
+public:
+    // Opens a socket for the converter at peer. Returns a driver code.
+    static uint32_t Open(const UdpPeer& peer, uint32_t timeoutMs,
+                         std::unique_ptr<Transport>& transport);
+
+    // No frame carries the baud rate: the values are only kept.
+    uint32_t Configure(const LineConfig&) override { return 0; }
+    uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) override;
+
+private:
+    UdpTransport(FileDescriptor socket, const UdpPeer& peer, uint32_t timeoutMs)
+        : socket_(std::move(socket)), peer_(peer), timeoutMs_(timeoutMs) {}
+
+    void DrainStale();
+
+    FileDescriptor socket_;
+    UdpPeer peer_;
+    uint32_t timeoutMs_;
+};
+
+} // namespace drivers
