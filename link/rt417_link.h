@@ -30,6 +30,37 @@
  *   a driver keeps no pointer to it. A driver allocates nothing the caller must free.
  * - Entries are called from one thread of the caller, one at a time. Send blocks until the
  *   answer has arrived or the driver's time-out has passed; it never blocks without end.
+ * - The tool reads only the low 8 bits of a result it gets from Send. Codes 100 and above are
+ *   the tool's own (library not loaded, entry missing) and never reach Error.
+ *
+ * Life of a library in the tool
+ * -----------------------------
+ *   1. The tool loads the file and looks up all seven entries; a missing one makes it release
+ *      the library at once, without calling anything.
+ *   2. Init, once. Whatever it returns, the library stays loaded: after a failed Init the tool
+ *      may still call Error, and Done with the handle variable as it holds it (often 0).
+ *   3. After a successful Init: SetConfig, then any number of Send and Error calls.
+ *   4. Done, then the tool releases the library whatever Done returned. Before it connects
+ *      again, the tool normally calls Done; a library left with a link open may stay loaded
+ *      until the process ends.
+ *   A library may be loaded and released several times in one process, so Done must leave
+ *   nothing running (no thread, no timer) that lives in the library's code.
+ *
+ * Where the tool finds a library
+ * ------------------------------
+ *   The directory of the tool's executable, then ../lib/rt417/ beside it, then the absolute
+ *   entries of the library search path (LD_LIBRARY_PATH on Linux), then the system's own
+ *   search by bare file name. Never the current directory. The first file of the right name
+ *   found is used, even if it then fails to load.
+ *
+ * Building a driver on Linux
+ * --------------------------
+ *   One shared object with the file name of its kind, no "lib" prefix, symbols hidden but for
+ *   the seven entries (marked RT417_EXPORT), for example:
+ *       c++ -std=c++17 -shared -fPIC -fvisibility=hidden -o LKN1418.DLL lkn1418.cpp
+ *   An entry is declared with the types below, e.g.
+ *       extern "C" RT417_EXPORT uint32_t RT417_CALL LKN1418_Send(uint32_t handle,
+ *           const uint32_t *request, uint32_t *answer, uint32_t *status, uint32_t *result);
  */
 #ifndef RT417_LINK_H
 #define RT417_LINK_H
@@ -137,7 +168,8 @@ typedef uint32_t(RT417_CALL *rt417_done_fn)(uint32_t *handle);
  * Error: writes the text of a driver code (0-99) into text, RT417_TEXT_CELLS cells, one
  * Windows-1250 character per cell in the low 8 bits, starting in cell 0 or cell 1 and ending
  * with a zero cell (or at cell 99), so at most 99 characters. Also for 0 (success). A code the
- * driver does not know gets a text too. Returns 0.
+ * driver does not know gets a text too. Returns 0. The tool clears the buffer before the call,
+ * so a text that fills every cell from cell 0 on is read as 100 characters.
  */
 typedef uint32_t(RT417_CALL *rt417_error_fn)(uint32_t code, uint32_t *text);
 
