@@ -1,0 +1,161 @@
+// What every settings dialog does alike: the record's image on showing, the connection test,
+// "Ok" and "Cancel", and Enter and Escape.
+#include "tests/ui_settings/SettingsDialogFixture.h"
+#include "ui/settings/NastavAdr.h"
+#include "ui/settings/NastavDIO.h"
+#include "ui/settings/NastavFrek.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+
+namespace {
+
+// Per dialog: a valid change in the window and the image it gives, and an invalid entry.
+template <typename Dialog> struct Traits;
+
+template <> struct Traits<TForm12> {
+    static constexpr size_t kWriteRequests = 4;
+    static void MakeValidChange(QWidget& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText("200");
+    }
+    static void ExpectValidChange(const TConfigImage& image) { EXPECT_EQ(image.Address, 200); }
+    static bool MakeInvalidEntry(QWidget& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText("256");
+        return true;
+    }
+};
+
+template <> struct Traits<TForm14> {
+    static constexpr size_t kWriteRequests = 6;
+    static void MakeValidChange(QWidget& dialog) {
+        dialog.findChild<QCheckBox*>("CheckBox65")->setChecked(true);
+    }
+    static void ExpectValidChange(const TConfigImage& image) {
+        EXPECT_EQ(image.DoutInitial, 1u);
+        EXPECT_EQ(image.DinNegation, 0xFFu);
+    }
+    static bool MakeInvalidEntry(QWidget&) { return false; }
+};
+
+template <> struct Traits<TForm4> {
+    static constexpr size_t kWriteRequests = 52;
+    static void MakeValidChange(QWidget& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText("1000");
+    }
+    static void ExpectValidChange(const TConfigImage& image) { EXPECT_EQ(image.K1, 1000); }
+    static bool MakeInvalidEntry(QWidget& dialog) {
+        dialog.findChild<QLineEdit*>("Edit7")->setText("8388608");
+        return true;
+    }
+};
+
+template <typename Dialog> class SettingsPatternTest : public SettingsDialogTest<Dialog> {
+protected:
+    using T = Traits<Dialog>;
+};
+
+using Dialogs = ::testing::Types<TForm12, TForm14, TForm4>;
+TYPED_TEST_SUITE(SettingsPatternTest, Dialogs);
+
+TYPED_TEST(SettingsPatternTest, ShowingTakesTheRecordsImageAndReadsNothing) {
+    this->data.Image.Address = 33;
+    this->data.Image.K1 = 77;
+    this->dialog->SetData(&this->data);
+    this->dialog->show();
+    EXPECT_EQ(this->dialog->WorkingImage(), this->data.Image);
+    EXPECT_EQ(this->dialog->StatusText(), " ");
+    EXPECT_TRUE(this->module.requests.empty());
+    EXPECT_EQ(this->dialog->size(), this->dialog->minimumSize());
+    EXPECT_EQ(this->dialog->size(), this->dialog->maximumSize());
+}
+
+TYPED_TEST(SettingsPatternTest, WithoutALinkOnlyTheNotConnectedTextIsShown) {
+    for (const bool connected : {false, true}) {
+        this->data.Connected = connected;
+        const uint32_t handle = this->data.LinkHandle;
+        this->data.LinkHandle = connected ? 0 : handle;
+        this->Show();
+        this->T::MakeInvalidEntry(*this->dialog);
+        for (const char* button : {"Button1", "Button2"}) {
+            this->Click(button);
+            EXPECT_EQ(this->statuses, QStringList{kNotConnectedText}) << button;
+            this->statuses.clear();
+        }
+        EXPECT_TRUE(this->module.requests.empty());
+        EXPECT_EQ(this->dialog->WorkingImage(), this->data.Image);
+        this->data.Connected = true;
+        this->data.LinkHandle = handle;
+    }
+}
+
+TYPED_TEST(SettingsPatternTest, WithoutTheRecordNothingHappensAndOkStaysOpen) {
+    this->dialog->show();
+    for (const char* button : {"Button1", "Button2", "Button3"}) {
+        this->Click(button);
+    }
+    EXPECT_TRUE(this->statuses.isEmpty());
+    EXPECT_TRUE(this->module.requests.empty());
+    EXPECT_TRUE(this->dialog->isVisible());
+    this->Click("Button4");
+    EXPECT_FALSE(this->dialog->isVisible());
+}
+
+TYPED_TEST(SettingsPatternTest, CancelAfterAWriteKeepsTheRecordsImage) {
+    const TConfigImage before = this->data.Image;
+    this->Show();
+    this->T::MakeValidChange(*this->dialog);
+    this->Click("Button1");
+    EXPECT_EQ(this->module.requests.size(), this->T::kWriteRequests);
+    EXPECT_EQ(this->statuses.last(), Utf8(" Konfigurace zapsána."));
+    this->T::ExpectValidChange(this->dialog->WorkingImage());
+    this->Click("Button4");
+    EXPECT_FALSE(this->dialog->isVisible());
+    EXPECT_EQ(this->data.Image, before);
+}
+
+TYPED_TEST(SettingsPatternTest, OkCopiesValidEntriesWithoutALinkAndSendsNothing) {
+    this->data.Connected = false;
+    this->Show();
+    this->T::MakeValidChange(*this->dialog);
+    this->Click("Button3");
+    EXPECT_FALSE(this->dialog->isVisible());
+    this->T::ExpectValidChange(this->data.Image);
+    EXPECT_TRUE(this->module.requests.empty());
+}
+
+TYPED_TEST(SettingsPatternTest, OkWithAnInvalidEntryClosesWithoutCopying) {
+    const TConfigImage before = this->data.Image;
+    this->Show();
+    this->T::MakeValidChange(*this->dialog);
+    if (!this->T::MakeInvalidEntry(*this->dialog)) {
+        GTEST_SKIP() << "this dialog has no entry that can be refused";
+    }
+    this->Click("Button3");
+    EXPECT_FALSE(this->dialog->isVisible());
+    EXPECT_EQ(this->statuses.size(), 1);
+    EXPECT_GT(this->statuses.value(0).size(), 1);
+    EXPECT_EQ(this->data.Image, before);
+}
+
+TYPED_TEST(SettingsPatternTest, EnterPressesNothingAndEscapeDropsTheWorkingImage) {
+    const TConfigImage before = this->data.Image;
+    this->Show();
+    this->T::MakeValidChange(*this->dialog);
+    auto* edit = this->dialog->template findChild<QLineEdit*>("Edit1");
+    QWidget* target = edit != nullptr ? static_cast<QWidget*>(edit) : this->dialog.get();
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(this->dialog->isVisible());
+    EXPECT_TRUE(this->statuses.isEmpty());
+    EXPECT_TRUE(this->module.requests.empty());
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &escape);
+    EXPECT_FALSE(this->dialog->isVisible());
+    EXPECT_EQ(this->data.Image, before);
+}
+
+} // namespace

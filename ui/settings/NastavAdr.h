@@ -1,0 +1,26 @@
+#pragma once
+// The module's bus address and baud rate (registers 63 and 62).
+
+#include "ui/settings/SettingsDialog.h"
+
+#include <memory>
+
+namespace Ui {
+class TForm12;
+}
+
+class TForm12 : public SettingsDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm12(QWidget* parent = nullptr);
+    ~TForm12() override;
+
+    void PrectiData(TConfigImage& image) override;
+    void ZapisData(const TConfigImage& image) override;
+    void PrectiOkno(TConfigImage& image) override;
+    void ZapisOkno(const TConfigImage& image) override;
+
+private:
+    std::unique_ptr<Ui::TForm12> ui_;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Negation of the digital inputs and outputs and the outputs' initial state (registers 32-34).
+
+#include "ui/settings/SettingsDialog.h"
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+
+namespace Ui {
+class TForm14;
+}
+
+class TForm14 : public SettingsDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm14(QWidget* parent = nullptr);
+    ~TForm14() override;
+
+    void PrectiData(TConfigImage& image) override;
+    void ZapisData(const TConfigImage& image) override;
+    void PrectiOkno(TConfigImage& image) override;
+    void ZapisOkno(const TConfigImage& image) override;
+
+private:
+    using TChannelBoxes = std::array<QCheckBox*, 8>;
+    struct TMaskBoxes {
+        uint32_t TConfigImage::*mask;
+        TChannelBoxes boxes;
+    };
+
+    TChannelBoxes BoxesFrom(int firstNumber) const;
+
+    std::unique_ptr<Ui::TForm14> ui_;
+    std::array<TMaskBoxes, 3> maskBoxes_{};
+};

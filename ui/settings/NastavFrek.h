@@ -1,0 +1,35 @@
+#pragma once
+// The frequency input's settings: range, conversion factors K1 and K2, the functions of
+// DOUT0-DOUT2 and their comparator limits (registers 0-31). Its 26 transfers run back to back.
+
+#include "ui/settings/SettingsDialog.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TForm4;
+}
+
+// Writes one byte to one register and reads it back, the read-back request carrying the value in
+// D3 and D4. Returns 0 when confirmed, the failed transaction's code, or 9 when the byte read
+// back differs; errorText is then empty, the link's message text, or "Chyba zápisu dat.".
+uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg, uint8_t value,
+                     std::string& errorText);
+
+class TForm4 : public SettingsDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm4(QWidget* parent = nullptr);
+    ~TForm4() override;
+
+    void PrectiData(TConfigImage& image) override;
+    void ZapisData(const TConfigImage& image) override;
+    void PrectiOkno(TConfigImage& image) override;
+    void ZapisOkno(const TConfigImage& image) override;
+
+private:
+    std::unique_ptr<Ui::TForm4> ui_;
+};

@@ -1,0 +1,190 @@
+#include "ui/settings/SettingsDialog.h"
+
+#include "link/LinkBinding.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace {
+
+const char* const kNotConnected = " Připojení k modulu není inicializováno.";
+
+} // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {}
+
+void SettingsDialog::SetData(TData* data) {
+    Data = data;
+}
+
+void SettingsDialog::SetUpPattern(int statusPanelWidth) {
+    setFixedSize(size());
+    const std::pair<const char*, void (SettingsDialog::*)()> buttons[] = {
+        {"Button1", &SettingsDialog::Button1Click},
+        {"Button2", &SettingsDialog::Button2Click},
+        {"Button3", &SettingsDialog::Button3Click},
+        {"Button4", &SettingsDialog::Button4Click},
+    };
+    for (const auto& [name, handler] : buttons) {
+        auto* button = findChild<QPushButton*>(name);
+        // Enter in an edit box must press nothing.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        connect(button, &QPushButton::clicked, this, handler);
+    }
+
+    auto* statusBar = findChild<QStatusBar*>("StatusBar1");
+    statusBar->setSizeGripEnabled(false);
+    statusPanel_ = new QLabel(statusBar);
+    statusPanel_->setObjectName("StatusPanel0");
+    // The only panel is also the last one, which reaches to the bar's right edge: the progress
+    // texts are longer than the narrowest panel.
+    statusPanel_->setMinimumWidth(statusPanelWidth);
+    statusBar->addWidget(statusPanel_, 1);
+}
+
+void SettingsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen();
+        FormShow();
+    }
+}
+
+void SettingsDialog::CentreOnScreen() {
+    if (const QScreen* shownOn = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(shownOn->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void SettingsDialog::FormShow() {
+    if (Data == nullptr) {
+        return;
+    }
+    working_ = Data->Image;
+    ZapisOkno(working_);
+    ShowStatus(QStringLiteral(" "));
+}
+
+// "Přečíst": the window is refilled also after a read that stopped part-way.
+void SettingsDialog::Button2Click() {
+    if (!ConnectionTest()) {
+        return;
+    }
+    PrectiData(working_);
+    ZapisOkno(working_);
+}
+
+// "Zapsat".
+void SettingsDialog::Button1Click() {
+    if (!ConnectionTest()) {
+        return;
+    }
+    PrectiOkno(working_);
+    if (StatusIsSuccess()) {
+        ZapisData(working_);
+    }
+}
+
+// "Ok": needs no link; closes whether or not the window's values were accepted.
+void SettingsDialog::Button3Click() {
+    if (Data == nullptr) {
+        return;
+    }
+    PrectiOkno(working_);
+    if (StatusIsSuccess()) {
+        Data->Image = working_;
+    }
+    close();
+}
+
+// "Cancel": the working image is dropped with the dialog.
+void SettingsDialog::Button4Click() {
+    close();
+}
+
+bool SettingsDialog::ConnectionTest() {
+    if (Data == nullptr) {
+        return false;
+    }
+    if (!Data->Connected || Data->LinkHandle == 0) {
+        ShowStatus(QString::fromUtf8(kNotConnected));
+        return false;
+    }
+    return true;
+}
+
+std::optional<TLinkTarget> SettingsDialog::TakeLinkTarget() const {
+    if (Data == nullptr || !Data->Connected || Data->LinkHandle == 0) {
+        return std::nullopt;
+    }
+    return TLinkTarget{Data->LinkKind, Data->LinkHandle, Data->ModuleAddress};
+}
+
+QString SettingsDialog::StatusText(int panel) const {
+    return panel == 0 && statusPanel_ != nullptr ? statusPanel_->text() : QString();
+}
+
+void SettingsDialog::ShowStatus(const QString& text) {
+    statusPanel_->setText(text);
+    statusPanel_->repaint();
+    emit StatusTextSet(text);
+}
+
+bool SettingsDialog::StatusIsSuccess() const {
+    return StatusText().size() == 1;
+}
+
+void SettingsDialog::ShowProgress(Transfer transfer, int percent) {
+    const char* const prefix = transfer == Transfer::Reading
+                                   ? " Probíhá čtení konfigurace z modulu ("
+                                   : " Probíhá zápis konfigurace do modulu (";
+    ShowStatus(QString::fromUtf8(prefix) + QString::number(percent) + QStringLiteral(" %)"));
+}
+
+void SettingsDialog::ShowFinished(Transfer transfer) {
+    ShowStatus(QString::fromUtf8(transfer == Transfer::Reading ? " Konfigurace přečtena."
+                                                               : " Konfigurace zapsána."));
+}
+
+void SettingsDialog::ShowLinkError(const TLinkTarget& target, uint8_t code) {
+    ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target.kind, code)));
+}
+
+bool SettingsDialog::ReadRegister(const TLinkTarget& target, uint8_t reg, uint8_t& value) {
+    const uint8_t code = RegisterRead(target, reg, value);
+    if (code != 0) {
+        ShowLinkError(target, code);
+        return false;
+    }
+    return true;
+}
+
+bool SettingsDialog::WriteRegister(const TLinkTarget& target, uint8_t reg, uint8_t value) {
+    const TRegisterWriteResult result =
+        RegisterWrite(target, reg, value, ReadBackRequest::Zero, &LetMessagesRunAndPause);
+    if (result.code != 0) {
+        ShowLinkError(target, result.code);
+        return false;
+    }
+    if (result.mismatch) {
+        ShowStatus(QStringLiteral(" ") + QString::fromUtf8(kWriteMismatchText));
+        return false;
+    }
+    return true;
+}
+
+void SettingsDialog::LetMessagesRunAndPause() {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}

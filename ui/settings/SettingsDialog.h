@@ -1,0 +1,86 @@
+#pragma once
+// The common behaviour of the module settings dialogs: a working image copied from the record
+// when shown, the four buttons "Zapsat", "Přečíst", "Ok" and "Cancel", the connection test and
+// the one-panel status bar through which every operation reports its outcome. A dialog adds its
+// form and its four operations on the working image.
+
+#include "data/ProgramData.h"
+#include "link/RegisterAccess.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QShowEvent;
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    void SetData(TData* data);
+
+    // Reads the dialog's registers from the module into the image, stopping at the first failure.
+    virtual void PrectiData(TConfigImage& image) = 0;
+    // Writes the dialog's fields of (a copy of) the image to the module, each byte read back.
+    virtual void ZapisData(const TConfigImage& image) = 0;
+    // Takes the window's values into the image; the outcome is the status text alone.
+    virtual void PrectiOkno(TConfigImage& image) = 0;
+    // Puts the image's values into the window.
+    virtual void ZapisOkno(const TConfigImage& image) = 0;
+
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
+    QString StatusText(int panel = 0) const;
+    const TConfigImage& WorkingImage() const { return working_; }
+
+    // A byte that read back differently from what was written; shown after one blank.
+    static constexpr const char* kWriteMismatchText = "Chyba zápisu dat.";
+
+signals:
+    // Every status text as it is set, before anything further happens.
+    void StatusTextSet(const QString& text);
+
+protected:
+    enum class Transfer { Reading, Writing };
+
+    explicit SettingsDialog(QWidget* parent);
+
+    // Called by the dialog after its form is set up: fixes the size, wires Button1-Button4 and
+    // puts one panel into StatusBar1.
+    void SetUpPattern(int statusPanelWidth);
+
+    void ShowStatus(const QString& text);
+    void ShowProgress(Transfer transfer, int percent);
+    void ShowFinished(Transfer transfer);
+    void ShowLinkError(const TLinkTarget& target, uint8_t code);
+    // True when the status text reports success: exactly one character.
+    bool StatusIsSuccess() const;
+
+    // Where this operation's transactions go, or nothing (and no text) without a usable link.
+    std::optional<TLinkTarget> TakeLinkTarget() const;
+    // A register read that shows the link's message when it fails; true when it succeeded.
+    bool ReadRegister(const TLinkTarget& target, uint8_t reg, uint8_t& value);
+    // A register write and its read-back with the message run and pause between them; shows
+    // the failure, if any; true when the value was written and confirmed.
+    bool WriteRegister(const TLinkTarget& target, uint8_t reg, uint8_t value);
+    // Lets pending window messages run, then pauses 1 ms.
+    static void LetMessagesRunAndPause();
+
+    void showEvent(QShowEvent* event) override;
+
+    TData* Data = nullptr;
+
+private:
+    bool ConnectionTest();
+    void CentreOnScreen();
+
+    TConfigImage working_{};
+    QLabel* statusPanel_ = nullptr;
+};
