@@ -1,0 +1,167 @@
+#include "app/Hlavni.h"
+
+#include "data/SettingsFile.h"
+#include "link/LinkBinding.h"
+#include "ui/connection/CentreOnScreen.h"
+#include "ui/connection/Pripojeni.h"
+#include "ui_Hlavni.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QShowEvent>
+#include <QStatusBar>
+
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace {
+
+struct PanelLayout {
+    const char* startText;
+    int width;
+};
+
+constexpr std::array<PanelLayout, 4> kPanels = {{
+    {" Modul", 140},
+    {" Adresa", 80},
+    {" Rychlost", 120},
+    {"", 50},
+}};
+
+constexpr int kPanelModule = 0;
+constexpr int kPanelAddress = 1;
+constexpr int kPanelBaud = 2;
+constexpr int kPanelProgramStatus = 3;
+
+std::unique_ptr<TData> CreateRecordOnHeap() {
+    return std::make_unique<TData>();
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : TForm1(SettingsFilePath(), CreateRecordOnHeap, parent) {}
+
+TForm1::TForm1(std::string settingsPath, RecordFactory createRecord, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
+      settingsPath_(std::move(settingsPath)), createRecord_(std::move(createRecord)) {
+    ui_->setupUi(this);
+    CreateStatusPanels();
+    ConnectMenu();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateStatusPanels() {
+    ui_->StatusBar1->setSizeGripEnabled(false);
+    for (size_t i = 0; i < kPanels.size(); ++i) {
+        auto* panel = new QLabel(QString::fromUtf8(kPanels[i].startText), ui_->StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setTextFormat(Qt::PlainText);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setFixedWidth(kPanels[i].width);
+        ui_->StatusBar1->addWidget(panel);
+        panels_[i] = panel;
+    }
+}
+
+void TForm1::ConnectMenu() {
+    const std::pair<QAction*, void (TForm1::*)()> handlers[] = {
+        {ui_->Pipojen1, &TForm1::Pipojen1Click},
+        {ui_->AdresaRychlost1, &TForm1::AdresaRychlost1Click},
+        {ui_->NastavAIN1, &TForm1::NastavAIN1Click},
+        {ui_->NastavDIO1, &TForm1::NastavDIO1Click},
+        {ui_->Kalibracevstup1, &TForm1::Kalibracevstup1Click},
+        {ui_->OkamAIN2, &TForm1::OkamAIN2Click},
+        {ui_->OkamDIN2, &TForm1::OkamDIN2Click},
+        {ui_->OkamDOUT1, &TForm1::OkamDOUT1Click},
+        {ui_->Statusregistr1, &TForm1::Statusregistr1Click},
+        {ui_->Konec2, &TForm1::Konec2Click},
+    };
+    for (const auto& [action, handler] : handlers) {
+        connect(action, &QAction::triggered, this, handler);
+    }
+}
+
+QString TForm1::StatusText(int panel) const {
+    if (panel < 0 || panel >= static_cast<int>(panels_.size())) {
+        return {};
+    }
+    return panels_[panel]->text();
+}
+
+void TForm1::FormCreate() {
+    try {
+        data_ = createRecord_();
+    } catch (const std::bad_alloc&) {
+        data_.reset();
+    }
+    if (!data_) {
+        panels_[kPanelProgramStatus]->setText(QLatin1Char(' ') +
+                                              QString::fromUtf8(kProgramStatusMessages[1]));
+        return;
+    }
+    SetDefaults(data_.get());
+    LoadSettings(data_.get(), settingsPath_);
+}
+
+void TForm1::FormClose() {
+    if (data_) {
+        try {
+            SaveSettings(data_.get(), settingsPath_);
+        } catch (const std::exception&) {
+            // Not saved; the link must still be closed.
+        }
+    }
+    if (data_ && data_->Connected && data_->LinkHandle != 0) {
+        uint32_t handle = data_->LinkHandle;
+        LinkDone(data_->LinkKind, &handle);
+    }
+    data_.reset();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen(this);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TForm1::ShowModuleInStatusBar() {
+    panels_[kPanelModule]->setText(QStringLiteral(" Modul  ") +
+                                   QString::fromStdString(data_->ModuleIdent));
+    panels_[kPanelAddress]->setText(QStringLiteral(" Adresa  ") +
+                                    QString::number(data_->ModuleAddress));
+    panels_[kPanelBaud]->setText(QStringLiteral(" Rychlost  ") + QString::number(data_->BaudRate) +
+                                 QStringLiteral("Bd"));
+}
+
+void TForm1::Pipojen1Click() {
+    OpenWindow<TForm2>();
+    // Whatever happened in the dialog, Cancel included.
+    if (data_) {
+        ShowModuleInStatusBar();
+    }
+}
+
+// The windows of these items are opened from here once they are part of the program.
+void TForm1::AdresaRychlost1Click() {}
+void TForm1::NastavDIO1Click() {}
+void TForm1::Kalibracevstup1Click() {}
+void TForm1::OkamAIN2Click() {}
+void TForm1::OkamDIN2Click() {}
+void TForm1::OkamDOUT1Click() {}
+void TForm1::Statusregistr1Click() {}
+
+// The watchdog timer item is hidden and does nothing.
+void TForm1::NastavAIN1Click() {}
+
+void TForm1::Konec2Click() {
+    close();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The main window: owns the program data record for the whole run, carries the menu that opens
+// every other window and shows the connected module in its status bar.
+
+#include "data/ProgramData.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Makes the record; an empty result or std::bad_alloc means it cannot be created.
+    using RecordFactory = std::function<std::unique_ptr<TData>()>;
+
+    // Settings file beside the executable, record made on the heap.
+    explicit TForm1(QWidget* parent = nullptr);
+    TForm1(std::string settingsPath, RecordFactory createRecord, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The record, or nullptr when it could not be created or has been freed at close.
+    TData* Data() const { return data_.get(); }
+    QString StatusText(int panel = 0) const;
+
+    // Opens a window modally on the record: a fresh instance owned by this window, destroyed
+    // however its modal run ends. Nothing happens without a record.
+    template <class Form> void OpenWindow();
+
+    void Pipojen1Click();
+    void AdresaRychlost1Click();
+    void NastavAIN1Click();
+    void NastavDIO1Click();
+    void Kalibracevstup1Click();
+    void OkamAIN2Click();
+    void OkamDIN2Click();
+    void OkamDOUT1Click();
+    void Statusregistr1Click();
+    void Konec2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateStatusPanels();
+    void ConnectMenu();
+    void FormCreate();
+    // Saves the settings, closes an open link and frees the record, each step also after the
+    // one before failed.
+    void FormClose();
+    void ShowModuleInStatusBar();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    std::array<QLabel*, 4> panels_{};
+    std::string settingsPath_;
+    RecordFactory createRecord_;
+    std::unique_ptr<TData> data_;
+};
+
+template <class Form> void TForm1::OpenWindow() {
+    if (!data_) {
+        return;
+    }
+    const auto form = std::make_unique<Form>(this);
+    form->SetData(data_.get());
+    form->exec();
+}

@@ -1,0 +1,352 @@
+#include "ui/connection/Pripojeni.h"
+
+#include "data/ProgramData.h"
+#include "link/LinkBinding.h"
+#include "link/ModuleTransaction.h"
+#include "platform/IntText.h"
+#include "platform/Win1250.h"
+#include "ui/connection/BaudTables.h"
+#include "ui/connection/CentreOnScreen.h"
+#include "ui_Pripojeni.h"
+
+#include <QPalette>
+#include <QShowEvent>
+#include <QSignalBlocker>
+
+#include <optional>
+
+namespace {
+
+constexpr uint32_t kSetConfigMode = 2;
+constexpr int kIdentParts = 3;
+
+const QString kTextComPort = QStringLiteral("Číslo portu COMx");
+const QString kTextIsaBase = QStringLiteral("Bázová adresa KD-418");
+const QString kTextIpAddress = QStringLiteral("IP adresa");
+const QString kTextUdpPort = QStringLiteral("UDP port");
+const QString kTextUdpTimeout = QStringLiteral("UDP timeout");
+const QString kTextUnknownKind = QStringLiteral("Neznámý typ rozhraní");
+const QString kTextInitInProgress = QStringLiteral("Probíhá inicializace připojení");
+const QString kTextInitFailed = QStringLiteral("Chyba inicializace připojení - ");
+const QString kTextBadIp = QStringLiteral("Neplatná IP adresa");
+const QString kTextBadUdpPort = QStringLiteral("Neplatný UDP port");
+const QString kTextBadUdpTimeout = QStringLiteral("Neplatný UDP timeout");
+const QString kTextConnected =
+    QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ");
+
+QString Message(uint8_t kind, uint32_t code) {
+    return QString::fromStdString(MessageText(kind, code));
+}
+
+// The ISA base address as the dialog shows it: upper-case hex, at least 3 digits, then "h".
+QString IsaBaseText(uint16_t base) {
+    return QString::number(base, 16).toUpper().rightJustified(3, QLatin1Char('0')) +
+           QLatin1Char('h');
+}
+
+// An edit box's integer in the tool's syntax, or nothing.
+std::optional<int32_t> EditInteger(const QLineEdit* edit) {
+    return platform::ParseInt(edit->text().toStdString());
+}
+
+std::optional<uint32_t> EditIntegerIn0To65535(const QLineEdit* edit) {
+    const std::optional<int32_t> value = EditInteger(edit);
+    if (!value || *value < 0 || *value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*value);
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
+    ui_->setupUi(this);
+    setFixedSize(size());
+
+    QPalette white = ui_->Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    ui_->Panel1->setPalette(white);
+    ui_->Panel1->setAutoFillBackground(true);
+
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label4, ui_->Label5}) {
+        label->adjustSize();
+    }
+
+    // Only a pick by the user is a change; FormShow sets the selection with signals blocked.
+    connect(ui_->ComboBox2, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int) { ComboBox2Change(); });
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ui_->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::SetData(TData* data) {
+    data_ = data;
+}
+
+QString TForm2::StatusText() const {
+    return ui_->Panel1->text();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen(this);
+        FormShow();
+    }
+}
+
+void TForm2::FormShow() {
+    if (data_ == nullptr) {
+        return;
+    }
+    ui_->Edit1->setText(QString::number(data_->ModuleAddress));
+    ui_->ComboBox1->setCurrentIndex(BaudIndexFromRate(data_->BaudRate));
+    data_->LinkKind &= 0x07;
+    {
+        const QSignalBlocker blocker(ui_->ComboBox2);
+        // Kinds 5-7 have no item: nothing is selected.
+        ui_->ComboBox2->setCurrentIndex(data_->LinkKind < ui_->ComboBox2->count() ? data_->LinkKind
+                                                                                  : -1);
+    }
+    HideLinkFields();
+    LayOutLinkFields(data_->LinkKind);
+    SetStatus(QString::fromStdString(data_->StatusText));
+}
+
+void TForm2::ComboBox2Change() {
+    if (data_ == nullptr) {
+        return;
+    }
+    const int kind = ui_->ComboBox2->currentIndex();
+    HideLinkFields();
+    if (kind < 0) {
+        SetStatus(kTextUnknownKind);
+        ui_->Label3->show();
+        ui_->Edit2->show();
+        return;
+    }
+    LayOutLinkFields(kind);
+}
+
+void TForm2::HideLinkFields() {
+    for (QWidget* field : std::initializer_list<QWidget*>{ui_->Label3, ui_->Label6, ui_->Label7,
+                                                          ui_->Edit2, ui_->Edit3, ui_->Edit4}) {
+        field->hide();
+    }
+}
+
+void TForm2::ShowField(QLabel* label, const QString& caption, QLineEdit* edit,
+                       const QString& text) {
+    label->setText(caption);
+    label->adjustSize();
+    label->show();
+    edit->setText(text);
+    edit->show();
+}
+
+// Shows the fields of a kind, filled from the record; kinds 2, 3 and 5-7 have none.
+void TForm2::LayOutLinkFields(int kind) {
+    switch (kind) {
+    case kLinkCom:
+        ShowField(ui_->Label3, kTextComPort, ui_->Edit2, QString::number(data_->ComPortNumber));
+        break;
+    case kLinkIsa:
+        ShowField(ui_->Label3, kTextIsaBase, ui_->Edit2, IsaBaseText(data_->IsaBaseAddress));
+        break;
+    case kLinkLan:
+        ShowField(ui_->Label3, kTextIpAddress, ui_->Edit2,
+                  QString::fromStdString(data_->IpAddress));
+        ShowField(ui_->Label6, kTextUdpPort, ui_->Edit3, QString::number(data_->UdpPort));
+        ShowField(ui_->Label7, kTextUdpTimeout, ui_->Edit4, QString::number(data_->UdpTimeout));
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm2::SetStatus(const QString& text) {
+    ui_->Panel1->setText(text);
+}
+
+void TForm2::SetStatusAndRepaint(const QString& text) {
+    SetStatus(text);
+    ui_->Panel1->repaint();
+}
+
+void TForm2::Button2Click() {
+    close();
+}
+
+void TForm2::Button1Click() {
+    if (data_ == nullptr) {
+        return;
+    }
+    CloseOpenLink();
+    SetStatusAndRepaint(kTextInitInProgress);
+
+    const uint8_t address = TakeModuleAddress();
+    // No selection (-1) becomes 255, which the baud tables treat as 9600 Bd.
+    const auto baudIndex = static_cast<uint8_t>(ui_->ComboBox1->currentIndex());
+    data_->LinkKind = static_cast<uint8_t>(ui_->ComboBox2->currentIndex());
+    data_->OpenParams.fill(0);
+    if (!TakeLinkParameters()) {
+        return;
+    }
+
+    uint32_t handle = data_->LinkHandle;
+    std::string identBytes;
+    if (!OpenLink(handle) || !ConfigureLink(handle, baudIndex) ||
+        !ReadIdentification(handle, address, identBytes)) {
+        return;
+    }
+
+    data_->ModuleIdent = platform::Win1250ToUtf8(identBytes);
+    SetStatusAndRepaint(kTextConnected + QString::fromStdString(data_->ModuleIdent));
+    data_->ModuleAddress = address;
+    data_->BaudRate = BaudRateFromIndex(baudIndex);
+    data_->StatusText = kProgramStatusMessages[0];
+    data_->LinkHandle = handle;
+}
+
+// A new attempt starts with no link open, whatever the entries hold.
+void TForm2::CloseOpenLink() {
+    uint32_t handle = data_->LinkHandle;
+    if (data_->Connected && data_->LinkHandle != 0) {
+        LinkDone(data_->LinkKind, &handle);
+        data_->LinkHandle = handle;
+        data_->Connected = false;
+    }
+}
+
+uint8_t TForm2::TakeModuleAddress() {
+    const auto address = static_cast<uint8_t>(EditInteger(ui_->Edit1).value_or(0));
+    ui_->Edit1->setText(QString::number(address));
+    return address;
+}
+
+bool TForm2::TakeLinkParameters() {
+    switch (data_->LinkKind) {
+    case kLinkCom:
+        return TakeComPort();
+    case kLinkIsa:
+        return TakeIsaBaseAddress();
+    case kLinkPci:
+    case kLinkUsb:
+        return true;
+    case kLinkLan:
+        return TakeLanParameters();
+    default:
+        SetStatus(kTextUnknownKind);
+        return false;
+    }
+}
+
+bool TForm2::TakeComPort() {
+    const auto port = static_cast<uint16_t>(EditInteger(ui_->Edit2).value_or(1));
+    ui_->Edit2->setText(QString::number(port));
+    data_->ComPortNumber = static_cast<uint8_t>(port);
+    data_->OpenParams[0] = port;
+    return true;
+}
+
+// Four characters are three hex digits and a suffix (the "h"); anything else is the default.
+bool TForm2::TakeIsaBaseAddress() {
+    const QList<uint> characters = ui_->Edit2->text().toUcs4();
+    QString hex = QStringLiteral("$300");
+    if (characters.size() == 4) {
+        hex = QLatin1Char('$') + QString::fromUcs4(characters.data(), 3);
+    }
+    const auto base = static_cast<uint16_t>(platform::ParseInt(hex.toStdString()).value_or(0x300));
+    ui_->Edit2->setText(IsaBaseText(base));
+    data_->IsaBaseAddress = base;
+    data_->OpenParams[0] = base;
+    return true;
+}
+
+bool TForm2::TakeLanParameters() {
+    const QString ip = ui_->Edit2->text();
+    if (ip.isEmpty()) {
+        SetStatus(kTextBadIp);
+        return false;
+    }
+    data_->IpAddress = ip.toStdString();
+    const std::optional<uint32_t> port = EditIntegerIn0To65535(ui_->Edit3);
+    if (!port) {
+        SetStatus(kTextBadUdpPort);
+        return false;
+    }
+    data_->UdpPort = *port;
+    const std::optional<uint32_t> timeout = EditIntegerIn0To65535(ui_->Edit4);
+    if (!timeout) {
+        SetStatus(kTextBadUdpTimeout);
+        return false;
+    }
+    data_->UdpTimeout = *timeout;
+    // The driver reads the address as zero-terminated Windows-1250; the record keeps the bytes
+    // so the cell stays valid.
+    data_->IpAddressBytes = platform::Utf8ToWin1250(data_->IpAddress);
+    data_->OpenParams[0] = reinterpret_cast<intptr_t>(data_->IpAddressBytes.c_str());
+    data_->OpenParams[1] = static_cast<intptr_t>(data_->UdpPort);
+    data_->OpenParams[2] = static_cast<intptr_t>(data_->UdpTimeout);
+    return true;
+}
+
+bool TForm2::OpenLink(uint32_t& handle) {
+    uint32_t code = LinkInit(data_->LinkKind, &handle, data_->OpenParams);
+    // A driver that reports success without issuing a handle has opened nothing usable: every
+    // other window would find no link, so this counts as a failed open.
+    if (code == 0 && handle == 0) {
+        code = kResultNotBound;
+    }
+    const QString message = Message(data_->LinkKind, code);
+    if (code != 0) {
+        SetStatus(kTextInitFailed + message);
+        data_->Connected = false;
+        return false;
+    }
+    data_->Connected = true;
+    return true;
+}
+
+bool TForm2::ConfigureLink(uint32_t& handle, uint8_t baudIndex) {
+    const uint32_t code = LinkSetConfig(data_->LinkKind, handle, BaudRateFromIndex(baudIndex),
+                                        LinkTimingFromIndex(baudIndex), kSetConfigMode);
+    const QString message = Message(data_->LinkKind, code);
+    if (code != 0) {
+        SetStatus(kTextInitFailed + message);
+        CloseAfterFailure(handle);
+        return false;
+    }
+    return true;
+}
+
+// Three identification reads of four characters each, joined as part 0, part 1, " v.", part 2.
+// Every answer byte is one character, a zero byte included.
+bool TForm2::ReadIdentification(uint32_t& handle, uint8_t address, std::string& identBytes) {
+    std::string parts[kIdentParts];
+    TTransferBlock answer{};
+    uint8_t d0 = 0;
+    for (int index = 0; index < kIdentParts; ++index) {
+        uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, result = 0;
+        ModuleTransaction(data_->LinkKind, handle, address, kCmdIdentRead,
+                          static_cast<uint8_t>(index), d0, d1, d2, d3, d4, result, answer);
+        const QString message = Message(data_->LinkKind, result);
+        if (result != 0) {
+            SetStatus(message);
+            CloseAfterFailure(handle);
+            return false;
+        }
+        parts[index] = {static_cast<char>(d1), static_cast<char>(d2), static_cast<char>(d3),
+                        static_cast<char>(d4)};
+    }
+    identBytes = parts[0] + parts[1] + " v." + parts[2];
+    return true;
+}
+
+void TForm2::CloseAfterFailure(uint32_t& handle) {
+    LinkDone(data_->LinkKind, &handle);
+    data_->LinkHandle = handle;
+    data_->Connected = false;
+}
