@@ -1,0 +1,98 @@
+#include "data/ProgramData.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+TEST(ProgramData, DefaultsAreThoseOfAFreshRun) {
+    TData data;
+    SetDefaults(&data);
+    EXPECT_EQ(data.LinkKind, kLinkCom);
+    EXPECT_EQ(data.ModuleAddress, 0);
+    EXPECT_EQ(data.BaudRate, 9600u);
+    EXPECT_EQ(data.IsaBaseAddress, 0x300);
+    EXPECT_EQ(data.ComPortNumber, 1);
+    EXPECT_EQ(data.IpAddress, kDefaultIpAddress);
+    EXPECT_EQ(data.UdpPort, 5000u);
+    EXPECT_EQ(data.UdpTimeout, 100u);
+    EXPECT_EQ(data.StatusText, "Připojení modulu dosud neinicializováno");
+    EXPECT_EQ(data.LinkHandle, 0u);
+    EXPECT_FALSE(data.Connected);
+    EXPECT_EQ(data.ModuleIdent, "");
+    EXPECT_EQ(data.OpenParams, TOpenParams{});
+
+    const TConfigImage& image = data.Image;
+    EXPECT_EQ(image.Address, 1);
+    EXPECT_EQ(image.BaudIndex, 4);
+    EXPECT_EQ(image.FreqRange, 0);
+    EXPECT_EQ(image.K1, 1);
+    EXPECT_EQ(image.K2, 1);
+    EXPECT_EQ(image.OutFunction, (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(image.DeactLimit, (std::array<uint32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(image.ActLimit, (std::array<uint32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(image.DinNegation, 0xFFFFFFFFu);
+    EXPECT_EQ(image.DoutNegation, 0xFFFFFFFFu);
+    EXPECT_EQ(image.DoutInitial, 0u);
+    EXPECT_EQ(image, DefaultImage());
+}
+
+TEST(ProgramData, SetDefaultsResetsARecordInUseButKeepsTheIdentification) {
+    TData data;
+    data.LinkKind = kLinkLan;
+    data.BaudRate = 115200;
+    data.IpAddress = "127.0.0.1";
+    data.LinkHandle = 7;
+    data.Connected = true;
+    data.ModuleIdent = "RT-417 v1.02";
+    data.OpenParams.fill(-1);
+    data.Image.K2 = 500;
+    SetDefaults(&data);
+
+    TData expected;
+    SetDefaults(&expected);
+    EXPECT_EQ(data.LinkKind, expected.LinkKind);
+    EXPECT_EQ(data.BaudRate, expected.BaudRate);
+    EXPECT_EQ(data.IpAddress, expected.IpAddress);
+    EXPECT_EQ(data.LinkHandle, 0u);
+    EXPECT_FALSE(data.Connected);
+    EXPECT_EQ(data.OpenParams, TOpenParams{});
+    EXPECT_EQ(data.Image, DefaultImage());
+    EXPECT_EQ(data.ModuleIdent, "RT-417 v1.02");
+}
+
+TEST(ProgramData, SetDefaultsWithoutARecordDoesNothing) {
+    SetDefaults(nullptr);
+}
+
+TEST(ProgramData, ImagesDifferInAnyOneField) {
+    const std::function<void(TConfigImage&)> changes[] = {
+        [](TConfigImage& i) { i.Address = 2; },
+        [](TConfigImage& i) { i.BaudIndex = 8; },
+        [](TConfigImage& i) { i.FreqRange = 1; },
+        [](TConfigImage& i) { i.K1 = 2; },
+        [](TConfigImage& i) { i.K2 = 2; },
+        [](TConfigImage& i) { i.OutFunction[2] = 1; },
+        [](TConfigImage& i) { i.DeactLimit[1] = 1; },
+        [](TConfigImage& i) { i.ActLimit[0] = 1; },
+        [](TConfigImage& i) { i.DinNegation = 0xFE; },
+        [](TConfigImage& i) { i.DoutNegation = 0x7FFFFFFF; },
+        [](TConfigImage& i) { i.DoutInitial = 0x80; },
+    };
+    for (size_t n = 0; n < std::size(changes); ++n) {
+        SCOPED_TRACE(n);
+        TConfigImage changed = DefaultImage();
+        changes[n](changed);
+        EXPECT_FALSE(changed == DefaultImage());
+        EXPECT_TRUE(changed != DefaultImage());
+    }
+}
+
+TEST(ProgramData, StatusMessages) {
+    EXPECT_EQ(std::string(kProgramStatusMessages[0]), "V pořádku");
+    EXPECT_EQ(std::string(kProgramStatusMessages[1]), "Nelze vytvořit datové struktury programu");
+}
+
+} // namespace

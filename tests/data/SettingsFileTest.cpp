@@ -1,0 +1,317 @@
+#include "data/SettingsFile.h"
+
+#include "data/ProgramData.h"
+#include "platform/ExecutableDirectory.h"
+#include "platform/Win1250.h"
+#include "support/Restricted.h"
+#include "support/ScratchDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using platform::Utf8ToWin1250;
+using testsupport::ScratchDirectory;
+
+TData Defaults() {
+    TData data;
+    SetDefaults(&data);
+    return data;
+}
+
+// The fields the settings file carries.
+void ExpectSameSettings(const TData& actual, const TData& expected) {
+    EXPECT_EQ(actual.LinkKind, expected.LinkKind);
+    EXPECT_EQ(actual.ModuleAddress, expected.ModuleAddress);
+    EXPECT_EQ(actual.BaudRate, expected.BaudRate);
+    EXPECT_EQ(actual.IsaBaseAddress, expected.IsaBaseAddress);
+    EXPECT_EQ(actual.ComPortNumber, expected.ComPortNumber);
+    EXPECT_EQ(actual.IpAddress, expected.IpAddress);
+    EXPECT_EQ(actual.UdpPort, expected.UdpPort);
+    EXPECT_EQ(actual.UdpTimeout, expected.UdpTimeout);
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    std::string Path() const { return dir_.PathOf(kSettingsFileName); }
+    // Writes the file from UTF-8 text, stored in Windows-1250 as the tool keeps it.
+    void WriteFile(const std::string& utf8) const {
+        dir_.Write(kSettingsFileName, Utf8ToWin1250(utf8));
+    }
+    std::string FileBytes() const { return dir_.Read(kSettingsFileName); }
+
+    ScratchDirectory dir_;
+};
+
+TEST_F(SettingsFile, LoadsEntriesAsTheFileGivesThem) {
+    const std::string lan = "[KN-1418]\nIP adresa= 127.0.0.1 \nUDP port=$1388\nUDP timeout=250\n";
+    const struct {
+        const char* name;
+        std::string file;
+        bool result;
+        std::function<void(TData&)> expect; // the changes to the defaults
+    } cases[] = {
+        {"the interface alone", "[Připojení]\nRozhraní=KD-1418\n", true,
+         [](TData& d) { d.LinkKind = kLinkPci; }},
+        {"jkl counts as no interface", "[Připojení]\nRozhraní=jkl\nAdresa=9\n" + lan, false,
+         [](TData&) {}},
+        {"no interface", "[Připojení]\nAdresa=9\n" + lan, false, [](TData&) {}},
+        {"a name in the wrong case is no kind, the rest is taken",
+         "[Připojení]\nRozhraní=kn-1418\nAdresa=2\n" + lan, true,
+         [](TData& d) {
+             d.ModuleAddress = 2;
+             d.IpAddress = "127.0.0.1";
+             d.UdpPort = 5000;
+             d.UdpTimeout = 250;
+         }},
+        {"an empty interface, the rest is taken", "[Připojení]\nRozhraní=\nRychlost=19200\n", true,
+         [](TData& d) { d.BaudRate = 19200; }},
+        {"every kind's entries whatever the interface",
+         "[Připojení]\nRozhraní=KN-1418\nAdresa=1\nRychlost=115200\n[KD-418]\nBázová "
+         "adresa=$310\n[COMx]\nČíslo portu=3\n" +
+             lan,
+         true,
+         [](TData& d) {
+             d.LinkKind = kLinkLan;
+             d.ModuleAddress = 1;
+             d.BaudRate = 115200;
+             d.IsaBaseAddress = 0x310;
+             d.ComPortNumber = 3;
+             d.IpAddress = "127.0.0.1";
+             d.UdpPort = 5000;
+             d.UdpTimeout = 250;
+         }},
+        {"hex after 0x, narrow fields keep their low bits",
+         "[Připojení]\nRozhraní=COMx\nAdresa=300\n[KD-418]\nBázová adresa=0x310\n[COMx]\nČíslo "
+         "portu=-1\n",
+         true,
+         [](TData& d) {
+             d.ModuleAddress = 44;
+             d.IsaBaseAddress = 784;
+             d.ComPortNumber = 255;
+         }},
+        {"narrow 16 bits and a negative baud rate",
+         "[Připojení]\nRozhraní=KD-418\nRychlost=-1\n[KD-418]\nBázová adresa=70000\n", true,
+         [](TData& d) {
+             d.LinkKind = kLinkIsa;
+             d.BaudRate = 0xFFFFFFFF;
+             d.IsaBaseAddress = 70000 & 0xFFFF;
+         }},
+        {"unreadable integers leave their fields",
+         "[Připojení]\nRozhraní=KS-1418\nAdresa=x10\nRychlost=99999999999\n[KD-418]\nBázová "
+         "adresa=$\n[COMx]\nČíslo portu=3.0\n[KN-1418]\nUDP port=\nUDP timeout=1e3\n",
+         true, [](TData& d) { d.LinkKind = kLinkUsb; }},
+        {"names without regard to case, the first duplicate wins",
+         "[PŘIPOJENÍ]\nROZHRANÍ=KD-418\nadresa=7\nAdresa=8\n[připojení]\nRychlost=600\n", true,
+         [](TData& d) {
+             d.LinkKind = kLinkIsa;
+             d.ModuleAddress = 7;
+         }},
+        {"CRLF line ends and no final line end",
+         "[Připojení]\r\nRozhraní=KS-1418\r\nAdresa=4\r\nRychlost=4800", true,
+         [](TData& d) {
+             d.LinkKind = kLinkUsb;
+             d.ModuleAddress = 4;
+             d.BaudRate = 4800;
+         }},
+        {"an empty file", "", false, [](TData&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.file);
+        TData data = Defaults();
+        EXPECT_EQ(LoadSettings(&data, Path()), c.result);
+        TData expected = Defaults();
+        c.expect(expected);
+        ExpectSameSettings(data, expected);
+        EXPECT_EQ(data.Image, DefaultImage());
+        EXPECT_EQ(data.StatusText, expected.StatusText);
+    }
+}
+
+TEST_F(SettingsFile, LoadsOverThePresentValues) {
+    WriteFile("[Připojení]\nRozhraní=nic\n");
+    TData data = Defaults();
+    data.LinkKind = kLinkLan;
+    data.ModuleAddress = 9;
+    data.IpAddress = "127.0.0.1";
+    const TData before = data;
+    EXPECT_TRUE(LoadSettings(&data, Path()));
+    ExpectSameSettings(data, before);
+}
+
+TEST_F(SettingsFile, SurvivesFilesThatAreNotSettings) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) {
+        binary += static_cast<char>((i * 7919) & 0xFF);
+    }
+    const std::string huge = "[Připojení]\nRozhraní=" + std::string(4 << 20, 'K') + "\n";
+    std::filesystem::create_directory(dir_.PathOf("folder"));
+    for (const std::string& bytes : {binary, huge, std::string(1 << 20, '\n')}) {
+        dir_.Write(kSettingsFileName, bytes);
+        TData data = Defaults();
+        LoadSettings(&data, Path());
+        ExpectSameSettings(data, Defaults());
+    }
+    for (const std::string& path : {dir_.PathOf("missing.ini"), dir_.PathOf("folder")}) {
+        TData data = Defaults();
+        EXPECT_FALSE(LoadSettings(&data, path));
+        ExpectSameSettings(data, Defaults());
+    }
+    EXPECT_FALSE(LoadSettings(nullptr, Path()));
+}
+
+TEST_F(SettingsFile, SavesANewFileInWindows1250) {
+    TData data = Defaults();
+    ASSERT_TRUE(SaveSettings(&data, Path()));
+    EXPECT_EQ(FileBytes(), Utf8ToWin1250("[Připojení]\n"
+                                         "Rozhraní=COMx\n"
+                                         "Adresa=0\n"
+                                         "Rychlost=9600\n"
+                                         "\n"
+                                         "[COMx]\n"
+                                         "Číslo portu=1\n"));
+}
+
+TEST_F(SettingsFile, SavesOnlyTheEntriesOfTheLinkKindInForce) {
+    const std::string earlier = "; ruční poznámka\r\n"
+                                "[Připojení]\r\n"
+                                "Rozhraní=KN-1418\r\n"
+                                "Adresa=1\r\n"
+                                "Rychlost=9600\r\n"
+                                "\r\n"
+                                "[COMx]\r\n"
+                                "Číslo portu=4\r\n"
+                                "\r\n"
+                                "[KD-418]\r\n"
+                                "Bázová adresa=$310\r\n"
+                                "\r\n"
+                                "[KN-1418]\r\n"
+                                "IP adresa=127.0.0.1\r\n"
+                                "UDP port=5000\r\n"
+                                "UDP timeout=100\r\n"
+                                "\r\n"
+                                "[Jiné]\r\n"
+                                "x=y";
+    const std::pair<std::string, std::string> connection = {
+        "Rozhraní=KN-1418\r\nAdresa=1\r\nRychlost=9600", "Adresa=2\r\nRychlost=-1"};
+    const struct {
+        uint8_t kind;
+        const char* name;                                      // "Rozhraní" written
+        std::vector<std::pair<std::string, std::string>> more; // other lines changed
+    } cases[] = {
+        {kLinkPci, "KD-1418", {}},
+        {kLinkUsb, "KS-1418", {}},
+        {kLinkCom, "COMx", {{"Číslo portu=4", "Číslo portu=9"}}},
+        {7, "COMx", {{"Číslo portu=4", "Číslo portu=9"}}},
+        {kLinkIsa, "KD-418", {{"Bázová adresa=$310", "Bázová adresa=65535"}}},
+        {kLinkLan,
+         "KN-1418",
+         {{"127.0.0.1\r\nUDP port=5000\r\nUDP timeout=100",
+           "::1\r\nUDP port=-2\r\nUDP timeout=0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        WriteFile(earlier);
+        TData data = Defaults();
+        data.LinkKind = c.kind;
+        data.ModuleAddress = 2;
+        data.BaudRate = 0xFFFFFFFF;
+        data.ComPortNumber = 9;
+        data.IsaBaseAddress = 0xFFFF;
+        data.IpAddress = "::1";
+        data.UdpPort = 0xFFFFFFFE;
+        data.UdpTimeout = 0;
+        ASSERT_TRUE(SaveSettings(&data, Path()));
+        std::string expected = earlier;
+        Replace(expected, connection.first,
+                std::string("Rozhraní=") + c.name + "\r\n" + connection.second);
+        for (const auto& [from, to] : c.more) {
+            Replace(expected, from, to);
+        }
+        EXPECT_EQ(FileBytes(), Utf8ToWin1250(expected));
+    }
+}
+
+TEST_F(SettingsFile, WhatIsSavedLoadsBack) {
+    TData saved = Defaults();
+    saved.ModuleAddress = 255;
+    saved.BaudRate = 115200;
+    saved.ComPortNumber = 2;
+    saved.IsaBaseAddress = 0x2F8;
+    saved.IpAddress = "127.0.0.1";
+    saved.UdpPort = 5001;
+    saved.UdpTimeout = 20;
+    // Each kind in turn adds its own entries to the one file; the last load finds them all.
+    for (uint8_t kind = kLinkCom; kind <= kLinkLan; ++kind) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        saved.LinkKind = kind;
+        ASSERT_TRUE(SaveSettings(&saved, Path()));
+        TData loaded = Defaults();
+        ASSERT_TRUE(LoadSettings(&loaded, Path()));
+        EXPECT_EQ(loaded.LinkKind, kind);
+        EXPECT_EQ(loaded.ModuleAddress, saved.ModuleAddress);
+        EXPECT_EQ(loaded.BaudRate, saved.BaudRate);
+        if (kind == kLinkLan) {
+            ExpectSameSettings(loaded, saved);
+        }
+    }
+}
+
+TEST_F(SettingsFile, AFileSavedUnchangedStaysTheSameByteForByte) {
+    const std::string bytes = Utf8ToWin1250("; Nastavení – ručně psané\r\n"
+                                            "[Připojení]\r\n"
+                                            "Rozhraní=KN-1418\r\n"
+                                            "Adresa=1\r\n"
+                                            "Rychlost=9600\r\n"
+                                            "; Žádné další poznámky\r\n"
+                                            "[KN-1418]\r\n"
+                                            "IP adresa=127.0.0.1\r\n"
+                                            "UDP port=5000\r\n"
+                                            "UDP timeout=100\r\n");
+    dir_.Write(kSettingsFileName, bytes);
+    TData data = Defaults();
+    ASSERT_TRUE(LoadSettings(&data, Path()));
+    ASSERT_TRUE(SaveSettings(&data, Path()));
+    EXPECT_EQ(FileBytes(), bytes);
+}
+
+TEST_F(SettingsFile, AFailedSaveReportsFalseAndLeavesTheOldFile) {
+    const std::string old = Utf8ToWin1250("[Připojení]\nRozhraní=KD-1418\nAdresa=5\n");
+    dir_.Write(kSettingsFileName, old);
+    TData data = Defaults();
+    data.ModuleAddress = 6;
+    const std::string path = Path();
+    // As on a full disk: the child may not write a file past a few bytes.
+    const std::optional<bool> saved =
+        testsupport::RunWithFileSizeLimit(8, [&data, &path] { return SaveSettings(&data, path); });
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(*saved);
+    EXPECT_EQ(FileBytes(), old);
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{kSettingsFileName});
+
+    EXPECT_FALSE(SaveSettings(&data, dir_.PathOf("missing/W_rt417.ini")));
+    std::filesystem::create_directory(dir_.PathOf("folder"));
+    EXPECT_FALSE(SaveSettings(&data, dir_.PathOf("folder")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.PathOf("folder")));
+    EXPECT_FALSE(SaveSettings(nullptr, path));
+    EXPECT_EQ(FileBytes(), old);
+}
+
+TEST(SettingsFilePath, IsBesideTheExecutable) {
+    EXPECT_EQ(SettingsFilePath(), platform::ExecutableDirectory() + "/W_rt417.ini");
+}
+
+} // namespace
