@@ -6,7 +6,7 @@ namespace sim {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kCycleSeconds = 60.0;
+constexpr double kCycleSeconds = 300.0;
 
 bool LowRange(uint8_t freqRange) {
     return (freqRange & 1) != 0;
@@ -15,7 +15,7 @@ bool LowRange(uint8_t freqRange) {
 
 double SimulatedFrequency(double secondsSincePowerUp, uint8_t freqRange) {
     const double middle = LowRange(freqRange) ? 500.0 : 50000.0;
-    return middle * (1.0 + 0.8 * std::sin(2.0 * kPi * secondsSincePowerUp / kCycleSeconds));
+    return middle * (1.0 + 0.5 * std::sin(2.0 * kPi * secondsSincePowerUp / kCycleSeconds));
 }
 
 int FrequencyPlaces(uint8_t freqRange) {

@@ -5,8 +5,9 @@
 
 namespace sim {
 
-// Frequency at the input in Hz: a slow sine (one minute per cycle) around the middle of the
-// measuring range, 0-1 kHz when bit 0 of the range register is set, else 0-100 kHz.
+// Frequency at the input in Hz: a slow sine (five minutes per cycle, swinging by half the middle
+// value) around the middle of the measuring range, 0-1 kHz when bit 0 of the range register is
+// set, else 0-100 kHz.
 double SimulatedFrequency(double secondsSincePowerUp, uint8_t freqRange);
 
 // Decimal places the module gives a frequency in this range.

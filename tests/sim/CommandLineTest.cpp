@@ -1,0 +1,67 @@
+#include "sim/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Parse(std::vector<std::string> args, sim::CommandLine& out, std::string& error) {
+    return sim::ParseCommandLine(args, out, error);
+}
+
+TEST(CommandLine, DefaultsServeUdpOnLoopbackPort5000) {
+    sim::CommandLine c;
+    std::string error;
+    ASSERT_TRUE(Parse({}, c, error)) << error;
+    EXPECT_TRUE(c.options.udp);
+    EXPECT_EQ(c.options.udpAddress, "127.0.0.1");
+    EXPECT_EQ(c.options.udpPort, 5000);
+    EXPECT_FALSE(c.options.pty);
+    EXPECT_FALSE(c.options.faults.drop.Active());
+}
+
+TEST(CommandLine, TakesEveryOption) {
+    sim::CommandLine c;
+    std::string error;
+    ASSERT_TRUE(Parse({"--udp-port", "0", "--pty-link=/tmp/x", "--state", "s.txt", "--drop", "0.05",
+                       "--late=every:7", "--bad-crc", "1", "--wrong-seq", "0.5", "--wrong-addr",
+                       "every:3", "--late-ms", "40", "--seed", "9", "-v"},
+                      c, error))
+        << error;
+    EXPECT_EQ(c.options.udpPort, 0);
+    EXPECT_TRUE(c.options.pty);
+    EXPECT_EQ(c.options.ptyLink, "/tmp/x");
+    EXPECT_EQ(c.options.stateFile, "s.txt");
+    EXPECT_DOUBLE_EQ(c.options.faults.drop.probability, 0.05);
+    EXPECT_EQ(c.options.faults.late.everyNth, 7u);
+    EXPECT_DOUBLE_EQ(c.options.faults.badCrc.probability, 1.0);
+    EXPECT_DOUBLE_EQ(c.options.faults.wrongSequence.probability, 0.5);
+    EXPECT_EQ(c.options.faults.wrongAddress.everyNth, 3u);
+    EXPECT_EQ(c.options.faults.lateMilliseconds, 40u);
+    EXPECT_EQ(c.options.faults.seed, 9u);
+    EXPECT_TRUE(c.verbose);
+}
+
+TEST(CommandLine, RefusesBadInputWithAMessage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--udp-port", "65536"}, {"--udp-port"},     {"--udp-port", "-1"}, {"--drop", "2"},
+        {"--late", "every:0"},   {"--late-ms", "x"}, {"--bogus"},          {"--no-udp"},
+        {"--pty=yes"},
+    };
+    for (const auto& args : cases) {
+        sim::CommandLine c;
+        std::string error;
+        EXPECT_FALSE(Parse(args, c, error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+    const std::string help = sim::HelpText();
+    for (const char* option : {"--udp-port", "--udp-bind", "--no-udp", "--pty", "--pty-link",
+                               "--state", "--drop", "--late", "--bad-crc", "--wrong-seq",
+                               "--wrong-addr", "--late-ms", "--seed", "--verbose", "--help"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+} // namespace

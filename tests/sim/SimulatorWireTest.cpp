@@ -1,0 +1,239 @@
+// The simulator on its real transports, spoken to with raw frames (no driver in between).
+
+#include "tests/fixtures/RunningSimulator.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using drivers::AnswerFrame;
+using drivers::FrameError;
+using drivers::RequestFrame;
+
+RequestFrame Request(uint8_t address, uint8_t sequence, uint8_t command,
+                     std::array<uint8_t, 5> d = {}) {
+    RequestFrame r;
+    r.address = address;
+    r.sequence = sequence;
+    r.command = command;
+    r.d = d;
+    return r;
+}
+
+// Waits up to timeoutMs for bytes on fd.
+std::vector<uint8_t> ReadWithin(int fd, int timeoutMs, std::size_t want) {
+    std::vector<uint8_t> bytes;
+    pollfd p{fd, POLLIN, 0};
+    while (bytes.size() < want && ::poll(&p, 1, timeoutMs) > 0) {
+        uint8_t buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+class UdpClient {
+public:
+    explicit UdpClient(uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    }
+    void Send(const uint8_t* bytes, std::size_t size) {
+        ASSERT_EQ(::send(fd_.Get(), bytes, size, 0), static_cast<ssize_t>(size));
+    }
+    void Send(const RequestFrame& r) {
+        const auto bytes = drivers::EncodeRequest(r);
+        Send(bytes.data(), bytes.size());
+    }
+    std::vector<uint8_t> Receive(int timeoutMs) {
+        return ReadWithin(fd_.Get(), timeoutMs, drivers::kAnswerSize);
+    }
+
+private:
+    sim::UniqueFd fd_;
+};
+
+FrameError Check(const std::vector<uint8_t>& bytes, uint8_t address, uint8_t sequence,
+                 AnswerFrame& out) {
+    return drivers::DecodeAnswer(bytes.data(), bytes.size(), address, sequence, out);
+}
+
+TEST(SimulatorWire, UdpAnswersItsAddressOnlyAndIgnoresGarbage) {
+    RunningSimulator module;
+    ASSERT_TRUE(module.Ok()) << module.Error();
+    UdpClient client(module.Port());
+
+    client.Send(Request(2, 1, 102, {0, 63, 63, 0, 0}));
+    const uint8_t junk[] = {0xA5, 1, 2, 3};
+    client.Send(junk, sizeof junk);
+    auto corrupt = drivers::EncodeRequest(Request(1, 2, 102, {0, 63, 63, 0, 0}));
+    corrupt[11] ^= 0xFF;
+    client.Send(corrupt.data(), corrupt.size());
+    EXPECT_TRUE(client.Receive(50).empty());
+
+    client.Send(Request(1, 3, 102, {0, 63, 63, 0, 0}));
+    AnswerFrame answer;
+    ASSERT_EQ(Check(client.Receive(1000), 1, 3, answer), FrameError::None);
+    EXPECT_EQ(answer.status, drivers::kModuleDone);
+    EXPECT_EQ(answer.d[3], 1);
+
+    const sim::SimulatorCounters counters = module->Counters();
+    EXPECT_EQ(counters.answered, 1u);
+    EXPECT_EQ(counters.otherAddress, 1u);
+    EXPECT_EQ(counters.badFrames, 2u);
+}
+
+TEST(SimulatorWire, EachFaultSpoilsOnlyTheAnswer) {
+    struct Case {
+        const char* name;
+        sim::FaultRate sim::FaultOptions::*rate;
+        FrameError expected; // Short: no answer at all in time
+    };
+    const Case cases[] = {
+        {"drop", &sim::FaultOptions::drop, FrameError::Short},
+        {"late", &sim::FaultOptions::late, FrameError::Short},
+        {"bad CRC", &sim::FaultOptions::badCrc, FrameError::BadCrc},
+        {"wrong sequence", &sim::FaultOptions::wrongSequence, FrameError::WrongSequence},
+        {"wrong address", &sim::FaultOptions::wrongAddress, FrameError::WrongAddress},
+    };
+    RunningSimulator module;
+    ASSERT_TRUE(module.Ok()) << module.Error();
+    UdpClient client(module.Port());
+    uint8_t sequence = 10;
+    for (const Case& c : cases) {
+        sim::FaultOptions faults;
+        (faults.*c.rate).everyNth = 1;
+        faults.lateMilliseconds = 150;
+        module->SetFaults(faults);
+        const uint8_t value = sequence;
+        client.Send(Request(1, ++sequence, 103, {0, 40, 40, value, value}));
+        AnswerFrame answer;
+        EXPECT_EQ(Check(client.Receive(60), 1, sequence, answer), c.expected) << c.name;
+        // The module carried the command out all the same.
+        EXPECT_EQ(module->Register(40), value) << c.name;
+        if (c.rate == &sim::FaultOptions::late) {
+            EXPECT_EQ(Check(client.Receive(1000), 1, sequence, answer), FrameError::None);
+        }
+    }
+    module->SetFaults({});
+    client.Send(Request(1, ++sequence, 100));
+    AnswerFrame answer;
+    EXPECT_EQ(Check(client.Receive(1000), 1, sequence, answer), FrameError::None);
+}
+
+class PtyLine {
+public:
+    explicit PtyLine(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+    bool Ok() const { return fd_.Valid(); }
+    void SetBaud(speed_t speed) {
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd_.Get(), &tio), 0);
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+        ASSERT_EQ(::tcsetattr(fd_.Get(), TCSANOW, &tio), 0);
+    }
+    void Send(const RequestFrame& r) {
+        const auto bytes = drivers::EncodeRequest(r);
+        // Two pieces, as a slow line delivers them.
+        ASSERT_EQ(::write(fd_.Get(), bytes.data(), 5), 5);
+        ASSERT_EQ(::write(fd_.Get(), bytes.data() + 5, 7), 7);
+    }
+    std::vector<uint8_t> Receive(int timeoutMs) {
+        return ReadWithin(fd_.Get(), timeoutMs, drivers::kAnswerSize);
+    }
+
+private:
+    sim::UniqueFd fd_;
+};
+
+TEST(SimulatorWire, PseudoTerminalAnswersAtTheModulesBaudRateOnly) {
+    RunningSimulator::Options options;
+    options.pty = true;
+    RunningSimulator module(options);
+    ASSERT_TRUE(module.Ok()) << module.Error();
+    PtyLine line(module.PtyPath());
+    ASSERT_TRUE(line.Ok()) << module.PtyPath();
+
+    line.SetBaud(B19200);
+    line.Send(Request(1, 1, 200));
+    EXPECT_TRUE(line.Receive(50).empty());
+    EXPECT_EQ(module->Counters().wrongBaud, 1u);
+
+    line.SetBaud(B9600);
+    line.Send(Request(1, 2, 200));
+    AnswerFrame answer;
+    ASSERT_EQ(Check(line.Receive(1000), 1, 2, answer), FrameError::None);
+    EXPECT_EQ(answer.d[1], 'R');
+}
+
+TEST(SimulatorWire, PtyLinkPointsAtTheTerminalWhileServing) {
+    const std::string link = "/tmp/rt417-sim-test-link-" + std::to_string(::getpid());
+    {
+        sim::SimulatorOptions o;
+        o.udp = false;
+        o.pty = true;
+        o.ptyLink = link;
+        sim::Simulator simulator(o);
+        std::string error;
+        ASSERT_TRUE(simulator.Open(error)) << error;
+        char target[128] = {};
+        ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(simulator.PtyPath(), target);
+    }
+    struct stat st {};
+    EXPECT_NE(::lstat(link.c_str(), &st), 0) << "link left behind";
+}
+
+TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
+    char dir[] = "/tmp/rt417-sim-wire-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    RunningSimulator::Options options;
+    options.stateFile = std::string(dir) + "/state.txt";
+    {
+        RunningSimulator module(options);
+        ASSERT_TRUE(module.Ok()) << module.Error();
+        UdpClient client(module.Port());
+        client.Send(Request(1, 1, 103, {0, 63, 63, 9, 9}));
+        AnswerFrame answer;
+        ASSERT_EQ(Check(client.Receive(1000), 1, 1, answer), FrameError::None);
+        // Still address 1 until the next start.
+        client.Send(Request(1, 2, 102, {0, 63, 63, 0, 0}));
+        ASSERT_EQ(Check(client.Receive(1000), 1, 2, answer), FrameError::None);
+        EXPECT_EQ(answer.d[3], 9);
+    }
+    {
+        RunningSimulator module(options);
+        ASSERT_TRUE(module.Ok()) << module.Error();
+        UdpClient client(module.Port());
+        client.Send(Request(1, 3, 100));
+        EXPECT_TRUE(client.Receive(50).empty());
+        client.Send(Request(9, 4, 100));
+        AnswerFrame answer;
+        ASSERT_EQ(Check(client.Receive(1000), 9, 4, answer), FrameError::None);
+        EXPECT_EQ(answer.d[1], 0x10); // PWR after the new start
+    }
+    std::remove(options.stateFile.c_str());
+    ::rmdir(dir);
+}
+
+} // namespace

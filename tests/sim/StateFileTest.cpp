@@ -1,0 +1,93 @@
+#include "sim/StateFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class StateFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/rt417-sim-state-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/state.txt";
+    }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    void Write(const std::string& text) { std::ofstream(path_) << text; }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(StateFile, RoundTripKeepsEveryRegister) {
+    sim::RegisterFile saved{};
+    for (std::size_t r = 0; r < saved.size(); ++r) {
+        saved[r] = static_cast<uint8_t>(255 - 3 * r);
+    }
+    std::string error;
+    ASSERT_TRUE(sim::SaveStateFile(path_, saved, error)) << error;
+    sim::RegisterFile loaded = sim::FactoryRegisters();
+    ASSERT_EQ(sim::LoadStateFile(path_, loaded, error), sim::StateLoad::Loaded) << error;
+    EXPECT_EQ(loaded, saved);
+}
+
+TEST_F(StateFile, MissingFileLeavesRegisters) {
+    sim::RegisterFile registers = sim::FactoryRegisters();
+    std::string error;
+    EXPECT_EQ(sim::LoadStateFile(path_, registers, error), sim::StateLoad::Missing);
+    EXPECT_EQ(registers, sim::FactoryRegisters());
+}
+
+TEST_F(StateFile, PartialFileChangesOnlyItsRegisters) {
+    Write("rt417-sim registers 1\n# comment\n63 9\r\n\n0 1\n");
+    sim::RegisterFile registers = sim::FactoryRegisters();
+    std::string error;
+    ASSERT_EQ(sim::LoadStateFile(path_, registers, error), sim::StateLoad::Loaded) << error;
+    sim::RegisterFile expected = sim::FactoryRegisters();
+    expected[63] = 9;
+    expected[0] = 1;
+    EXPECT_EQ(registers, expected);
+}
+
+TEST_F(StateFile, DamagedFileIsRefusedWithItsLineAndChangesNothing) {
+    const struct {
+        const char* text;
+        const char* mention;
+    } cases[] = {
+        {"rt417-sim registers 1\n63 9\n64 1\n", ":3:"}, {"rt417-sim registers 1\n5 256\n", ":2:"},
+        {"rt417-sim registers 1\n5 1 2\n", ":2:"},      {"rt417-sim registers 1\nfive 1\n", ":2:"},
+        {"[Připojení]\n", "not a state file"},          {"", "empty"},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        sim::RegisterFile registers = sim::FactoryRegisters();
+        std::string error;
+        EXPECT_EQ(sim::LoadStateFile(path_, registers, error), sim::StateLoad::Invalid) << c.text;
+        EXPECT_NE(error.find(c.mention), std::string::npos) << error;
+        EXPECT_EQ(registers, sim::FactoryRegisters()) << c.text;
+    }
+}
+
+TEST_F(StateFile, FailedSaveKeepsTheOldFile) {
+    std::string error;
+    ASSERT_TRUE(sim::SaveStateFile(path_, sim::FactoryRegisters(), error));
+    // The temporary file cannot be made where a directory of its name stands.
+    ASSERT_EQ(::mkdir((path_ + ".tmp").c_str(), 0700), 0);
+    sim::RegisterFile other{};
+    EXPECT_FALSE(sim::SaveStateFile(path_, other, error));
+    EXPECT_FALSE(error.empty());
+    ::rmdir((path_ + ".tmp").c_str());
+    sim::RegisterFile loaded{};
+    ASSERT_EQ(sim::LoadStateFile(path_, loaded, error), sim::StateLoad::Loaded);
+    EXPECT_EQ(loaded, sim::FactoryRegisters());
+}
+
+} // namespace
