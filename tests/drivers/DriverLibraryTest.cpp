@@ -1,0 +1,345 @@
+#include "drivers/core/DriverCodes.h"
+#include "platform/Win1250.h"
+
+#include "DriverLibrary.h"
+#include "PeerThread.h"
+#include "PseudoTerminal.h"
+#include "TestFrames.h"
+#include "UdpResponder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <sstream>
+
+using namespace drivers;
+using namespace drivertest;
+
+namespace {
+
+using Block = std::array<uint32_t, RT417_BLOCK_CELLS>;
+
+// Opens a link of any of the five kinds, whatever its Init shape.
+uint32_t InitAnyShape(const DriverLibrary& driver, const std::string& name, uint32_t* handle) {
+    if (name == "LSER418" || name == "LKD418") {
+        return driver.Entry<rt417_init_param_fn>("Init")(handle, 1);
+    }
+    if (name == "LKN1418") {
+        std::array<intptr_t, RT417_OPEN_CELLS> cells{};
+        cells[0] = reinterpret_cast<intptr_t>("127.0.0.1");
+        cells[1] = 9; // discard; nothing is sent by Init
+        return driver.Entry<rt417_init_cells_fn>("Init")(handle, cells.data());
+    }
+    return driver.Entry<rt417_init_plain_fn>("Init")(handle);
+}
+
+std::set<std::string> ExportedSymbols(const std::string& path) {
+    std::set<std::string> names;
+    FILE* pipe = ::popen(("nm -D --defined-only '" + path + "'").c_str(), "r");
+    if (pipe == nullptr) {
+        return names;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name) {
+            names.insert(name);
+        }
+    }
+    ::pclose(pipe);
+    return names;
+}
+
+TEST(DriverLibraries, ExportTheirSevenEntriesAndNothingElse) {
+    for (const char* name : kDriverNames) {
+        std::set<std::string> expected;
+        for (const char* entry : kEntryNames) {
+            expected.insert(std::string(name) + "_" + entry);
+        }
+        EXPECT_EQ(ExportedSymbols(DriverPath(name)), expected) << name;
+        EXPECT_TRUE(DriverLibrary(name).Loaded()) << name;
+    }
+}
+
+TEST(DriverLibraries, SurviveBadHandlesAndNullPointers) {
+    for (const char* name : kDriverNames) {
+        SCOPED_TRACE(name);
+        const DriverLibrary driver(name);
+        ASSERT_TRUE(driver.Loaded());
+        const Block request{};
+        for (uint32_t handle : {0u, 1u, 77u, 0xFFFFFFFFu}) {
+            Block answer;
+            answer.fill(0xAA);
+            uint32_t status = 0xAA;
+            uint32_t result = 0xAA;
+            EXPECT_EQ(driver.Send(handle, request.data(), answer.data(), &status, &result),
+                      kBadHandle);
+            EXPECT_EQ(result, kBadHandle);
+            EXPECT_EQ(status, 0u);
+            EXPECT_EQ(answer[0] | answer[1] | answer[2] | answer[3], 0u);
+            EXPECT_EQ(answer[4], 0xAAu) << "cells 4-99 are not written";
+            EXPECT_EQ(driver.SetConfig(handle, 9600, 13, 2), kBadHandle);
+            uint32_t baud = 1, timing = 2, mode = 3;
+            EXPECT_EQ(driver.GetConfig(handle, &baud, &timing, &mode), kBadHandle);
+            EXPECT_EQ(baud + timing + mode, 6u);
+            uint32_t closed = handle;
+            EXPECT_EQ(driver.Done(&closed), kBadHandle);
+            EXPECT_EQ(closed, handle);
+        }
+        Block answer;
+        answer.fill(0xAA);
+        uint32_t status = 0xAA;
+        uint32_t result = 0xAA;
+        EXPECT_EQ(driver.Send(1, nullptr, answer.data(), &status, &result), kNullPointer);
+        EXPECT_EQ(result, kNullPointer);
+        EXPECT_EQ(status, 0u);
+        EXPECT_EQ(answer[0], 0u);
+        EXPECT_EQ(driver.Send(1, request.data(), nullptr, nullptr, &result), kNullPointer);
+        EXPECT_EQ(driver.Send(1, request.data(), nullptr, nullptr, nullptr), kNullPointer);
+        uint32_t value = 0;
+        EXPECT_EQ(driver.GetConfig(1, nullptr, &value, &value), kNullPointer);
+        EXPECT_EQ(driver.Done(nullptr), kNullPointer);
+        EXPECT_EQ(driver.Error(0, nullptr), kNullPointer);
+        EXPECT_EQ(InitAnyShape(driver, name, nullptr), kNullPointer);
+    }
+}
+
+TEST(DriverLibraries, GiveATextForEveryCode) {
+    const DriverLibrary driver("LSER418");
+    ASSERT_TRUE(driver.Loaded());
+    std::set<std::string> ownTexts;
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0; code < 100; ++code) {
+        codes.push_back(code);
+    }
+    codes.insert(codes.end(), {100, 256, 0xFFFFFFFF});
+    for (uint32_t code : codes) {
+        SCOPED_TRACE(code);
+        Block text;
+        text.fill(0xAAAA);
+        ASSERT_EQ(driver.Error(code, text.data()), 0u);
+        EXPECT_EQ(text[0], 0u) << "the text starts in cell 1";
+        std::string bytes;
+        std::size_t cell = 1;
+        for (; cell < text.size() && text[cell] != 0; ++cell) {
+            ASSERT_LE(text[cell], 0xFFu);
+            bytes.push_back(static_cast<char>(text[cell]));
+        }
+        for (; cell < text.size(); ++cell) {
+            EXPECT_EQ(text[cell], 0u) << "nothing after the text";
+        }
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_LE(bytes.size(), 99u);
+        // Every character has its Windows-1250 byte: nothing was replaced by '?'.
+        EXPECT_EQ(platform::Win1250ToUtf8(bytes), DriverCodeText(code));
+        if (std::string(DriverCodeText(code)) != DriverCodeText(1000)) {
+            EXPECT_TRUE(ownTexts.insert(bytes).second) << "two codes share a text";
+        }
+    }
+    EXPECT_EQ(std::string(DriverCodeText(kOk)), "v pořádku");
+}
+
+// Each serial driver opens the device its environment variable names: here a pseudo-terminal.
+TEST(DriverLibraries, SerialDriversTalkOverTheNamedDevice) {
+    struct Case {
+        const char* name;
+        const char* variable;
+        std::function<uint32_t(const DriverLibrary&, uint32_t*)> init;
+    };
+    const std::vector<Case> cases = {
+        {"LSER418", "RT417_LSER418_COM7",
+         [](const DriverLibrary& d, uint32_t* h) {
+             return d.Entry<rt417_init_param_fn>("Init")(h, 7);
+         }},
+        {"LKD418", "RT417_LKD418_DEVICE",
+         [](const DriverLibrary& d, uint32_t* h) {
+             return d.Entry<rt417_init_param_fn>("Init")(h, 0x300);
+         }},
+        {"LKD1418", "RT417_LKD1418_DEVICE",
+         [](const DriverLibrary& d, uint32_t* h) {
+             return d.Entry<rt417_init_plain_fn>("Init")(h);
+         }},
+        {"LKS1418", "RT417_LKS1418_DEVICE",
+         [](const DriverLibrary& d, uint32_t* h) {
+             return d.Entry<rt417_init_plain_fn>("Init")(h);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty;
+        ::setenv(c.variable, pty.SlavePath().c_str(), 1);
+        const DriverLibrary driver(c.name);
+        uint32_t handle = 0;
+        ASSERT_EQ(c.init(driver, &handle), kOk);
+        ::unsetenv(c.variable);
+        ASSERT_NE(handle, 0u);
+        ASSERT_EQ(driver.SetConfig(handle, 1200, 25, 2), kOk);
+        uint32_t baud = 0, timing = 0, mode = 0;
+        ASSERT_EQ(driver.GetConfig(handle, &baud, &timing, &mode), kOk);
+        EXPECT_EQ(baud, 1200u);
+        EXPECT_EQ(timing, 25u);
+        EXPECT_EQ(mode, 2u);
+
+        Block request{};
+        request[0] = 1;
+        request[1] = 200;
+        Block answer{};
+        uint32_t status = 0, result = 99;
+        {
+            PeerThread peer([&] {
+                RequestBytes r;
+                if (pty.ReadRequest(r, 2000)) {
+                    pty.Write(AnswerTo(r, {0, {0x41, 0x42, 0x43, 0x44, 0x45}}));
+                }
+            });
+            EXPECT_EQ(driver.Send(handle, request.data(), answer.data(), &status, &result), kOk);
+        }
+        EXPECT_EQ(result, kOk);
+        EXPECT_EQ(status, 0x41u);
+        EXPECT_EQ(answer[0], 0x42u);
+        EXPECT_EQ(answer[3], 0x45u);
+
+        // The device goes away: a driver code, outputs cleared, no hang.
+        pty.CloseMaster();
+        EXPECT_EQ(driver.Send(handle, request.data(), answer.data(), &status, &result),
+                  kDeviceLost);
+        EXPECT_EQ(result, kDeviceLost);
+        EXPECT_EQ(status | answer[0] | answer[3], 0u);
+        EXPECT_EQ(driver.Done(&handle), kOk);
+        EXPECT_EQ(handle, 0u);
+    }
+}
+
+TEST(DriverLibraries, SerialInitRefusals) {
+    const DriverLibrary lser("LSER418");
+    const auto init = lser.Entry<rt417_init_param_fn>("Init");
+    uint32_t handle = 55;
+    EXPECT_EQ(init(&handle, 0), kComPortZero);
+    ::unsetenv("RT417_LSER418_COM250");
+    EXPECT_EQ(init(&handle, 250), kNoSuchDevice); // /dev/ttyS249
+    ::setenv("RT417_LSER418_COM250", "/nonexistent/tty", 1);
+    EXPECT_EQ(init(&handle, 250), kNoSuchDevice);
+    ::unsetenv("RT417_LSER418_COM250");
+    EXPECT_EQ(handle, 55u) << "a failed Init leaves the handle as given";
+}
+
+class LanDriverTest : public ::testing::Test {
+protected:
+    uint32_t Init(const char* address, intptr_t port, intptr_t timeoutMs, uint32_t* handle) {
+        std::array<intptr_t, RT417_OPEN_CELLS> cells{};
+        cells[0] = reinterpret_cast<intptr_t>(address);
+        cells[1] = port;
+        cells[2] = timeoutMs;
+        return driver_.Entry<rt417_init_cells_fn>("Init")(handle, cells.data());
+    }
+
+    // Sends one request while the converter answers with the given module status.
+    uint32_t SendAnswered(uint32_t handle, const Block& request, uint8_t moduleStatus,
+                          Block& answer, uint32_t& status, uint32_t& result) {
+        PeerThread peer([&] {
+            RequestBytes r;
+            sockaddr_in from{};
+            if (converter_.Receive(r, from, 2000)) {
+                sequences_.push_back(r[2]);
+                converter_.SendTo(from, AnswerTo(r, {moduleStatus, {5, 6, 7, 8, 9}}));
+            }
+        });
+        return driver_.Send(handle, request.data(), answer.data(), &status, &result);
+    }
+
+    DriverLibrary driver_{"LKN1418"};
+    UdpResponder converter_;
+    std::vector<uint8_t> sequences_;
+};
+
+TEST_F(LanDriverTest, FillsTheOutputsFromTheAnswer) {
+    uint32_t handle = 0;
+    ASSERT_EQ(Init("127.0.0.1", converter_.Port(), 300, &handle), kOk);
+    // No baud rate travels over UDP: SetConfig keeps the values.
+    ASSERT_EQ(driver_.SetConfig(handle, 19200, 7, 2), kOk);
+    uint32_t baud = 0, timing = 0, mode = 0;
+    ASSERT_EQ(driver_.GetConfig(handle, &baud, &timing, &mode), kOk);
+    EXPECT_EQ(baud, 19200u);
+    EXPECT_EQ(timing, 7u);
+
+    Block request{};
+    request[0] = 1;
+    request[1] = 102;
+    struct Case {
+        uint8_t moduleStatus;
+        uint32_t expected;
+    };
+    for (const Case& c :
+         {Case{0, kOk}, Case{1, kModuleUnknownCommandCode}, Case{2, kModuleBadIndexCode},
+          Case{3, kModuleValueRefusedCode}, Case{200, kModuleUnknownStatusCode}}) {
+        Block answer{};
+        uint32_t status = 0, result = 0;
+        EXPECT_EQ(SendAnswered(handle, request, c.moduleStatus, answer, status, result),
+                  c.expected);
+        EXPECT_EQ(result, c.expected);
+        // The module's answer is delivered even when it refused the command.
+        EXPECT_EQ(status, 5u);
+        EXPECT_EQ((std::array<uint32_t, 4>{answer[0], answer[1], answer[2], answer[3]}),
+                  (std::array<uint32_t, 4>{6, 7, 8, 9}));
+    }
+    ASSERT_EQ(sequences_.size(), 5u);
+    for (std::size_t i = 1; i < sequences_.size(); ++i) {
+        EXPECT_EQ(static_cast<uint8_t>(sequences_[i] - sequences_[i - 1]), 1) << i;
+    }
+    EXPECT_EQ(driver_.Done(&handle), kOk);
+}
+
+TEST_F(LanDriverTest, LinkFailuresClearTheOutputs) {
+    uint32_t handle = 0;
+    ASSERT_EQ(Init("127.0.0.1", converter_.Port(), 30, &handle), kOk);
+    Block request{};
+    Block answer;
+    answer.fill(0xAA);
+    uint32_t status = 0xAA, result = 0xAA;
+    EXPECT_EQ(driver_.Send(handle, request.data(), answer.data(), &status, &result), kNoAnswer);
+    EXPECT_EQ(result, kNoAnswer);
+    EXPECT_EQ(status | answer[0] | answer[1] | answer[2] | answer[3], 0u);
+
+    request[7] = 0x100; // not a byte
+    answer.fill(0xAA);
+    EXPECT_EQ(driver_.Send(handle, request.data(), answer.data(), &status, &result),
+              kBadRequestCell);
+    EXPECT_EQ(result, kBadRequestCell);
+    EXPECT_EQ(answer[0], 0u);
+    EXPECT_EQ(driver_.Done(&handle), kOk);
+}
+
+TEST_F(LanDriverTest, InitRefusesBadCellsAndKeepsTheHandle) {
+    uint32_t handle = 42;
+    EXPECT_EQ(Init("192.168.1.300", 5000, 0, &handle), kBadIpAddress);
+    EXPECT_EQ(Init("", 5000, 0, &handle), kBadIpAddress);
+    EXPECT_EQ(Init(nullptr, 5000, 0, &handle), kNullPointer);
+    EXPECT_EQ(Init("127.0.0.1", 0, 0, &handle), kBadUdpPort);
+    EXPECT_EQ(Init("127.0.0.1", 5000, 70000, &handle), kBadUdpTimeout);
+    EXPECT_EQ(driver_.Entry<rt417_init_cells_fn>("Init")(&handle, nullptr), kNullPointer);
+    EXPECT_EQ(handle, 42u);
+}
+
+TEST_F(LanDriverTest, HandlesAreSmallDistinctAndNotReusedAtOnce) {
+    uint32_t first = 0, second = 0, third = 0;
+    ASSERT_EQ(Init("127.0.0.1", converter_.Port(), 0, &first), kOk);
+    ASSERT_EQ(Init("127.0.0.1", converter_.Port(), 0, &second), kOk);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_LE(std::max(first, second), 0xFFFFu);
+    const uint32_t closed = first;
+    ASSERT_EQ(driver_.Done(&first), kOk);
+    ASSERT_EQ(Init("127.0.0.1", converter_.Port(), 0, &third), kOk);
+    EXPECT_NE(third, closed);
+    uint32_t stale = closed;
+    EXPECT_EQ(driver_.Done(&stale), kBadHandle);
+    EXPECT_EQ(driver_.Done(&second), kOk);
+    EXPECT_EQ(driver_.Done(&third), kOk);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "drivers/core/Ipv4Text.h"
+#include "drivers/core/DriverCodes.h"
+#include "drivers/core/UdpInitCells.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+using namespace drivers;
+
+namespace {
+
+TEST(Ipv4Text, AcceptsDottedDecimalOnly) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 0x7F000001u},
+        {"0.0.0.0", 0u},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"10.20.30.40", 0x0A141E28u},
+        {"", std::nullopt},
+        {"127.0.0", std::nullopt},
+        {"127.0.0.1.5", std::nullopt},
+        {"127.0.0.256", std::nullopt},
+        {"127.0.0.1000", std::nullopt},
+        {"127..0.1", std::nullopt},
+        {" 127.0.0.1", std::nullopt},
+        {"127.0.0.1 ", std::nullopt},
+        {"127.0.0.01", std::nullopt}, // octal to some parsers
+        {"localhost", std::nullopt},
+        {"127.0.0.-1", std::nullopt},
+        {"0x7f.0.0.1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseIpv4(c.text), c.expected) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(ParseIpv4(nullptr), std::nullopt);
+}
+
+TEST(Ipv4Text, ReadsNoMoreThanSixteenBytes) {
+    // A text without its zero in reach: the byte after the 16th must never be looked at.
+    std::array<char, 16> unterminated;
+    std::memcpy(unterminated.data(), "255.255.255.255", 15);
+    unterminated[15] = '5';
+    EXPECT_EQ(ParseIpv4(unterminated.data()), std::nullopt);
+}
+
+TEST(UdpInitCells, ChecksEveryCell) {
+    const char* loopback = "127.0.0.1";
+    auto cells = [&](const char* text, intptr_t port, intptr_t timeout) {
+        std::array<intptr_t, 16> c{};
+        c[0] = reinterpret_cast<intptr_t>(text);
+        c[1] = port;
+        c[2] = timeout;
+        return c;
+    };
+    struct Case {
+        std::array<intptr_t, 16> cells;
+        uint32_t expected;
+        uint32_t timeoutMs;
+    };
+    const Case cases[] = {
+        {cells(loopback, 5000, 0), kOk, 100},
+        {cells(loopback, 65535, 65535), kOk, 65535},
+        {cells(loopback, 1, 1), kOk, 1},
+        {cells(nullptr, 5000, 0), kNullPointer, 0},
+        {cells("127.0.0.300", 5000, 0), kBadIpAddress, 0},
+        {cells(loopback, 0, 0), kBadUdpPort, 0},
+        {cells(loopback, 65536, 0), kBadUdpPort, 0},
+        {cells(loopback, -1, 0), kBadUdpPort, 0},
+        {cells(loopback, 5000, 65536), kBadUdpTimeout, 0},
+        {cells(loopback, 5000, -1), kBadUdpTimeout, 0},
+    };
+    for (const Case& c : cases) {
+        UdpSettings settings;
+        settings.timeoutMs = 0;
+        EXPECT_EQ(ReadUdpInitCells(c.cells.data(), settings), c.expected)
+            << c.cells[1] << " " << c.cells[2];
+        EXPECT_EQ(settings.timeoutMs, c.timeoutMs);
+    }
+    UdpSettings settings;
+    EXPECT_EQ(ReadUdpInitCells(nullptr, settings), kNullPointer);
+    ASSERT_EQ(ReadUdpInitCells(cells(loopback, 5000, 0).data(), settings), kOk);
+    EXPECT_EQ(settings.peer.address, 0x7F000001u);
+    EXPECT_EQ(settings.peer.port, 5000);
+}
+
+} // namespace

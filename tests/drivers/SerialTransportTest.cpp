@@ -1,0 +1,234 @@
+#include "drivers/core/SerialTransport.h"
+#include "drivers/core/DriverCodes.h"
+
+#include "PeerThread.h"
+#include "PseudoTerminal.h"
+#include "TestFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+using namespace drivers;
+using namespace drivertest;
+
+namespace {
+
+// 600 Bd gives an exchange 439 ms; 100 ms is the longest silence inside one answer.
+const LineConfig kSlowLine{600, 100, 2};
+
+struct Chunk {
+    int pauseMsBefore;
+    std::vector<uint8_t> bytes;
+};
+using Script = std::function<std::vector<Chunk>(const RequestBytes&)>;
+
+RequestFrame SomeRequest() {
+    RequestFrame request;
+    request.address = 1;
+    request.sequence = 0x5A; // the answer's start byte inside the echo must not confuse resync
+    request.command = 102;
+    request.d = {0, 63, 63, 0, 0};
+    return request;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, std::size_t from, std::size_t to) {
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+            bytes.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+class SerialTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SerialTransport::Open(pty_.SlavePath(), transport_), kOk);
+        ASSERT_EQ(transport_->Configure(kSlowLine), kOk);
+    }
+
+    // Runs one exchange against a peer that plays the script after reading the request.
+    uint32_t ExchangeWith(const Script& script, AnswerFrame& answer) {
+        PeerThread peer([&] {
+            if (pty_.ReadRequest(seenRequest_, 2000)) {
+                for (const Chunk& chunk : script(seenRequest_)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(chunk.pauseMsBefore));
+                    pty_.Write(chunk.bytes);
+                }
+            }
+        });
+        return transport_->Exchange(SomeRequest(), answer);
+    }
+
+    PseudoTerminal pty_;
+    std::unique_ptr<Transport> transport_;
+    RequestBytes seenRequest_{};
+};
+
+TEST_F(SerialTransportTest, SendsTheEncodedRequest) {
+    AnswerFrame answer;
+    ASSERT_EQ(ExchangeWith(
+                  [](const RequestBytes& r) {
+                      return std::vector<Chunk>{{0, AnswerTo(r)}};
+                  },
+                  answer),
+              kOk);
+    EXPECT_EQ(seenRequest_, EncodeRequest(SomeRequest()));
+    EXPECT_EQ(answer.d, (std::array<uint8_t, 5>{0x10, 0x11, 0x12, 0x13, 0x14}));
+}
+
+TEST_F(SerialTransportTest, FindsTheAnswerAmongOtherBytes) {
+    const AnswerShape right{0, {1, 2, 3, 4, 5}};
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const std::vector<Case> cases = {
+        {"garbage before the frame",
+         [&](const RequestBytes& r) {
+             return std::vector<Chunk>{{0, {0x00, 0x5A, 0xFF, 0x5A, 0x01, 0x5A}},
+                                       {0, AnswerTo(r, right)}};
+         }},
+        {"a frame with a bad CRC, then a good one",
+         [&](const RequestBytes& r) {
+             return std::vector<Chunk>{
+                 {0, Joined(WithBadCrc(AnswerTo(r, right)), AnswerTo(r, right))}};
+         }},
+        {"the echo of the request first",
+         [&](const RequestBytes& r) {
+             return std::vector<Chunk>{{0, {r.begin(), r.end()}}, {0, AnswerTo(r, right)}};
+         }},
+        {"a late answer to an earlier request first",
+         [&](const RequestBytes& r) {
+             AnswerShape late{0, {9, 9, 9, 9, 9}, static_cast<uint8_t>(-1)};
+             return std::vector<Chunk>{{0, Joined(AnswerTo(r, late), AnswerTo(r, right))}};
+         }},
+        {"an answer from another module first",
+         [&](const RequestBytes& r) {
+             AnswerShape other{0, {9, 9, 9, 9, 9}, 0, 1};
+             return std::vector<Chunk>{{0, Joined(AnswerTo(r, other), AnswerTo(r, right))}};
+         }},
+        {"the answer a few bytes at a time",
+         [&](const RequestBytes& r) {
+             const auto bytes = AnswerTo(r, right);
+             return std::vector<Chunk>{
+                 {0, Slice(bytes, 0, 1)}, {5, Slice(bytes, 1, 6)}, {5, Slice(bytes, 6, 11)}};
+         }},
+    };
+    for (const Case& c : cases) {
+        AnswerFrame answer;
+        EXPECT_EQ(ExchangeWith(c.script, answer), kOk) << c.name;
+        EXPECT_EQ(answer.d, right.d) << c.name;
+    }
+}
+
+TEST_F(SerialTransportTest, FailsWithoutAGoodAnswer) {
+    struct Case {
+        const char* name;
+        Script script;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"silence", [](const RequestBytes&) { return std::vector<Chunk>{}; }, kNoAnswer},
+        {"only the echo",
+         [](const RequestBytes& r) {
+             return std::vector<Chunk>{{0, {r.begin(), r.end()}}};
+         },
+         kNoAnswer},
+        {"only a bad-CRC answer",
+         [](const RequestBytes& r) {
+             return std::vector<Chunk>{{0, WithBadCrc(AnswerTo(r))}};
+         },
+         kBrokenAnswer},
+        {"an answer broken by a silence longer than the timing value",
+         [](const RequestBytes& r) {
+             const auto bytes = AnswerTo(r);
+             return std::vector<Chunk>{{0, Slice(bytes, 0, 5)}, {200, Slice(bytes, 5, 11)}};
+         },
+         kBrokenAnswer},
+    };
+    for (const Case& c : cases) {
+        AnswerFrame answer;
+        answer.status = 0xEE;
+        EXPECT_EQ(ExchangeWith(c.script, answer), c.expected) << c.name;
+        EXPECT_EQ(answer.status, 0xEE) << c.name;
+    }
+}
+
+TEST_F(SerialTransportTest, DropsStaleInputBeforeTheRequest) {
+    // A valid answer for the coming request that was already waiting: it must not be taken.
+    const RequestBytes coming = EncodeRequest(SomeRequest());
+    pty_.Write(AnswerTo(coming, {0, {7, 7, 7, 7, 7}}));
+    ASSERT_TRUE(pty_.WaitForSlaveInput(static_cast<int>(kAnswerSize), 1000));
+
+    AnswerFrame answer;
+    ASSERT_EQ(ExchangeWith(
+                  [](const RequestBytes& r) {
+                      return std::vector<Chunk>{{0, AnswerTo(r, {0, {1, 1, 1, 1, 1}})}};
+                  },
+                  answer),
+              kOk);
+    EXPECT_EQ(answer.d[0], 1);
+}
+
+TEST_F(SerialTransportTest, ReportsAVanishedDevice) {
+    AnswerFrame answer;
+    // Gone in the middle of an exchange, then gone before the next one.
+    PeerThread peer([&] {
+        if (pty_.ReadRequest(seenRequest_, 2000)) {
+            pty_.CloseMaster();
+        }
+    });
+    EXPECT_EQ(transport_->Exchange(SomeRequest(), answer), kDeviceLost);
+    peer.Join();
+    EXPECT_EQ(transport_->Exchange(SomeRequest(), answer), kDeviceLost);
+}
+
+TEST_F(SerialTransportTest, RefusesLineSettingsItCannotKeep) {
+    EXPECT_EQ(transport_->Configure({9600, 13, 1}), kModeNotSupported);
+    EXPECT_EQ(transport_->Configure({9600, 0, 2}), kBadTiming);
+    EXPECT_EQ(transport_->Configure({12345, 13, 2}), kBaudNotSupported);
+    EXPECT_EQ(transport_->Configure({0, 13, 2}), kBaudNotSupported);
+    // The slow line still holds: a split answer with short pauses is still accepted.
+    AnswerFrame answer;
+    EXPECT_EQ(ExchangeWith(
+                  [](const RequestBytes& r) {
+                      const auto bytes = AnswerTo(r);
+                      return std::vector<Chunk>{{0, Slice(bytes, 0, 3)}, {40, Slice(bytes, 3, 11)}};
+                  },
+                  answer),
+              kOk);
+}
+
+TEST(SerialExchangeTime, WireTimeOfBothFramesTurnaroundAndMargin) {
+    EXPECT_EQ(SerialExchangeTime(600).count(), 384 + 5 + 50);
+    EXPECT_EQ(SerialExchangeTime(9600).count(), 24 + 5 + 50);
+    EXPECT_EQ(SerialExchangeTime(115200).count(), 2 + 5 + 50);
+}
+
+TEST(SerialLineOpen, DeviceErrorsBecomeDriverCodes) {
+    std::unique_ptr<Transport> transport;
+    EXPECT_EQ(SerialTransport::Open("/nonexistent/ttyS99", transport), kNoSuchDevice);
+
+    char file[] = "/tmp/rt417-not-a-tty-XXXXXX";
+    drivers::FileDescriptor regular(::mkstemp(file));
+    EXPECT_EQ(SerialTransport::Open(file, transport), kNotSerialLine);
+    ::unlink(file);
+
+    PseudoTerminal pty;
+    std::unique_ptr<Transport> first;
+    ASSERT_EQ(SerialTransport::Open(pty.SlavePath(), first), kOk);
+    EXPECT_EQ(SerialTransport::Open(pty.SlavePath(), transport), kDeviceBusy);
+    EXPECT_EQ(transport, nullptr);
+
+    // Errors a root test cannot provoke.
+    EXPECT_EQ(CodeForOpenError(EACCES), kNoPermission);
+    EXPECT_EQ(CodeForOpenError(EBUSY), kDeviceBusy);
+    EXPECT_EQ(CodeForOpenError(ENXIO), kNoSuchDevice);
+    EXPECT_EQ(CodeForOpenError(EIO), kDeviceLost);
+    EXPECT_EQ(CodeForOpenError(EMFILE), kCannotOpen);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "drivers/core/UdpTransport.h"
+#include "drivers/core/DriverCodes.h"
+
+#include "PeerThread.h"
+#include "TestFrames.h"
+#include "UdpResponder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace drivers;
+using namespace drivertest;
+
+namespace {
+
+constexpr uint32_t kLoopback = 0x7F000001; // 127.0.0.1
+
+RequestFrame SomeRequest(uint8_t sequence) {
+    RequestFrame request;
+    request.address = 3;
+    request.sequence = sequence;
+    request.command = 200;
+    return request;
+}
+
+class UdpTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override { OpenWithTimeout(300); }
+
+    void OpenWithTimeout(uint32_t timeoutMs) {
+        ASSERT_EQ(UdpTransport::Open({kLoopback, converter_.Port()}, timeoutMs, transport_), kOk);
+    }
+
+    // One exchange; the converter's script gets the request and where it came from.
+    using Script = std::function<void(const RequestBytes&, const sockaddr_in&)>;
+    uint32_t ExchangeWith(uint8_t sequence, const Script& script, AnswerFrame& answer) {
+        PeerThread peer([&] {
+            RequestBytes request{};
+            if (converter_.Receive(request, driver_, 2000)) {
+                seenRequest_ = request;
+                script(request, driver_);
+            }
+        });
+        return transport_->Exchange(SomeRequest(sequence), answer);
+    }
+
+    UdpResponder converter_;
+    UdpResponder stranger_; // another port on the same host
+    std::unique_ptr<Transport> transport_;
+    sockaddr_in driver_{};
+    RequestBytes seenRequest_{};
+};
+
+const AnswerShape kRight{0, {1, 2, 3, 4, 5}};
+const AnswerShape kWrongData{0, {9, 9, 9, 9, 9}};
+
+TEST_F(UdpTransportTest, OneRequestDatagramOneAnswer) {
+    AnswerFrame answer;
+    ASSERT_EQ(ExchangeWith(
+                  40,
+                  [&](const RequestBytes& r, const sockaddr_in& to) {
+                      converter_.SendTo(to, AnswerTo(r, kRight));
+                  },
+                  answer),
+              kOk);
+    EXPECT_EQ(seenRequest_, EncodeRequest(SomeRequest(40)));
+    EXPECT_EQ(answer.d, kRight.d);
+}
+
+TEST_F(UdpTransportTest, DiscardsEverythingButTheAnswer) {
+    struct Case {
+        const char* name;
+        Script junk; // sent before the right answer
+    };
+    const std::vector<Case> cases = {
+        {"the right answer from another port",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             stranger_.SendTo(to, AnswerTo(r, kWrongData));
+         }},
+        {"an answer to another request",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             converter_.SendTo(to, AnswerTo(r, {0, kWrongData.d, 1}));
+         }},
+        {"an answer from another module",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             converter_.SendTo(to, AnswerTo(r, {0, kWrongData.d, 0, 1}));
+         }},
+        {"bad CRC, a byte too many, a byte too few",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             const auto good = AnswerTo(r, kWrongData);
+             converter_.SendTo(to, WithBadCrc(good));
+             converter_.SendTo(to, Joined(good, {0}));
+             converter_.SendTo(to, {good.begin(), good.end() - 1});
+         }},
+    };
+    uint8_t sequence = 0;
+    for (const Case& c : cases) {
+        AnswerFrame answer;
+        EXPECT_EQ(ExchangeWith(
+                      ++sequence,
+                      [&](const RequestBytes& r, const sockaddr_in& to) {
+                          c.junk(r, to);
+                          converter_.SendTo(to, AnswerTo(r, kRight));
+                      },
+                      answer),
+                  kOk)
+            << c.name;
+        EXPECT_EQ(answer.d, kRight.d) << c.name;
+    }
+}
+
+TEST_F(UdpTransportTest, DrainsAStaleAnswerBeforeSending) {
+    AnswerFrame answer;
+    ASSERT_EQ(ExchangeWith(
+                  7,
+                  [&](const RequestBytes& r, const sockaddr_in& to) {
+                      converter_.SendTo(to, AnswerTo(r));
+                  },
+                  answer),
+              kOk);
+    // A valid answer for the next request that arrives before it is sent.
+    converter_.SendTo(driver_, AnswerTo(EncodeRequest(SomeRequest(8)), kWrongData));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(ExchangeWith(
+                  8,
+                  [&](const RequestBytes& r, const sockaddr_in& to) {
+                      converter_.SendTo(to, AnswerTo(r, kRight));
+                  },
+                  answer),
+              kOk);
+    EXPECT_EQ(answer.d, kRight.d);
+}
+
+TEST_F(UdpTransportTest, TimesOut) {
+    OpenWithTimeout(50);
+    struct Case {
+        const char* name;
+        Script script;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"no answer", [](const RequestBytes&, const sockaddr_in&) {}, kNoAnswer},
+        {"an answer from another port only",
+         [&](const RequestBytes& r, const sockaddr_in& to) { stranger_.SendTo(to, AnswerTo(r)); },
+         kNoAnswer},
+        {"a wrong answer only",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             converter_.SendTo(to, AnswerTo(r, {0, {}, 1}));
+         },
+         kBrokenAnswer},
+    };
+    for (const Case& c : cases) {
+        AnswerFrame answer;
+        answer.status = 0xEE;
+        EXPECT_EQ(ExchangeWith(1, c.script, answer), c.expected) << c.name;
+        EXPECT_EQ(answer.status, 0xEE) << c.name;
+    }
+}
+
+TEST_F(UdpTransportTest, DiscardedDatagramsDoNotExtendTheDeadline) {
+    OpenWithTimeout(100);
+    std::atomic<bool> done{false};
+    // Junk every 5 ms until the exchange has given up, for a second at most.
+    PeerThread peer([&] {
+        RequestBytes r{};
+        if (converter_.Receive(r, driver_, 2000)) {
+            for (int i = 0; i < 200 && !done; ++i) {
+                converter_.SendTo(driver_, WithBadCrc(AnswerTo(r)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    });
+    AnswerFrame answer;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(transport_->Exchange(SomeRequest(1), answer), kBrokenAnswer);
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    EXPECT_LT(took, std::chrono::milliseconds(700));
+}
+
+} // namespace
