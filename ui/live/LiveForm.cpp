@@ -5,9 +5,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +39,13 @@ void TLiveForm::FinishForm(QStatusBar* bar) {
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
         button->setDefault(false);
+    }
+    // Labels size themselves to their text, never below their designed size, so a wider
+    // font than the one the layout was drawn with does not clip them.
+    for (QLabel* label : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Label\\d+$")))) {
+        const QSize hint = label->sizeHint();
+        label->resize(std::max(label->width(), hint.width()),
+                      std::max(label->height(), hint.height()));
     }
 }
 

@@ -33,8 +33,8 @@ public:
 protected:
     explicit TLiveForm(QWidget* parent);
 
-    // Call after setupUi: fixes the client size, gives the status bar its panel and takes the
-    // default role from every button, so Enter presses nothing.
+    // Call after setupUi: fixes the client size, gives the status bar its panel, takes the
+    // default role from every button (so Enter presses nothing) and fits labels to their text.
     void FinishForm(QStatusBar* statusBar);
     // Runs when the window is shown (not when it comes back from being minimised).
     virtual void FormShow() = 0;
