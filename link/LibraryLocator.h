@@ -7,7 +7,9 @@
 // bare file name handed to the system loader, which then looks in its cache and the system
 // directories. The current directory is never searched: empty and relative entries of the
 // search path are skipped, and the bare-name step is left out altogether while the search
-// path holds such an entry, because the loader would take it as the current directory.
+// path holds such an entry, because the loader would take it as the current directory. The
+// loader reads LD_LIBRARY_PATH once at start; the tool never changes its environment, so the
+// value read at each search is the one the loader uses.
 
 #include <string>
 #include <vector>

@@ -54,7 +54,7 @@ Fn Entry(const platform::SharedLibrary& library, uint8_t kind, const char* name)
 // Looks up the seven entries in their fixed order; false when any is missing.
 bool BindEntries(const platform::SharedLibrary& library, uint8_t kind, TLinkEntries& entries) {
     entries.version = Entry<rt417_version_fn>(library, kind, "Version");
-    void* init = library.Symbol((std::string(kPrefixes[kind]) + "Init").c_str());
+    void* init = Entry<void*>(library, kind, "Init");
     entries.setConfig = Entry<rt417_setconfig_fn>(library, kind, "SetConfig");
     entries.getConfig = Entry<rt417_getconfig_fn>(library, kind, "GetConfig");
     entries.send = Entry<rt417_send_fn>(library, kind, "Send");
@@ -70,9 +70,8 @@ bool BindEntries(const platform::SharedLibrary& library, uint8_t kind, TLinkEntr
            entries.done && entries.error;
 }
 
-// Drops the library bound before, so that at most one is loaded for the binding. One whose
-// Init failed is released now; its entries could serve LinkDone and LinkErrorText only until
-// this point.
+// Unbinds the library bound before. One whose Init failed is released now (its entries served
+// LinkDone and LinkErrorText until this point); one whose link is still open stays loaded.
 void LetGoOfBoundLibrary(TBindingState& state) {
     state.entries = TLinkEntries{};
     if (!state.library.IsOpen())
