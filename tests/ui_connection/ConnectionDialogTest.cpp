@@ -411,7 +411,6 @@ TEST_F(ConnectionDialog, AFailedAttemptLeavesTheLastConnectionInTheRecord) {
         if (row.fault == Fault::Identification) {
             EXPECT_EQ(module.requests.size(), 2u);
         }
-        driver.reset();
     }
 }
 
@@ -446,7 +445,6 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
             EXPECT_EQ(entries.size(), 2u);
             EXPECT_EQ(data.LinkKind, kLinkLan);
         }
-        driver.reset();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/connection/BaudTables.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -34,7 +35,7 @@ uint32_t BaudRateFromIndex(uint8_t index) {
 }
 
 uint8_t BaudIndexFromRate(uint32_t rate) {
-    for (size_t i = 0; i < kBaudTable.size(); ++i) {
+    for (std::size_t i = 0; i < kBaudTable.size(); ++i) {
         if (kBaudTable[i].rate == rate) {
             return static_cast<uint8_t>(i);
         }

@@ -253,10 +253,10 @@ bool TForm2::TakeComPort() {
 
 // Four characters are three hex digits and a suffix (the "h"); anything else is the default.
 bool TForm2::TakeIsaBaseAddress() {
-    const QList<uint> characters = ui_->Edit2->text().toUcs4();
+    const std::u32string characters = ui_->Edit2->text().toStdU32String();
     QString hex = QStringLiteral("$300");
     if (characters.size() == 4) {
-        hex = QLatin1Char('$') + QString::fromUcs4(characters.data(), 3);
+        hex = QLatin1Char('$') + QString::fromStdU32String(characters.substr(0, 3));
     }
     const auto base = static_cast<uint16_t>(platform::ParseInt(hex.toStdString()).value_or(0x300));
     ui_->Edit2->setText(IsaBaseText(base));

@@ -1,0 +1,297 @@
+#include "app/Hlavni.h"
+
+#include "data/ProgramData.h"
+#include "link/LinkBinding.h"
+#include "platform/Win1250.h"
+#include "tests/fixtures/FakeModule.h"
+#include "tests/fixtures/ScriptedDriver.h"
+#include "tests/ui_connection/TempDirectory.h"
+#include "ui/connection/Pripojeni.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+std::unique_ptr<TData> NewRecord() {
+    return std::make_unique<TData>();
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    std::string SettingsPath() const { return dir.File("W_rt417.ini"); }
+    // The file is in Windows-1250, as the tool writes it.
+    void WriteSettings(const std::string& utf8) const {
+        std::ofstream(SettingsPath(), std::ios::binary) << platform::Utf8ToWin1250(utf8);
+    }
+    std::string ReadSettings() const {
+        std::ifstream in(SettingsPath(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Runs act on the connection dialog once it is up, then closes it with Cancel.
+    static void WhenConnectionDialogOpens(TForm1& window, std::function<void(TForm2&)> act) {
+        QTimer::singleShot(0, &window, [&window, act] {
+            auto* dialog = window.findChild<TForm2*>();
+            if (dialog != nullptr) {
+                act(*dialog);
+                dialog->findChild<QPushButton*>("Button2")->click();
+            } else if (QWidget* other = QApplication::activeModalWidget()) {
+                other->close();
+            }
+        });
+    }
+
+    TempDirectory dir;
+};
+
+TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
+    TForm1 window(SettingsPath(), NewRecord);
+    EXPECT_EQ(window.windowTitle(), " RT-417 (v.1.02) -  nastavení modulu");
+    EXPECT_EQ(window.size(), QSize(600, 400));
+
+    QStringList topLevel;
+    for (QAction* action : window.menuBar()->actions()) {
+        topLevel << action->text();
+    }
+    EXPECT_EQ(topLevel, QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
+    EXPECT_EQ(window.menuBar()->actions().front()->objectName(), "Pipojen1");
+    EXPECT_EQ(window.menuBar()->actions().back()->objectName(), "Konec2");
+
+    struct Item {
+        const char* name;
+        const char* text;
+        bool visible;
+    };
+    const std::pair<const char*, std::vector<Item>> menus[] = {
+        {"Nastaven1",
+         {{"AdresaRychlost1", "Adresa, rychlost", true},
+          {"NastavAIN1", "Časovač watchdog", false},
+          {"NastavDIO1", "Digitální vstupy/výstupy", true},
+          {"Kalibracevstup1", "Frekvenční vstup", true}}},
+        {"Okamithodnoty1",
+         {{"OkamAIN2", "Frekvenční vstup", true},
+          {"OkamDIN2", "Digitální vstupy", true},
+          {"OkamDOUT1", "Digitální výstupy", true},
+          {"Statusregistr1", "Status registr", true}}},
+    };
+    for (const auto& [menuName, items] : menus) {
+        SCOPED_TRACE(menuName);
+        auto* menu = window.findChild<QMenu*>(menuName);
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), static_cast<qsizetype>(items.size()));
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(actions[i]->objectName(), items[i].name);
+            EXPECT_EQ(actions[i]->text(), QString::fromUtf8(items[i].text));
+            EXPECT_EQ(actions[i]->isVisible(), items[i].visible);
+        }
+    }
+
+    const std::pair<const char*, int> panels[] = {
+        {" Modul", 140}, {" Adresa", 80}, {" Rychlost", 120}, {"", 50}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto* panel = window.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->width(), panels[i].second);
+        EXPECT_EQ(window.StatusText(i), panels[i].first);
+    }
+}
+
+TEST_F(MainWindow, StartUpLoadsTheSettingsOverTheDefaultsButNotIntoThePanels) {
+    WriteSettings("[Připojení]\r\nRozhraní=KD-418\r\nAdresa=300\r\n[KD-418]\r\n"
+                  "Bázová adresa=$310\r\n");
+    TForm1 window(SettingsPath(), NewRecord);
+    ASSERT_NE(window.Data(), nullptr);
+    EXPECT_EQ(window.Data()->LinkKind, kLinkIsa);
+    EXPECT_EQ(window.Data()->ModuleAddress, 44);
+    EXPECT_EQ(window.Data()->IsaBaseAddress, 0x310);
+    EXPECT_EQ(window.Data()->BaudRate, 9600u);
+    EXPECT_EQ(window.Data()->Image, DefaultImage());
+    EXPECT_EQ(window.StatusText(1), " Adresa");
+}
+
+TEST_F(MainWindow, WithoutARecordNothingOpensAndNothingIsSaved) {
+    const TForm1::RecordFactory failing[] = {
+        []() -> std::unique_ptr<TData> { throw std::bad_alloc(); },
+        [] { return std::unique_ptr<TData>(); },
+    };
+    for (const auto& factory : failing) {
+        TForm1 window(SettingsPath(), factory);
+        EXPECT_EQ(window.Data(), nullptr);
+        EXPECT_EQ(window.StatusText(3), " Nelze vytvořit datové struktury programu");
+
+        bool opened = false;
+        WhenConnectionDialogOpens(window, [&opened](TForm2&) { opened = true; });
+        window.Pipojen1Click();
+        QApplication::processEvents();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(window.StatusText(0), " Modul");
+
+        window.show();
+        window.close();
+        EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+    }
+}
+
+// A stand-in window that tells how the opening routine treated it.
+struct ProbeLog {
+    int created = 0;
+    int destroyed = 0;
+    TData* dataAtExec = nullptr;
+    QWidget* parentAtExec = nullptr;
+    bool throwFromExec = false;
+};
+ProbeLog probeLog;
+
+class ProbeForm : public QDialog {
+public:
+    explicit ProbeForm(QWidget* parent = nullptr) : QDialog(parent) { ++probeLog.created; }
+    ~ProbeForm() override { ++probeLog.destroyed; }
+    void SetData(TData* data) { data_ = data; }
+    int exec() override {
+        probeLog.dataAtExec = data_;
+        probeLog.parentAtExec = parentWidget();
+        if (probeLog.throwFromExec) {
+            throw std::runtime_error("modal run failed");
+        }
+        return Rejected;
+    }
+
+private:
+    TData* data_ = nullptr;
+};
+
+TEST_F(MainWindow, EveryOpeningIsAFreshInstanceDestroyedAfterwards) {
+    TForm1 window(SettingsPath(), NewRecord);
+    probeLog = {};
+    window.OpenWindow<ProbeForm>();
+    window.OpenWindow<ProbeForm>();
+    EXPECT_EQ(probeLog.created, 2);
+    EXPECT_EQ(probeLog.destroyed, 2);
+    EXPECT_EQ(probeLog.dataAtExec, window.Data());
+    EXPECT_EQ(probeLog.parentAtExec, &window);
+
+    probeLog = {};
+    probeLog.throwFromExec = true;
+    EXPECT_THROW(window.OpenWindow<ProbeForm>(), std::runtime_error);
+    EXPECT_EQ(probeLog.destroyed, 1);
+
+    probeLog = {};
+    TForm1 withoutRecord(SettingsPath(), [] { return std::unique_ptr<TData>(); });
+    withoutRecord.OpenWindow<ProbeForm>();
+    EXPECT_EQ(probeLog.created, 0);
+}
+
+TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
+    struct Row {
+        const char* name;
+        bool connect;
+        bool zeroHandle;
+        bool unwritableSettings;
+        bool byMenu;
+        size_t dones;
+    };
+    const Row rows[] = {
+        {"open link", true, false, false, false, 1},
+        {"open link, by menu", true, false, false, true, 1},
+        {"no link", false, false, false, false, 0},
+        {"connected without handle", true, true, false, false, 0},
+        {"settings not writable", true, false, true, false, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(SettingsPath());
+        ScriptedDriver driver(kLinkLan);
+        driver.SetInit(0, 9);
+        const std::string path =
+            row.unwritableSettings ? dir.File("missing/W_rt417.ini") : SettingsPath();
+        TForm1 window(path, NewRecord);
+        TData& data = *window.Data();
+        data.IpAddress = "127.0.0.1";
+        data.ModuleAddress = 12;
+        if (row.connect) {
+            ASSERT_EQ(ConnectForTest(data, kLinkLan), 0u);
+        }
+        if (row.zeroHandle) {
+            data.LinkHandle = 0;
+        }
+        window.show();
+        if (row.byMenu) {
+            window.findChild<QAction*>("Konec2")->trigger();
+        } else {
+            window.close();
+        }
+
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.Data(), nullptr);
+        const std::vector<FixtureCall> dones = driver.Calls("Done");
+        ASSERT_EQ(dones.size(), row.dones);
+        if (row.dones != 0) {
+            EXPECT_EQ(dones.front().handle, 9u);
+        }
+        if (!row.unwritableSettings) {
+            const std::string saved = ReadSettings();
+            EXPECT_NE(saved.find(row.connect ? "KN-1418" : "COMx"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("Adresa=12"), std::string::npos) << saved;
+        }
+    }
+}
+
+TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
+    TForm1 window(SettingsPath(), NewRecord);
+    window.Data()->IpAddress = "127.0.0.1";
+
+    // First start, dialog cancelled.
+    WhenConnectionDialogOpens(window, [](TForm2&) {});
+    window.findChild<QAction*>("Pipojen1")->trigger();
+    EXPECT_EQ(window.StatusText(0), " Modul  ");
+    EXPECT_EQ(window.StatusText(1), " Adresa  0");
+    EXPECT_EQ(window.StatusText(2), " Rychlost  9600Bd");
+
+    ScriptedDriver driver(kLinkLan);
+    FakeModule module(driver);
+    module.SetIdent("ABCDEF  1.02");
+    WhenConnectionDialogOpens(window, [](TForm2& dialog) {
+        dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);
+        dialog.findChild<QLineEdit*>("Edit1")->setText("5");
+        dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(5);
+        dialog.Button1Click();
+    });
+    window.Pipojen1Click();
+    EXPECT_EQ(window.StatusText(0), " Modul  ABCDEF   v.1.02");
+    EXPECT_EQ(window.StatusText(1), " Adresa  5");
+    EXPECT_EQ(window.StatusText(2), " Rychlost  19200Bd");
+    ASSERT_TRUE(window.Data()->Connected);
+
+    // A failed reconnection closes the link but leaves the last module on show.
+    WhenConnectionDialogOpens(window, [](TForm2& dialog) {
+        dialog.findChild<QLineEdit*>("Edit2")->clear();
+        dialog.findChild<QLineEdit*>("Edit1")->setText("7");
+        dialog.Button1Click();
+    });
+    window.Pipojen1Click();
+    EXPECT_FALSE(window.Data()->Connected);
+    EXPECT_EQ(driver.Calls("Done").size(), 1u);
+    EXPECT_EQ(window.StatusText(0), " Modul  ABCDEF   v.1.02");
+    EXPECT_EQ(window.StatusText(1), " Adresa  5");
+    EXPECT_EQ(window.StatusText(2), " Rychlost  19200Bd");
+}
+
+} // namespace
