@@ -3,6 +3,7 @@
 // status text and every message run recorded.
 
 #include "data/ProgramData.h"
+#include "link/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
 #include "ui/settings/SettingsDialog.h"

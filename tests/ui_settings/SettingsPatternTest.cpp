@@ -49,10 +49,7 @@ template <> struct Traits<TForm4> {
     }
 };
 
-template <typename Dialog> class SettingsPatternTest : public SettingsDialogTest<Dialog> {
-protected:
-    using T = Traits<Dialog>;
-};
+template <typename Dialog> class SettingsPatternTest : public SettingsDialogTest<Dialog> {};
 
 using Dialogs = ::testing::Types<TForm12, TForm14, TForm4>;
 TYPED_TEST_SUITE(SettingsPatternTest, Dialogs);
@@ -75,7 +72,7 @@ TYPED_TEST(SettingsPatternTest, WithoutALinkOnlyTheNotConnectedTextIsShown) {
         const uint32_t handle = this->data.LinkHandle;
         this->data.LinkHandle = connected ? 0 : handle;
         this->Show();
-        this->T::MakeInvalidEntry(*this->dialog);
+        Traits<TypeParam>::MakeInvalidEntry(*this->dialog);
         for (const char* button : {"Button1", "Button2"}) {
             this->Click(button);
             EXPECT_EQ(this->statuses, QStringList{kNotConnectedText}) << button;
@@ -103,11 +100,11 @@ TYPED_TEST(SettingsPatternTest, WithoutTheRecordNothingHappensAndOkStaysOpen) {
 TYPED_TEST(SettingsPatternTest, CancelAfterAWriteKeepsTheRecordsImage) {
     const TConfigImage before = this->data.Image;
     this->Show();
-    this->T::MakeValidChange(*this->dialog);
+    Traits<TypeParam>::MakeValidChange(*this->dialog);
     this->Click("Button1");
-    EXPECT_EQ(this->module.requests.size(), this->T::kWriteRequests);
+    EXPECT_EQ(this->module.requests.size(), Traits<TypeParam>::kWriteRequests);
     EXPECT_EQ(this->statuses.last(), Utf8(" Konfigurace zapsána."));
-    this->T::ExpectValidChange(this->dialog->WorkingImage());
+    Traits<TypeParam>::ExpectValidChange(this->dialog->WorkingImage());
     this->Click("Button4");
     EXPECT_FALSE(this->dialog->isVisible());
     EXPECT_EQ(this->data.Image, before);
@@ -116,18 +113,18 @@ TYPED_TEST(SettingsPatternTest, CancelAfterAWriteKeepsTheRecordsImage) {
 TYPED_TEST(SettingsPatternTest, OkCopiesValidEntriesWithoutALinkAndSendsNothing) {
     this->data.Connected = false;
     this->Show();
-    this->T::MakeValidChange(*this->dialog);
+    Traits<TypeParam>::MakeValidChange(*this->dialog);
     this->Click("Button3");
     EXPECT_FALSE(this->dialog->isVisible());
-    this->T::ExpectValidChange(this->data.Image);
+    Traits<TypeParam>::ExpectValidChange(this->data.Image);
     EXPECT_TRUE(this->module.requests.empty());
 }
 
 TYPED_TEST(SettingsPatternTest, OkWithAnInvalidEntryClosesWithoutCopying) {
     const TConfigImage before = this->data.Image;
     this->Show();
-    this->T::MakeValidChange(*this->dialog);
-    if (!this->T::MakeInvalidEntry(*this->dialog)) {
+    Traits<TypeParam>::MakeValidChange(*this->dialog);
+    if (!Traits<TypeParam>::MakeInvalidEntry(*this->dialog)) {
         GTEST_SKIP() << "this dialog has no entry that can be refused";
     }
     this->Click("Button3");
@@ -140,7 +137,7 @@ TYPED_TEST(SettingsPatternTest, OkWithAnInvalidEntryClosesWithoutCopying) {
 TYPED_TEST(SettingsPatternTest, EnterPressesNothingAndEscapeDropsTheWorkingImage) {
     const TConfigImage before = this->data.Image;
     this->Show();
-    this->T::MakeValidChange(*this->dialog);
+    Traits<TypeParam>::MakeValidChange(*this->dialog);
     auto* edit = this->dialog->template findChild<QLineEdit*>("Edit1");
     QWidget* target = edit != nullptr ? static_cast<QWidget*>(edit) : this->dialog.get();
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
