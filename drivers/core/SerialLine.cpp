@@ -82,10 +82,12 @@ uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& 
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? kDeviceBusy : kCannotOpen;
     }
-    ::ioctl(fd.Get(), TIOCEXCL);
+    std::unique_ptr<SerialLine> opened(new SerialLine(std::move(fd)));
+    const int lineFd = opened->fd_.Get();
+    ::ioctl(lineFd, TIOCEXCL);
 
     termios settings{};
-    if (::tcgetattr(fd.Get(), &settings) != 0) {
+    if (::tcgetattr(lineFd, &settings) != 0) {
         return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
     }
     ::cfmakeraw(&settings);
@@ -94,16 +96,19 @@ uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& 
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd.Get(), TCSANOW, &settings) != 0) {
+    if (::tcsetattr(lineFd, TCSANOW, &settings) != 0) {
         return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
     }
-    std::unique_ptr<SerialLine> opened(new SerialLine(std::move(fd)));
     const uint32_t code = opened->SetBaud(9600);
     if (code != kOk) {
         return code;
     }
     line = std::move(opened);
     return kOk;
+}
+
+SerialLine::~SerialLine() {
+    ::ioctl(fd_.Get(), TIOCNXCL);
 }
 
 uint32_t SerialLine::SetBaud(uint32_t baud) {

@@ -23,6 +23,12 @@ public:
     // Opens the device for this process alone and sets it to 9600 Bd 8N1. Returns a driver code.
     static uint32_t Open(const std::string& path, std::unique_ptr<SerialLine>& line);
 
+    // Gives up the exclusive use, which would otherwise outlive us while another process (a
+    // simulator, a terminal) keeps the line open.
+    ~SerialLine();
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
+
     uint32_t SetBaud(uint32_t baud);
 
     // Discards input received but not yet read.

@@ -38,6 +38,10 @@ uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
     return kOk;
 }
 
+uint32_t UdpTransport::Configure(const LineConfig&) {
+    return kOk;
+}
+
 void UdpTransport::DrainStale() {
     uint8_t buffer[64];
     while (::recv(socket_.Get(), buffer, sizeof buffer, MSG_DONTWAIT) >= 0 || errno == EINTR) {

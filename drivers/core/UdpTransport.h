@@ -23,7 +23,7 @@ public:
                          std::unique_ptr<Transport>& transport);
 
     // No frame carries the baud rate: the values are only kept.
-    uint32_t Configure(const LineConfig&) override { return 0; }
+    uint32_t Configure(const LineConfig& config) override;
     uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) override;
 
 private:

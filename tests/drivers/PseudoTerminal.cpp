@@ -57,6 +57,11 @@ void PseudoTerminal::Write(const std::vector<uint8_t>& bytes) {
     }
 }
 
+bool PseudoTerminal::Exclusive() const {
+    int exclusive = 0;
+    return ::ioctl(slave_.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 bool PseudoTerminal::WaitForSlaveInput(int count, int waitMs) {
     for (int waited = 0; waited <= waitMs; ++waited) {
         int waiting = 0;

@@ -25,6 +25,9 @@ public:
     // Waits until at least count bytes wait unread on the slave side; false after waitMs.
     bool WaitForSlaveInput(int count, int waitMs);
 
+    // True while some opener holds the line for itself alone (TIOCEXCL).
+    bool Exclusive() const;
+
     // Hangs up the master, as when a USB converter is unplugged.
     void CloseMaster() { master_.Reset(); }
 

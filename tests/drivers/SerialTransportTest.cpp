@@ -220,8 +220,13 @@ TEST(SerialLineOpen, DeviceErrorsBecomeDriverCodes) {
     PseudoTerminal pty;
     std::unique_ptr<Transport> first;
     ASSERT_EQ(SerialTransport::Open(pty.SlavePath(), first), kOk);
+    EXPECT_TRUE(pty.Exclusive());
     EXPECT_EQ(SerialTransport::Open(pty.SlavePath(), transport), kDeviceBusy);
     EXPECT_EQ(transport, nullptr);
+    // Closed, the line is free again although another process still has it open.
+    first.reset();
+    EXPECT_FALSE(pty.Exclusive());
+    EXPECT_EQ(SerialTransport::Open(pty.SlavePath(), transport), kOk);
 
     // Errors a root test cannot provoke.
     EXPECT_EQ(CodeForOpenError(EACCES), kNoPermission);
