@@ -169,7 +169,7 @@ answer is spoilt. When several fall on one request, the first listed wins.
   --drop RATE         send no answer
   --late RATE         answer after --late-ms milliseconds (default 300, past the drivers'
                       time-outs)
-  --bad-crc RATE      damage the answer's CRC
+  --bad-crc RATE      damage a data byte of the answer, so that its CRC does not match
   --wrong-seq RATE    answer with the next sequence number
   --wrong-addr RATE   answer with the next module address
   --late-ms MS        delay of a late answer (0-60000)

@@ -13,7 +13,7 @@ enum class Fault {
     None,
     Drop,          // no answer at all
     Late,          // the answer comes after the driver's time-out
-    BadCrc,        // the answer's CRC is damaged
+    BadCrc,        // a byte of the answer is damaged, so its CRC does not match
     WrongSequence, // the answer carries another sequence number
     WrongAddress,  // the answer carries another module address
 };

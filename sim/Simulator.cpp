@@ -15,6 +15,7 @@ namespace {
 
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
 constexpr uint8_t kRegisterWriteCommand = 103;
+constexpr std::size_t kDamagedByte = 7; // D3, the value of a register read
 
 } // namespace
 
@@ -201,7 +202,9 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFram
     }
     outgoing.bytes = drivers::EncodeAnswer(answer);
     if (fault == Fault::BadCrc) {
-        outgoing.bytes[drivers::kAnswerSize - 1] ^= 0x5A;
+        // A damaged data byte rather than a damaged CRC: a driver that skipped the check would
+        // then take a wrong value, which a test can see.
+        outgoing.bytes[kDamagedByte] ^= 0x5A;
     }
     return outgoing;
 }

@@ -1,0 +1,73 @@
+#pragma once
+// A link opened through the binding with a real driver library to a RunningSimulator: LKN1418
+// over UDP, or LSER418 over the simulator's pseudo-terminal (named to the driver by its device
+// override). One open link per process at a time, as the binding holds one library.
+
+#include "link/LinkBinding.h"
+#include "link/ModuleTransaction.h"
+#include "tests/fixtures/RunningSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+struct Transaction {
+    uint8_t result = 0xEE;
+    std::array<uint8_t, 5> d{};
+};
+
+class DriverLink {
+public:
+    // udpTimeoutMs is used by LKN1418 only.
+    DriverLink(uint8_t kind, RunningSimulator& module, uint32_t udpTimeoutMs = 100) : kind_(kind) {
+        LinkSetLibraryDirectory(RT417_BIN_DIR);
+        TOpenParams params{};
+        if (kind == kLinkLan) {
+            params[0] = reinterpret_cast<intptr_t>(kLoopback);
+            params[1] = module.Port();
+            params[2] = udpTimeoutMs;
+        } else {
+            ::setenv("RT417_LSER418_COM1", module.PtyPath().c_str(), 1);
+            params[0] = 1;
+        }
+        initResult_ = LinkInit(kind, &handle_, params);
+        if (initResult_ == 0) {
+            initResult_ = LinkSetConfig(kind, handle_, 9600, 13, 2);
+        }
+    }
+    ~DriverLink() {
+        if (handle_ != 0) {
+            LinkDone(kind_, &handle_);
+        }
+        ::unsetenv("RT417_LSER418_COM1");
+    }
+    DriverLink(const DriverLink&) = delete;
+    DriverLink& operator=(const DriverLink&) = delete;
+
+    uint32_t InitResult() const { return initResult_; }
+    uint8_t Kind() const { return kind_; }
+    uint32_t Handle() const { return handle_; }
+
+    Transaction Send(uint8_t command, uint8_t index, std::array<uint8_t, 5> d = {},
+                     uint8_t address = 1) {
+        Transaction t;
+        t.d = d;
+        TTransferBlock answer{};
+        ModuleTransaction(kind_, handle_, address, command, index, t.d[0], t.d[1], t.d[2], t.d[3],
+                          t.d[4], t.result, answer);
+        return t;
+    }
+
+private:
+    static constexpr char kLoopback[] = "127.0.0.1";
+    uint8_t kind_;
+    uint32_t handle_ = 0;
+    uint32_t initResult_ = 0;
+};
+
+inline std::string LinkName(const ::testing::TestParamInfo<uint8_t>& info) {
+    return info.param == kLinkLan ? "UdpLKN1418" : "PtyLSER418";
+}

@@ -1,0 +1,88 @@
+// Each fault the simulator injects reaches the tool as the driver code for it, and the link
+// recovers at once: the next transaction gets its own answer, never a stale one.
+
+#include "tests/e2e/DriverLink.h"
+
+#include "drivers/core/DriverCodes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InjectedFault : public ::testing::TestWithParam<uint8_t> {
+protected:
+    static RunningSimulator::Options WithPty() {
+        RunningSimulator::Options options;
+        options.pty = true;
+        return options;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(module_.Ok()) << module_.Error();
+        ASSERT_EQ(link_.InitResult(), 0u);
+        for (uint8_t reg = 10; reg < 13; ++reg) {
+            module_->SetRegister(reg, static_cast<uint8_t>(0x11 * (reg - 9)));
+        }
+    }
+    Transaction ReadRegister(uint8_t reg) {
+        return link_.Send(kCmdRegisterRead, 0, {0, reg, reg, 0, 0});
+    }
+    void Inject(sim::FaultRate sim::FaultOptions::*rate, uint32_t lateMs = 0) {
+        sim::FaultOptions faults;
+        (faults.*rate).everyNth = 1;
+        faults.lateMilliseconds = lateMs;
+        module_->SetFaults(faults);
+    }
+
+    // The serial driver's time-out at 9600 Bd is 79 ms; LKN1418 gets 100 ms.
+    static constexpr uint32_t kUdpTimeoutMs = 100;
+    RunningSimulator module_{WithPty()};
+    DriverLink link_{GetParam(), module_, kUdpTimeoutMs};
+};
+
+TEST_P(InjectedFault, YieldsItsDriverCodeAndTheNextTransactionSucceeds) {
+    const struct {
+        const char* name;
+        sim::FaultRate sim::FaultOptions::*rate;
+        uint32_t code;
+    } cases[] = {
+        {"drop", &sim::FaultOptions::drop, drivers::kNoAnswer},
+        {"late", &sim::FaultOptions::late, drivers::kNoAnswer},
+        {"bad CRC", &sim::FaultOptions::badCrc, drivers::kBrokenAnswer},
+        {"wrong sequence", &sim::FaultOptions::wrongSequence, drivers::kBrokenAnswer},
+        {"wrong address", &sim::FaultOptions::wrongAddress, drivers::kBrokenAnswer},
+    };
+    for (const auto& c : cases) {
+        Inject(c.rate, 300);
+        const Transaction failed = ReadRegister(10);
+        EXPECT_EQ(failed.result, c.code)
+            << c.name << ": " << MessageText(link_.Kind(), failed.result);
+        EXPECT_EQ(failed.d, (std::array<uint8_t, 5>{})) << c.name;
+
+        module_->SetFaults({});
+        const Transaction next = ReadRegister(11);
+        EXPECT_EQ(next.result, 0) << c.name;
+        EXPECT_EQ(next.d[3], 0x22) << c.name;
+    }
+}
+
+TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
+    // Past the time-out of the first request, and inside the wait of the second, whose own
+    // answer is dropped: the only answer the driver sees then is the stale one.
+    const uint32_t lateMs = link_.Kind() == kLinkLan ? 150 : 120;
+    Inject(&sim::FaultOptions::late, lateMs);
+    EXPECT_EQ(ReadRegister(10).result, drivers::kNoAnswer);
+
+    Inject(&sim::FaultOptions::drop);
+    const Transaction second = ReadRegister(11);
+    EXPECT_EQ(second.result, drivers::kBrokenAnswer);
+    EXPECT_EQ(second.d, (std::array<uint8_t, 5>{}));
+
+    module_->SetFaults({});
+    const Transaction third = ReadRegister(12);
+    EXPECT_EQ(third.result, 0);
+    EXPECT_EQ(third.d[3], 0x33);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, InjectedFault, ::testing::Values(kLinkLan, kLinkCom), LinkName);
+
+} // namespace
