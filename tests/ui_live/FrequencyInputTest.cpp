@@ -28,7 +28,7 @@ TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
     module.SetLive(kCmdReadLive, kLivePeriod, {0xF4, 0x01, 0x00, 0x03});
     module.SetLive(kCmdReadLive, kLiveConverted, {0x39, 0x30, 0x80, 0x82});
     TForm3 window;
-    Open(window);
+    Open(window, data);
     EXPECT_EQ(Panels(window), (std::vector<QString>{"0", "0", "0"}));
     window.Timer1Timer();
 
@@ -50,7 +50,7 @@ TEST_F(FrequencyInputTest, FailedReadLeavesTheLaterPanelsAsTheyWere) {
     module.SetLive(kCmdReadLive, kLiveConverted, {0x14, 0, 0, 0});
     module.FailAt(4, 5); // the period read of the second poll
     TForm3 window;
-    Open(window);
+    Open(window, data);
     window.Timer1Timer();
 
     module.SetLive(kCmdReadLive, kLiveFrequency, {0x0B, 0, 0, 0});
@@ -71,7 +71,7 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
     QTimer* timer = TimerOf(window);
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive()); // until shown
-    Open(window);
+    Open(window, data);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 500);
 
@@ -97,7 +97,7 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
         EXPECT_EQ(activeDuringSends, std::vector<bool>(c.sends, false));
         EXPECT_TRUE(timer->isActive());
         EXPECT_GT(timer->remainingTime(), 0);
-        EXPECT_LE(timer->remainingTime(), 500);
+        EXPECT_EQ(timer->interval(), 500);
     }
     EXPECT_EQ(window.StatusText(), FailureText(6));
 }
@@ -105,7 +105,7 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
 TEST_F(FrequencyInputTest, NotInitialisedLinkSendsNothingAndKeepsTheTimer) {
     data.LinkHandle = 0;
     TForm3 window;
-    Open(window);
+    Open(window, data);
     window.Timer1Timer();
     EXPECT_TRUE(module.requests.empty());
     EXPECT_EQ(window.StatusText(), kNotInitialised);
@@ -129,7 +129,7 @@ TEST_F(FrequencyInputTest, EveryWayOfClosingStopsTheTimer) {
     const std::vector<std::function<void(TForm3&)>> closers = {cancel, escape, closeBox};
     for (const auto& closeIt : closers) {
         TForm3 window;
-        Open(window);
+        Open(window, data);
         ASSERT_TRUE(TimerOf(window)->isActive());
         closeIt(window);
         EXPECT_FALSE(window.isVisible());

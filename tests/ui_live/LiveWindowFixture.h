@@ -5,15 +5,11 @@
 #include "link/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
+#include "tests/ui_live/WindowText.h"
 
-#include <QLabel>
 #include <QString>
-#include <QTimer>
-#include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 inline const QString kNotInitialised =
     QString::fromUtf8(" Připojení k modulu není inicializováno.");
@@ -21,24 +17,6 @@ inline const QString kNotInitialised =
 inline const QString kOkText = QString::fromUtf8(" v pořádku");
 inline QString FailureText(int code) {
     return QString::fromUtf8(" chyba č. %1").arg(code);
-}
-
-inline QString TextOf(const QWidget& window, const QString& name) {
-    const auto* label = window.findChild<QLabel*>(name);
-    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
-}
-
-// Texts of LabelN for N from first on.
-inline std::vector<QString> LabelTexts(const QWidget& window, int first, int count) {
-    std::vector<QString> texts;
-    for (int n = first; n < first + count; ++n) {
-        texts.push_back(TextOf(window, QStringLiteral("Label%1").arg(n)));
-    }
-    return texts;
-}
-
-inline QTimer* TimerOf(const QWidget& window) {
-    return window.findChild<QTimer*>(QStringLiteral("Timer1"));
 }
 
 class LiveWindowTest : public ::testing::Test {
@@ -50,12 +28,6 @@ protected:
         ASSERT_EQ(ConnectForTest(data), 0u);
     }
     void TearDown() override { LinkDone(data.LinkKind, &data.LinkHandle); }
-
-    // Attaches the record and shows the window, so it takes the module address.
-    template <typename Window> void Open(Window& window) {
-        window.SetData(&data);
-        window.show();
-    }
 
     ScriptedDriver driver;
     FakeModule module{driver};

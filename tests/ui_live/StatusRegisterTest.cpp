@@ -45,7 +45,7 @@ TEST_F(StatusRegisterTest, ShowsEachBitBesideItsCaption) {
         {{0x01, 0x80, 0x01, 0x00}, {0, 15, 16}, {"---"}},
     };
     TForm15 window;
-    Open(window);
+    Open(window, data);
     for (const Case& c : cases) {
         module.SetLive(kCmdReadStatus, 0, c.d1to4);
         window.Timer1Timer();
@@ -64,7 +64,7 @@ TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
     module.SetLive(kCmdReadStatus, 0, {0x10, 0, 0, 0});
     module.FailAt(1, 3);
     TForm15 window;
-    Open(window);
+    Open(window, data);
     EXPECT_TRUE(TimerOf(window)->isActive());
     EXPECT_EQ(TimerOf(window)->interval(), 500);
     window.Timer1Timer();
@@ -77,7 +77,7 @@ TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
 TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
     module.SetLive(kCmdReadStatus, 0, {0x30, 0, 0, 0});
     TForm15 window;
-    Open(window);
+    Open(window, data);
     window.Timer1Timer();
 
     module.SetLive(kCmdReadStatus, 0, {0, 0, 0, 0});
@@ -97,7 +97,7 @@ TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
 TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
     module.FailAt(0, 8);
     TForm15 window;
-    Open(window);
+    Open(window, data);
     window.findChild<QPushButton*>("Button2")->click();
     EXPECT_EQ(window.StatusText(), FailureText(8));
 }
@@ -105,7 +105,7 @@ TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
 TEST_F(StatusRegisterTest, SendsNothingWhileTheLinkIsNotInitialised) {
     data.Connected = false;
     TForm15 window;
-    Open(window);
+    Open(window, data);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), kNotInitialised);
     window.findChild<QLabel*>("StatusPanel0")->clear();
