@@ -23,6 +23,7 @@ TEST_F(NastavAdrTest, FormShowsTheDefaultsAndTheRateList) {
     EXPECT_EQ(Baud()->itemText(0), "600 Bd");
     EXPECT_EQ(Baud()->itemText(8), "115200 Bd");
     EXPECT_FALSE(Baud()->isEditable());
+    EXPECT_EQ(dialog->findChild<QWidget*>("StatusBar1")->geometry(), QRect(0, 181, 393, 19));
 }
 
 TEST_F(NastavAdrTest, ReadTakesAddressThenRatePausingOnlyBetweenThem) {

@@ -2,6 +2,7 @@
 #include "tests/ui_settings/SettingsDialogFixture.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 
 namespace {
 
@@ -38,6 +39,12 @@ TEST_F(NastavDIOTest, FormShowsTheDefaults) {
     EXPECT_EQ(Ticked(kDoutInitial), 0u);
     EXPECT_EQ(dialog->findChild<QCheckBox*>("CheckBox8")->text(), "DIN7");
     EXPECT_EQ(dialog->findChild<QCheckBox*>("CheckBox72")->text(), "DOUT7");
+    EXPECT_EQ(dialog->findChild<QCheckBox*>("CheckBox40")->geometry(), QRect(8, 128, 65, 17));
+    // The group captions keep their blanks.
+    EXPECT_EQ(dialog->findChild<QGroupBox*>("GroupBox1")->title(), " Negace DIN ");
+    EXPECT_EQ(dialog->findChild<QGroupBox*>("GroupBox2")->title(), "Negace DOUT ");
+    EXPECT_EQ(dialog->findChild<QGroupBox*>("GroupBox3")->title(), Utf8(" Počáteční stav DOUT "));
+    EXPECT_EQ(dialog->findChild<QWidget*>("StatusBar1")->geometry(), QRect(0, 254, 451, 19));
 }
 
 TEST_F(NastavDIOTest, ReadFillsTheLowByteOfEachMaskAndPausesAfterEveryRegister) {

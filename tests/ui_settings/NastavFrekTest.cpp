@@ -2,6 +2,7 @@
 #include "link/LinkBinding.h"
 #include "tests/ui_settings/SettingsDialogFixture.h"
 
+#include <QGroupBox>
 #include <QRadioButton>
 
 namespace {
@@ -59,6 +60,11 @@ TEST_F(NastavFrekTest, FormShowsTheRecordsImage) {
     EXPECT_EQ(EditText("Edit1"), "1");
     EXPECT_EQ(EditText("Edit3"), "4294967295");
     EXPECT_EQ(EditText("Edit5"), "5");
+    EXPECT_EQ(dialog->findChild<QGroupBox*>("GroupBox1")->title(), " Rozsah  ");
+    EXPECT_EQ(dialog->findChild<QGroupBox*>("GroupBox5")->title(),
+              Utf8(" Přepočet  ( = frekvence * K1 / K2) "));
+    EXPECT_EQ(dialog->findChild<QWidget*>("Edit8")->geometry(), QRect(328, 64, 65, 21));
+    EXPECT_EQ(dialog->findChild<QWidget*>("StatusBar1")->geometry(), QRect(0, 380, 471, 19));
 }
 
 TEST_F(NastavFrekTest, ReadRunsTheTransferTableBackToBackAndAssemblesWideFields) {

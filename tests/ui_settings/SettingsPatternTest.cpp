@@ -19,9 +19,8 @@ template <> struct Traits<TForm12> {
         dialog.findChild<QLineEdit*>("Edit1")->setText("200");
     }
     static void ExpectValidChange(const TConfigImage& image) { EXPECT_EQ(image.Address, 200); }
-    static bool MakeInvalidEntry(QWidget& dialog) {
+    static void MakeInvalidEntry(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("256");
-        return true;
     }
 };
 
@@ -34,7 +33,7 @@ template <> struct Traits<TForm14> {
         EXPECT_EQ(image.DoutInitial, 1u);
         EXPECT_EQ(image.DinNegation, 0xFFu);
     }
-    static bool MakeInvalidEntry(QWidget&) { return false; }
+    static void MakeInvalidEntry(QWidget&) {} // no entry of this dialog can be refused
 };
 
 template <> struct Traits<TForm4> {
@@ -43,9 +42,8 @@ template <> struct Traits<TForm4> {
         dialog.findChild<QLineEdit*>("Edit1")->setText("1000");
     }
     static void ExpectValidChange(const TConfigImage& image) { EXPECT_EQ(image.K1, 1000); }
-    static bool MakeInvalidEntry(QWidget& dialog) {
+    static void MakeInvalidEntry(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit7")->setText("8388608");
-        return true;
     }
 };
 
@@ -120,20 +118,6 @@ TYPED_TEST(SettingsPatternTest, OkCopiesValidEntriesWithoutALinkAndSendsNothing)
     EXPECT_TRUE(this->module.requests.empty());
 }
 
-TYPED_TEST(SettingsPatternTest, OkWithAnInvalidEntryClosesWithoutCopying) {
-    const TConfigImage before = this->data.Image;
-    this->Show();
-    Traits<TypeParam>::MakeValidChange(*this->dialog);
-    if (!Traits<TypeParam>::MakeInvalidEntry(*this->dialog)) {
-        GTEST_SKIP() << "this dialog has no entry that can be refused";
-    }
-    this->Click("Button3");
-    EXPECT_FALSE(this->dialog->isVisible());
-    EXPECT_EQ(this->statuses.size(), 1);
-    EXPECT_GT(this->statuses.value(0).size(), 1);
-    EXPECT_EQ(this->data.Image, before);
-}
-
 TYPED_TEST(SettingsPatternTest, EnterPressesNothingAndEscapeDropsTheWorkingImage) {
     const TConfigImage before = this->data.Image;
     this->Show();
@@ -152,6 +136,23 @@ TYPED_TEST(SettingsPatternTest, EnterPressesNothingAndEscapeDropsTheWorkingImage
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &escape);
     EXPECT_FALSE(this->dialog->isVisible());
+    EXPECT_EQ(this->data.Image, before);
+}
+
+template <typename Dialog> class ValidatingDialogTest : public SettingsDialogTest<Dialog> {};
+
+using ValidatingDialogs = ::testing::Types<TForm12, TForm4>;
+TYPED_TEST_SUITE(ValidatingDialogTest, ValidatingDialogs);
+
+TYPED_TEST(ValidatingDialogTest, OkWithAnInvalidEntryClosesWithoutCopying) {
+    const TConfigImage before = this->data.Image;
+    this->Show();
+    Traits<TypeParam>::MakeValidChange(*this->dialog);
+    Traits<TypeParam>::MakeInvalidEntry(*this->dialog);
+    this->Click("Button3");
+    EXPECT_FALSE(this->dialog->isVisible());
+    EXPECT_EQ(this->statuses.size(), 1);
+    EXPECT_GT(this->statuses.value(0).size(), 1);
     EXPECT_EQ(this->data.Image, before);
 }
 
