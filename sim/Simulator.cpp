@@ -104,25 +104,28 @@ int Simulator::PollTimeout() const {
     return static_cast<int>(wait.count());
 }
 
+// One datagram per wake-up: a second receive would mostly find nothing and cost a system call
+// on every transaction, while poll() reports the next datagram just as well.
 void Simulator::ServeUdp() {
     std::array<uint8_t, 512> buffer{};
     sockaddr_in from{};
-    long n = 0;
-    while ((n = udp_.Receive(buffer.data(), buffer.size(), from)) >= 0) {
-        drivers::RequestFrame request;
-        // One frame per datagram: anything longer or shorter is no request.
-        if (static_cast<std::size_t>(n) != drivers::kRequestSize ||
-            drivers::DecodeRequest(buffer.data(), drivers::kRequestSize, request) !=
-                drivers::FrameError::None) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++counters_.badFrames;
-            continue;
-        }
-        std::optional<Outgoing> outgoing = Respond(request, Channel::Udp);
-        if (outgoing) {
-            outgoing->to = from;
-            Send(*outgoing);
-        }
+    const long n = udp_.Receive(buffer.data(), buffer.size(), from);
+    if (n < 0) {
+        return;
+    }
+    drivers::RequestFrame request;
+    // One frame per datagram: anything longer or shorter is no request.
+    if (static_cast<std::size_t>(n) != drivers::kRequestSize ||
+        drivers::DecodeRequest(buffer.data(), drivers::kRequestSize, request) !=
+            drivers::FrameError::None) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++counters_.badFrames;
+        return;
+    }
+    std::optional<Outgoing> outgoing = Respond(request, Channel::Udp);
+    if (outgoing) {
+        outgoing->to = from;
+        Send(*outgoing);
     }
 }
 

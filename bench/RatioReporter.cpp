@@ -1,0 +1,34 @@
+#include "bench/RatioReporter.h"
+
+#include <unistd.h>
+
+RatioReporter::RatioReporter()
+    : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        if (run.error_occurred || run.iterations == 0) {
+            continue;
+        }
+        const bool aggregate = run.run_type == Run::RT_Aggregate;
+        if (aggregate && run.aggregate_name != "mean") {
+            continue;
+        }
+        const std::string name = run.benchmark_name();
+        const double ns = run.GetAdjustedRealTime() *
+                          benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                          benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // A mean, when there is one, replaces the single repetitions.
+        times_[aggregate ? name.substr(0, name.rfind("_mean")) : name] = ns;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+double RatioReporter::Nanoseconds(const std::string& prefix) const {
+    for (const auto& [name, ns] : times_) {
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            return ns;
+        }
+    }
+    return 0.0;
+}
