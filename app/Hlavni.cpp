@@ -4,6 +4,13 @@
 #include "link/LinkBinding.h"
 #include "ui/connection/CentreOnScreen.h"
 #include "ui/connection/Pripojeni.h"
+#include "ui/live/OkamDIN.h"
+#include "ui/live/OkamDOUT.h"
+#include "ui/live/OkamFrek.h"
+#include "ui/live/StatReg.h"
+#include "ui/settings/NastavAdr.h"
+#include "ui/settings/NastavDIO.h"
+#include "ui/settings/NastavFrek.h"
 #include "ui_Hlavni.h"
 
 #include <QCloseEvent>
@@ -150,14 +157,33 @@ void TForm1::Pipojen1Click() {
     }
 }
 
-// The windows of these items are opened from here once they are part of the program.
-void TForm1::AdresaRychlost1Click() {}
-void TForm1::NastavDIO1Click() {}
-void TForm1::Kalibracevstup1Click() {}
-void TForm1::OkamAIN2Click() {}
-void TForm1::OkamDIN2Click() {}
-void TForm1::OkamDOUT1Click() {}
-void TForm1::Statusregistr1Click() {}
+void TForm1::AdresaRychlost1Click() {
+    OpenWindow<TForm12>();
+}
+
+void TForm1::NastavDIO1Click() {
+    OpenWindow<TForm14>();
+}
+
+void TForm1::Kalibracevstup1Click() {
+    OpenWindow<TForm4>();
+}
+
+void TForm1::OkamAIN2Click() {
+    OpenWindow<TForm3>();
+}
+
+void TForm1::OkamDIN2Click() {
+    OpenWindow<TForm11>();
+}
+
+void TForm1::OkamDOUT1Click() {
+    OpenWindow<TForm9>();
+}
+
+void TForm1::Statusregistr1Click() {
+    OpenWindow<TForm15>();
+}
 
 // The watchdog timer item is hidden and does nothing.
 void TForm1::NastavAIN1Click() {}
