@@ -64,11 +64,12 @@ TYPED_TEST(SettingsPatternTest, ShowingTakesTheRecordsImageAndReadsNothing) {
     EXPECT_EQ(this->dialog->size(), this->dialog->maximumSize());
 }
 
+// Connected clear, then a zero handle: the buttons say so, the operations themselves are silent.
 TYPED_TEST(SettingsPatternTest, WithoutALinkOnlyTheNotConnectedTextIsShown) {
-    for (const bool connected : {false, true}) {
-        this->data.Connected = connected;
-        const uint32_t handle = this->data.LinkHandle;
-        this->data.LinkHandle = connected ? 0 : handle;
+    const uint32_t handle = this->data.LinkHandle;
+    for (const bool connectedWithoutHandle : {false, true}) {
+        this->data.Connected = connectedWithoutHandle;
+        this->data.LinkHandle = connectedWithoutHandle ? 0 : handle;
         this->Show();
         Traits<TypeParam>::MakeInvalidEntry(*this->dialog);
         for (const char* button : {"Button1", "Button2"}) {
@@ -76,11 +77,16 @@ TYPED_TEST(SettingsPatternTest, WithoutALinkOnlyTheNotConnectedTextIsShown) {
             EXPECT_EQ(this->statuses, QStringList{kNotConnectedText}) << button;
             this->statuses.clear();
         }
+        TConfigImage image = DefaultImage();
+        image.Address = 99;
+        this->dialog->PrectiData(image);
+        this->dialog->ZapisData(image);
+        EXPECT_TRUE(this->statuses.isEmpty());
+        EXPECT_EQ(image.Address, 99);
         EXPECT_TRUE(this->module.requests.empty());
         EXPECT_EQ(this->dialog->WorkingImage(), this->data.Image);
-        this->data.Connected = true;
-        this->data.LinkHandle = handle;
     }
+    this->data.LinkHandle = handle; // closed by TearDown
 }
 
 TYPED_TEST(SettingsPatternTest, WithoutTheRecordNothingHappensAndOkStaysOpen) {
