@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -49,6 +50,13 @@ void TLiveForm::FinishForm(QStatusBar* bar) {
     }
 }
 
+QTimer* TLiveForm::CreateTimer1(int intervalMs) {
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setInterval(intervalMs);
+    return timer;
+}
+
 void TLiveForm::TakeModuleAddress() {
     if (data) {
         moduleAddress = data->ModuleAddress;
@@ -66,16 +74,14 @@ bool TLiveForm::PassesConnectionTest() {
     return true;
 }
 
-uint8_t TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
-    uint8_t result = 0;
+TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
+    TOutcome outcome;
     TTransferBlock answer{};
     ModuleTransaction(data->LinkKind, data->LinkHandle, moduleAddress, command, index, d[0], d[1],
-                      d[2], d[3], d[4], result, answer);
-    return result;
-}
-
-QString TLiveForm::ResultText(uint8_t result) const {
-    return QLatin1Char(' ') + QString::fromStdString(MessageText(data->LinkKind, result));
+                      d[2], d[3], d[4], outcome.result, answer);
+    outcome.message =
+        QLatin1Char(' ') + QString::fromStdString(MessageText(data->LinkKind, outcome.result));
+    return outcome;
 }
 
 void TLiveForm::ShowStatus(const QString& text) {

@@ -15,9 +15,17 @@
 class QLabel;
 class QShowEvent;
 class QStatusBar;
+class QTimer;
 
 // The request's and then the answer's D0-D4.
 using TDataBytes = std::array<uint8_t, 5>;
+
+// The outcome of one transaction: the result code and, for every code, 0 included, a blank and
+// its message text.
+struct TOutcome {
+    uint8_t result = 0;
+    QString message;
+};
 
 // "1" when the bit (0-7) of the byte is set, "0" when it is clear.
 QString BitText(uint8_t byte, int bit);
@@ -39,6 +47,9 @@ protected:
     // Runs when the window is shown (not when it comes back from being minimised).
     virtual void FormShow() = 0;
 
+    // The interval timer Timer1, stopped; it belongs to the window.
+    QTimer* CreateTimer1(int intervalMs);
+
     void SetModuleAddress(uint8_t address) { moduleAddress = address; }
     // Takes the record's module address, when a record is attached.
     void TakeModuleAddress();
@@ -47,9 +58,7 @@ protected:
     // initialised (then the status panel says so). Nothing may be sent after false.
     bool PassesConnectionTest();
     // One transaction to the window's module address; d carries D0-D4 in and out.
-    uint8_t Transact(uint8_t command, uint8_t index, TDataBytes& d);
-    // A blank and the message text of the result code for the record's link kind.
-    QString ResultText(uint8_t result) const;
+    TOutcome Transact(uint8_t command, uint8_t index, TDataBytes& d);
     // Sets the status panel and repaints the status bar at once.
     void ShowStatus(const QString& text);
 

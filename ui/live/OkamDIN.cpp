@@ -17,9 +17,7 @@ TForm11::TForm11(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::T
     FinishForm(ui->StatusBar1);
     inputLabels = NumberedLabels(kFirstValueLabel, 8);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kPollMs);
+    Timer1 = CreateTimer1(kPollMs);
     connect(Timer1, &QTimer::timeout, this, &TForm11::Timer1Timer);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
     FormCreate();
@@ -46,10 +44,9 @@ void TForm11::Timer1Timer() {
         return;
     }
     TDataBytes d{};
-    const uint8_t result = Transact(kCmdReadLive, kLiveDigitalIo, d);
-    const QString message = ResultText(result);
-    if (result == 0) {
+    const TOutcome outcome = Transact(kCmdReadLive, kLiveDigitalIo, d);
+    if (outcome.result == 0) {
         ShowBits(inputLabels, d[1]);
     }
-    ShowStatus(message);
+    ShowStatus(outcome.message);
 }

@@ -42,7 +42,6 @@ void TForm9::Button1Click() {
         return;
     }
     TDataBytes d{0, OutputByte(), 0, 0, 0};
-    const uint8_t result = Transact(kCmdWriteLive, kLiveDigitalIo, d);
-    const QString message = ResultText(result);
-    ShowStatus(result == 0 ? QString::fromUtf8(" Data zapsána") : message);
+    const TOutcome outcome = Transact(kCmdWriteLive, kLiveDigitalIo, d);
+    ShowStatus(outcome.result == 0 ? QString::fromUtf8(" Data zapsána") : outcome.message);
 }

@@ -17,9 +17,7 @@ TForm3::TForm3(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TFo
     ui->setupUi(this);
     FinishForm(ui->StatusBar1);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kPollMs);
+    Timer1 = CreateTimer1(kPollMs);
     connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
 }
@@ -54,20 +52,19 @@ void TForm3::Timer1Timer() {
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     QLabel* const panels[] = {ui->Panel1, ui->Panel2, ui->Panel3};
     const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
-    QString message;
+    TOutcome outcome;
     for (int i = 0; i < 3; ++i) {
         TDataBytes d{};
-        const uint8_t result = Transact(kCmdReadLive, indexes[i], d);
-        message = ResultText(result);
-        if (result != 0) {
+        outcome = Transact(kCmdReadLive, indexes[i], d);
+        if (outcome.result != 0) {
             // The values after this one keep what the previous poll showed.
-            ShowStatus(message);
+            ShowStatus(outcome.message);
             Timer1->start();
             return;
         }
         panels[i]->setText(
             QString::fromStdString(ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
     }
-    ShowStatus(message);
+    ShowStatus(outcome.message);
     Timer1->start();
 }

@@ -19,9 +19,7 @@ TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::T
         columns[column] = NumberedLabels(kFirstValueLabel + 8 * column, 8);
     }
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kPollMs);
+    Timer1 = CreateTimer1(kPollMs);
     connect(Timer1, &QTimer::timeout, this, &TForm15::Timer1Timer);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
@@ -49,14 +47,13 @@ void TForm15::Timer1Timer() {
         return;
     }
     TDataBytes d{};
-    const uint8_t result = Transact(kCmdReadStatus, 0, d);
-    const QString message = ResultText(result);
-    if (result == 0) {
+    const TOutcome outcome = Transact(kCmdReadStatus, 0, d);
+    if (outcome.result == 0) {
         for (int column = 0; column < 4; ++column) {
             ShowBits(columns[column], d[1 + column]);
         }
     }
-    ShowStatus(message);
+    ShowStatus(outcome.message);
 }
 
 void TForm15::Button2Click() {
@@ -64,10 +61,9 @@ void TForm15::Button2Click() {
         return;
     }
     TDataBytes d{};
-    const uint8_t result = Transact(kCmdClearStatus, 0, d);
-    const QString message = ResultText(result);
+    const TOutcome outcome = Transact(kCmdClearStatus, 0, d);
     // A good clear shows nothing: the next poll shows the register as the module reports it.
-    if (result != 0) {
-        ShowStatus(message);
+    if (outcome.result != 0) {
+        ShowStatus(outcome.message);
     }
 }
