@@ -82,7 +82,7 @@ uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& 
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? kDeviceBusy : kCannotOpen;
     }
-    std::unique_ptr<SerialLine> opened(new SerialLine(std::move(fd)));
+    auto opened = std::make_unique<SerialLine>(std::move(fd));
     const int lineFd = opened->fd_.Get();
     ::ioctl(lineFd, TIOCEXCL);
 

@@ -20,6 +20,9 @@ unsigned SpeedForBaud(uint32_t baud);
 
 class SerialLine {
 public:
+    // Takes an open terminal device; Open sets it up.
+    explicit SerialLine(FileDescriptor fd) : fd_(std::move(fd)) {}
+
     // Opens the device for this process alone and sets it to 9600 Bd 8N1. Returns a driver code.
     static uint32_t Open(const std::string& path, std::unique_ptr<SerialLine>& line);
 
@@ -43,8 +46,6 @@ public:
     ReadOutcome Read(uint8_t* buffer, std::size_t capacity, int waitMs, std::size_t& got);
 
 private:
-    explicit SerialLine(FileDescriptor fd) : fd_(std::move(fd)) {}
-
     FileDescriptor fd_;
 };
 

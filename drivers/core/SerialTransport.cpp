@@ -35,7 +35,7 @@ uint32_t SerialTransport::Open(const std::string& path, std::unique_ptr<Transpor
     if (code != kOk) {
         return code;
     }
-    transport.reset(new SerialTransport(std::move(line)));
+    transport = std::make_unique<SerialTransport>(std::move(line));
     return kOk;
 }
 
@@ -76,11 +76,10 @@ uint32_t SerialTransport::Exchange(const RequestFrame& request, AnswerFrame& ans
             waitMs = std::min(waitMs, Deadline::MsUntil(lastByte + silenceLimit));
         }
         if (waitMs == 0) {
+            scanner.DropPending();
             if (deadline.Passed()) {
-                scanner.DropPending();
                 return scanner.DiscardedAny() ? kBrokenAnswer : kNoAnswer;
             }
-            scanner.DropPending();
             continue;
         }
         uint8_t buffer[64];

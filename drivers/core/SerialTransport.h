@@ -21,6 +21,8 @@ uint32_t OpenSerialDevice(const DeviceChoice& choice, std::unique_ptr<Transport>
 
 class SerialTransport : public Transport {
 public:
+    explicit SerialTransport(std::unique_ptr<SerialLine> line) : line_(std::move(line)) {}
+
     // Opens the device at path. Returns a driver code.
     static uint32_t Open(const std::string& path, std::unique_ptr<Transport>& transport);
 
@@ -28,8 +30,6 @@ public:
     uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) override;
 
 private:
-    explicit SerialTransport(std::unique_ptr<SerialLine> line) : line_(std::move(line)) {}
-
     std::unique_ptr<SerialLine> line_;
     LineConfig config_;
 };

@@ -34,7 +34,7 @@ uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
     if (!socket.Valid()) {
         return kSocketFailed;
     }
-    transport.reset(new UdpTransport(std::move(socket), peer, timeoutMs));
+    transport = std::make_unique<UdpTransport>(std::move(socket), peer, timeoutMs);
     return kOk;
 }
 
@@ -43,8 +43,14 @@ uint32_t UdpTransport::Configure(const LineConfig&) {
 }
 
 void UdpTransport::DrainStale() {
+    // Bounded, so a peer that never stops sending cannot hold us here; what is left is still
+    // refused by its sequence number.
+    constexpr int kMostDatagrams = 1024;
     uint8_t buffer[64];
-    while (::recv(socket_.Get(), buffer, sizeof buffer, MSG_DONTWAIT) >= 0 || errno == EINTR) {
+    for (int i = 0; i < kMostDatagrams; ++i) {
+        if (::recv(socket_.Get(), buffer, sizeof buffer, MSG_DONTWAIT) < 0 && errno != EINTR) {
+            return;
+        }
     }
 }
 

@@ -18,6 +18,9 @@ struct UdpPeer {
 
 class UdpTransport : public Transport {
 public:
+    UdpTransport(FileDescriptor socket, const UdpPeer& peer, uint32_t timeoutMs)
+        : socket_(std::move(socket)), peer_(peer), timeoutMs_(timeoutMs) {}
+
     // Opens a socket for the converter at peer. Returns a driver code.
     static uint32_t Open(const UdpPeer& peer, uint32_t timeoutMs,
                          std::unique_ptr<Transport>& transport);
@@ -27,9 +30,6 @@ public:
     uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) override;
 
 private:
-    UdpTransport(FileDescriptor socket, const UdpPeer& peer, uint32_t timeoutMs)
-        : socket_(std::move(socket)), peer_(peer), timeoutMs_(timeoutMs) {}
-
     void DrainStale();
 
     FileDescriptor socket_;
