@@ -6,11 +6,17 @@ function(rt417_add_subdirectory_if_present dir)
     endif()
 endfunction()
 
-# Adds every child folder of the current one that has a CMakeLists.txt.
+# Adds every child folder of the current one that has a CMakeLists.txt, except those whose name
+# matches the optional EXCLUDE regular expression.
 function(rt417_add_child_directories)
+    cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
     file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT children)
     foreach(child ${children})
+        get_filename_component(name ${child} NAME)
+        if(ARG_EXCLUDE AND name MATCHES "${ARG_EXCLUDE}")
+            continue()
+        endif()
         if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
             add_subdirectory(${child})
         endif()

@@ -168,7 +168,8 @@ typedef uint32_t(RT417_CALL *rt417_done_fn)(uint32_t *handle);
  * Error: writes the text of a driver code (0-99) into text, RT417_TEXT_CELLS cells, one
  * Windows-1250 character per cell in the low 8 bits, starting in cell 0 or cell 1 and ending
  * with a zero cell (or at cell 99), so at most 99 characters. Also for 0 (success). A code the
- * driver does not know gets a text too. Returns 0. The tool clears the buffer before the call,
+ * driver does not know gets a text too. Returns 0, or a driver code when text is null (the
+ * tool does not use the return value). The tool clears the buffer before the call,
  * so a text that fills every cell from cell 0 on is read as 100 characters.
  */
 typedef uint32_t(RT417_CALL *rt417_error_fn)(uint32_t code, uint32_t *text);
