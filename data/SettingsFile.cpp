@@ -5,6 +5,11 @@
 #include "platform/IniFile.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,16 +35,135 @@ constexpr const char* kNoInterface = "jkl";
 constexpr std::array<const char*, 5> kInterfaceNames = {"COMx", "KD-418", "KD-1418", "KS-1418",
                                                         "KN-1418"};
 
+// The driver libraries whose place tells a build tree or unpacked copy from an installed layout.
+constexpr std::array<const char*, 5> kDriverFileNames = {"LSER418.DLL", "LKD418.DLL", "LKD1418.DLL",
+                                                         "LKS1418.DLL", "LKN1418.DLL"};
+constexpr const char* kInstalledDriverDirectory = "../lib/rt417";
+constexpr const char* kUserSettingsFolder = "rt417";
+
 std::string Integer(int64_t value) {
     return std::to_string(static_cast<int32_t>(value));
 }
 
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+    if (!directory.empty() && directory.back() == '/') {
+        return directory + name;
+    }
+    return directory + "/" + name;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool HoldsDriverLibrary(const std::string& directory) {
+    for (const char* name : kDriverFileNames) {
+        if (IsFile(Join(directory, name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string AccountHome() {
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return error == 0 && found != nullptr && found->pw_dir != nullptr
+                   ? std::string(found->pw_dir)
+                   : std::string();
+    }
+}
+
+std::string ParentDirectory(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {};
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Creates the directory and the missing ones above it, private to the user as the base
+// directory rules ask for folders made on the user's behalf.
+bool MakeDirectories(const std::string& directory) {
+    for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+        const std::string step = directory.substr(0, slash);
+        if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    return IsDirectory(directory);
+}
+
 } // namespace
 
+TSettingsPlace ProcessSettingsPlace() {
+    TSettingsPlace place;
+    place.executableDirectory = platform::ExecutableDirectory();
+    place.configHome = Environment("XDG_CONFIG_HOME");
+    place.home = Environment("HOME");
+    // The account database is asked only when it is needed.
+    if (!IsAbsolute(place.home)) {
+        place.accountHome = AccountHome();
+    }
+    return place;
+}
+
+std::string UserSettingsDirectory(const TSettingsPlace& place) {
+    // A relative value would follow the current directory, so it counts as unset.
+    if (IsAbsolute(place.configHome)) {
+        return Join(place.configHome, kUserSettingsFolder);
+    }
+    for (const std::string* home : {&place.home, &place.accountHome}) {
+        if (IsAbsolute(*home)) {
+            return Join(Join(*home, ".config"), kUserSettingsFolder);
+        }
+    }
+    return {};
+}
+
+std::string SettingsFilePathFor(const TSettingsPlace& place) {
+    const std::string& directory = place.executableDirectory;
+    // With no known directory the layout cannot be told: there is no safe place for the file.
+    if (!IsAbsolute(directory)) {
+        return {};
+    }
+    const bool installed = !HoldsDriverLibrary(directory) &&
+                           HoldsDriverLibrary(Join(directory, kInstalledDriverDirectory));
+    if (!installed) {
+        return Join(directory, kSettingsFileName);
+    }
+    const std::string userDirectory = UserSettingsDirectory(place);
+    return userDirectory.empty() ? std::string() : Join(userDirectory, kSettingsFileName);
+}
+
 std::string SettingsFilePath() {
-    const std::string directory = platform::ExecutableDirectory();
-    // With no known directory there is no safe place for the file: loading and saving then fail.
-    return directory.empty() ? std::string() : directory + "/" + kSettingsFileName;
+    return SettingsFilePathFor(ProcessSettingsPlace());
 }
 
 bool LoadSettings(TData* data) {
@@ -108,6 +232,12 @@ bool SaveSettings(TData* data, const std::string& path) {
     }
     entries.push_back({kSectionConnection, kKeyAddress, Integer(data->ModuleAddress)});
     entries.push_back({kSectionConnection, kKeyBaudRate, Integer(data->BaudRate)});
+    // The user's folder may not exist yet on a first run; elsewhere a missing folder is an error.
+    const std::string directory = ParentDirectory(path);
+    if (!directory.empty() && !IsDirectory(directory) &&
+        directory == UserSettingsDirectory(ProcessSettingsPlace()) && !MakeDirectories(directory)) {
+        return false;
+    }
     // One replacement of the file: the save lands whole or leaves the old file as it was.
     return platform::IniFile(path).WriteEntries(entries);
 }

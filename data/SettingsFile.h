@@ -7,7 +7,32 @@ struct TData;
 
 inline constexpr const char* kSettingsFileName = "W_rt417.ini";
 
-// Where the tool keeps its settings file.
+// What decides where the settings file lies. Empty means unset or unknown.
+struct TSettingsPlace {
+    // The running executable's directory.
+    std::string executableDirectory;
+    // $XDG_CONFIG_HOME; only an absolute value counts.
+    std::string configHome;
+    // $HOME; only an absolute value counts.
+    std::string home;
+    // The user's home directory in the account database, used when $HOME is of no use.
+    std::string accountHome;
+};
+
+// The place of this process: /proc/self/exe, the environment and the account database.
+TSettingsPlace ProcessSettingsPlace();
+
+// The user's own folder for the file: $XDG_CONFIG_HOME/rt417, else <home>/.config/rt417; empty
+// when no absolute home is known.
+std::string UserSettingsDirectory(const TSettingsPlace& place);
+
+// Where the file lies for the given place. Beside the executable, unless the executable runs
+// from an installed layout (no driver library beside it, driver libraries in ../lib/rt417/),
+// whose program folder is not the user's: then in UserSettingsDirectory. Empty when there is no
+// safe place, in which case loading and saving fail.
+std::string SettingsFilePathFor(const TSettingsPlace& place);
+
+// Where the tool keeps its settings file: SettingsFilePathFor(ProcessSettingsPlace()).
 std::string SettingsFilePath();
 
 // True when the file held an interface name; false otherwise and without a record.
@@ -15,5 +40,7 @@ bool LoadSettings(TData* data);
 bool LoadSettings(TData* data, const std::string& path);
 
 // False without a record, and when the file could not be written (the old file then stays whole).
+// A path in this process's UserSettingsDirectory gets its missing folders created (mode 0700);
+// any other missing folder is a failure.
 bool SaveSettings(TData* data);
 bool SaveSettings(TData* data, const std::string& path);
