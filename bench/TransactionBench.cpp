@@ -9,9 +9,9 @@
 // most 1.3 x floor, and faster than libmodbus.
 
 #include "bench/RatioReporter.h"
+#include "drivers/core/FileDescriptor.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
-#include "sim/UniqueFd.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <arpa/inet.h>
@@ -76,7 +76,7 @@ void BM_RegisterReadLkn1418(benchmark::State& state) {
 // The floor: what a request of 12 bytes and an answer of 11 cost on these sockets with nothing
 // else done.
 void BM_UdpPingPongFloor(benchmark::State& state) {
-    sim::UniqueFd server(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    drivers::FileDescriptor server(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in serverAddress = Loopback(0);
     ::bind(server.Get(), reinterpret_cast<sockaddr*>(&serverAddress), sizeof serverAddress);
     serverAddress = Loopback(BoundPort(server.Get()));
@@ -93,7 +93,7 @@ void BM_UdpPingPongFloor(benchmark::State& state) {
             ::sendto(server.Get(), buffer, 11, 0, reinterpret_cast<sockaddr*>(&from), size);
         }
     });
-    sim::UniqueFd client(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    drivers::FileDescriptor client(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     ::connect(client.Get(), reinterpret_cast<sockaddr*>(&serverAddress), sizeof serverAddress);
     uint8_t request[12] = {0xA5, 1};
     uint8_t reply[64];
@@ -123,7 +123,7 @@ void BM_HoldingRegisterReadLibmodbus(benchmark::State& state) {
         state.SkipWithError("libmodbus server did not listen");
         return;
     }
-    sim::UniqueFd listening(listener);
+    drivers::FileDescriptor listening(listener);
     const uint16_t port = BoundPort(listener);
     std::unique_ptr<modbus_mapping_t, void (*)(modbus_mapping_t*)> mapping(
         modbus_mapping_new(0, 0, 64, 0), modbus_mapping_free);

@@ -51,6 +51,13 @@ std::optional<FaultRate> ParseFaultRate(const std::string& text) {
     return rate;
 }
 
+FaultOptions UniformFaults(const FaultRate& rate) {
+    FaultOptions options;
+    options.drop = options.late = options.badCrc = rate;
+    options.wrongSequence = options.wrongAddress = rate;
+    return options;
+}
+
 FaultInjector::FaultInjector(const FaultOptions& options) {
     SetOptions(options);
 }

@@ -39,6 +39,9 @@ struct FaultOptions {
     uint64_t seed = 1;
 };
 
+// Every kind of fault at the same rate, for soaks.
+FaultOptions UniformFaults(const FaultRate& rate);
+
 // Decides, request by request, which fault (if any) the answer gets. When several kinds fall on
 // one request, the first in the order of the enumeration wins.
 class FaultInjector {

@@ -2,29 +2,20 @@
 
 #include "sim/DecimalEncoding.h"
 #include "sim/LiveSignals.h"
+// The command codes and live-value indexes, as the tool sends them.
+#include "link/ModuleTransaction.h"
 
 namespace sim {
 
 namespace {
 
-enum : uint8_t {
-    kCmdReadLive = 0,
-    kCmdWriteLive = 1,
-    kCmdReadStatus = 100,
-    kCmdClearStatus = 101,
-    kCmdRegisterRead = 102,
-    kCmdRegisterWrite = 103,
-    kCmdIdentRead = 200,
-};
-
-enum : uint8_t {
-    kLiveFrequency = 0,
-    kLivePeriod = 1,
-    kLiveConverted = 2,
-    kLiveDigitalIo = 64,
-};
-
 constexpr int kPeriodPlaces = 9;
+
+// A register read or write names its register twice (D1, D2), as a guard against a damaged
+// request, and has index 0.
+bool NamesValidRegister(const drivers::RequestFrame& request) {
+    return request.index == 0 && request.d[1] < kRegisterCount && request.d[2] == request.d[1];
+}
 
 } // namespace
 
@@ -85,8 +76,7 @@ drivers::AnswerFrame Module::Answer(const drivers::RequestFrame& request, double
         }
         break;
     case kCmdRegisterRead:
-        // The register number travels twice (D1, D2) as a guard against a damaged request.
-        if (request.index != 0 || d[1] >= kRegisterCount || d[2] != d[1]) {
+        if (!NamesValidRegister(request)) {
             answer.status = drivers::kModuleBadIndex;
         } else {
             out[1] = out[2] = d[1];
@@ -94,7 +84,7 @@ drivers::AnswerFrame Module::Answer(const drivers::RequestFrame& request, double
         }
         break;
     case kCmdRegisterWrite:
-        if (request.index != 0 || d[1] >= kRegisterCount || d[2] != d[1]) {
+        if (!NamesValidRegister(request)) {
             answer.status = drivers::kModuleBadIndex;
         } else if (d[4] != d[3] || (d[1] == kRegBaudIndex && d[3] >= kBaudIndexCount)) {
             // A baud index outside the table would leave the module deaf after its next start.

@@ -2,7 +2,7 @@
 // The simulator's serial side: a pseudo-terminal whose other end a serial driver opens as if it
 // were the module's line.
 
-#include "sim/UniqueFd.h"
+#include "drivers/core/FileDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +33,9 @@ public:
     std::optional<uint32_t> LineBaud() const;
 
 private:
-    UniqueFd master_;
+    drivers::FileDescriptor master_;
     // Held open so that the master does not see a hang-up each time the driver closes its end.
-    UniqueFd slave_;
+    drivers::FileDescriptor slave_;
     std::string path_;
     std::string linkPath_;
 };

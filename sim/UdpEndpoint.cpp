@@ -16,7 +16,7 @@ bool UdpEndpoint::Open(const std::string& address, uint16_t port, std::string& e
         error = "not an IPv4 address: " + address;
         return false;
     }
-    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    drivers::FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) {
         error = std::string("UDP socket: ") + std::strerror(errno);
         return false;

@@ -2,7 +2,7 @@
 // The simulator's UDP side, standing in for the LAN converter: one request per datagram in,
 // one answer per datagram back to the sender.
 
-#include "sim/UniqueFd.h"
+#include "drivers/core/FileDescriptor.h"
 
 #include <netinet/in.h>
 
@@ -25,7 +25,7 @@ public:
     void SendTo(const uint8_t* bytes, std::size_t size, const sockaddr_in& to);
 
 private:
-    UniqueFd fd_;
+    drivers::FileDescriptor fd_;
     uint16_t port_ = 0;
 };
 

@@ -1,8 +1,8 @@
 // rt417-sim: a simulated RT-417 module on UDP and/or a pseudo-terminal.
 
+#include "drivers/core/FileDescriptor.h"
 #include "sim/CommandLine.h"
 #include "sim/Simulator.h"
-#include "sim/UniqueFd.h"
 
 #include <sys/signalfd.h>
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::cerr << "rt417-sim: cannot block signals\n";
         return 1;
     }
-    sim::UniqueFd stopFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+    drivers::FileDescriptor stopFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
     if (!stopFd.Valid()) {
         std::cerr << "rt417-sim: signalfd failed\n";
         return 1;

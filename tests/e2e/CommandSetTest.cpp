@@ -13,21 +13,7 @@
 
 namespace {
 
-class CommandSet : public ::testing::TestWithParam<uint8_t> {
-protected:
-    static RunningSimulator::Options WithPty() {
-        RunningSimulator::Options options;
-        options.pty = true;
-        return options;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(module_.Ok()) << module_.Error();
-        ASSERT_EQ(link_.InitResult(), 0u) << MessageText(link_.Kind(), link_.InitResult());
-    }
-
-    RunningSimulator module_{WithPty()};
-    DriverLink link_{GetParam(), module_};
-};
+using CommandSet = LinkedModuleTest;
 
 double Decimal(const Transaction& t) {
     return DecodeModuleDecimal(t.d[1], t.d[2], t.d[3], t.d[4]);
@@ -132,17 +118,15 @@ TEST_P(CommandSet, NewAddressAnswersAfterTheNextStartOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Links, CommandSet, ::testing::Values(kLinkLan, kLinkCom), LinkName);
 
-TEST(CommandSetSerial, ModuleDoesNotHearAnotherBaudRate) {
-    RunningSimulator::Options options;
-    options.pty = true;
-    RunningSimulator module(options);
-    ASSERT_TRUE(module.Ok()) << module.Error();
-    DriverLink link(kLinkCom, module);
-    ASSERT_EQ(link.InitResult(), 0u);
-    ASSERT_EQ(LinkSetConfig(kLinkCom, link.Handle(), 19200, 7, 2), 0u);
-    EXPECT_EQ(link.Send(kCmdReadStatus, 0).result, drivers::kNoAnswer);
-    ASSERT_EQ(LinkSetConfig(kLinkCom, link.Handle(), 9600, 13, 2), 0u);
-    EXPECT_EQ(link.Send(kCmdReadStatus, 0).result, 0);
+using CommandSetSerial = LinkedModuleTest;
+
+TEST_P(CommandSetSerial, ModuleDoesNotHearAnotherBaudRate) {
+    ASSERT_EQ(LinkSetConfig(kLinkCom, link_.Handle(), 19200, 7, 2), 0u);
+    EXPECT_EQ(link_.Send(kCmdReadStatus, 0).result, drivers::kNoAnswer);
+    ASSERT_EQ(LinkSetConfig(kLinkCom, link_.Handle(), 9600, 13, 2), 0u);
+    EXPECT_EQ(link_.Send(kCmdReadStatus, 0).result, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, CommandSetSerial, ::testing::Values(kLinkCom), LinkName);
 
 } // namespace

@@ -68,6 +68,26 @@ private:
     uint32_t initResult_ = 0;
 };
 
+// A test run once per link, each with a fresh simulator that also serves a pseudo-terminal.
+class LinkedModuleTest : public ::testing::TestWithParam<uint8_t> {
+protected:
+    explicit LinkedModuleTest(uint32_t udpTimeoutMs = 100)
+        : module_(WithPty()), link_(GetParam(), module_, udpTimeoutMs) {}
+    void SetUp() override {
+        ASSERT_TRUE(module_.Ok()) << module_.Error();
+        ASSERT_EQ(link_.InitResult(), 0u) << MessageText(link_.Kind(), link_.InitResult());
+    }
+
+    static RunningSimulator::Options WithPty() {
+        RunningSimulator::Options options;
+        options.pty = true;
+        return options;
+    }
+
+    RunningSimulator module_;
+    DriverLink link_;
+};
+
 inline std::string LinkName(const ::testing::TestParamInfo<uint8_t>& info) {
     return info.param == kLinkLan ? "UdpLKN1418" : "PtyLSER418";
 }

@@ -9,16 +9,15 @@
 
 namespace {
 
-class InjectedFault : public ::testing::TestWithParam<uint8_t> {
+// LKN1418 gets a time-out of 100 ms; the serial driver's at 9600 Bd is 79 ms.
+class InjectedFault : public LinkedModuleTest {
 protected:
-    static RunningSimulator::Options WithPty() {
-        RunningSimulator::Options options;
-        options.pty = true;
-        return options;
-    }
+    InjectedFault() : LinkedModuleTest(100) {}
     void SetUp() override {
-        ASSERT_TRUE(module_.Ok()) << module_.Error();
-        ASSERT_EQ(link_.InitResult(), 0u);
+        LinkedModuleTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         for (uint8_t reg = 10; reg < 13; ++reg) {
             module_->SetRegister(reg, static_cast<uint8_t>(0x11 * (reg - 9)));
         }
@@ -32,11 +31,6 @@ protected:
         faults.lateMilliseconds = lateMs;
         module_->SetFaults(faults);
     }
-
-    // The serial driver's time-out at 9600 Bd is 79 ms; LKN1418 gets 100 ms.
-    static constexpr uint32_t kUdpTimeoutMs = 100;
-    RunningSimulator module_{WithPty()};
-    DriverLink link_{GetParam(), module_, kUdpTimeoutMs};
 };
 
 TEST_P(InjectedFault, YieldsItsDriverCodeAndTheNextTransactionSucceeds) {

@@ -18,12 +18,7 @@ TEST(Soak, NoWrongAnswerAmongTwentyThousandTransactionsWithFivePercentFaults) {
     constexpr int kTransactions = 20000;
     constexpr uint32_t kUdpTimeoutMs = 20;
     RunningSimulator::Options options;
-    const sim::FaultRate onePercent{0.01, 0};
-    options.faults.drop = onePercent;
-    options.faults.late = onePercent;
-    options.faults.badCrc = onePercent;
-    options.faults.wrongSequence = onePercent;
-    options.faults.wrongAddress = onePercent;
+    options.faults = sim::UniformFaults({0.01, 0});
     options.faults.lateMilliseconds = 30;
     options.faults.seed = 417;
     RunningSimulator module(options);

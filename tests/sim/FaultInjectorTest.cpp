@@ -48,12 +48,7 @@ TEST(FaultInjector, EveryNthCountsRequestsAndFirstKindWins) {
 }
 
 TEST(FaultInjector, ProbabilitiesAreReproducibleBySeed) {
-    sim::FaultOptions options;
-    options.drop.probability = 0.01;
-    options.late.probability = 0.01;
-    options.badCrc.probability = 0.01;
-    options.wrongSequence.probability = 0.01;
-    options.wrongAddress.probability = 0.01;
+    sim::FaultOptions options = sim::UniformFaults({0.01, 0});
     options.seed = 42;
     sim::FaultInjector a(options);
     sim::FaultInjector b(options);

@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    sim::UniqueFd fd_;
+    drivers::FileDescriptor fd_;
 };
 
 FrameError Check(const std::vector<uint8_t>& bytes, uint8_t address, uint8_t sequence,
@@ -163,7 +163,7 @@ public:
     }
 
 private:
-    sim::UniqueFd fd_;
+    drivers::FileDescriptor fd_;
 };
 
 TEST(SimulatorWire, PseudoTerminalAnswersAtTheModulesBaudRateOnly) {
