@@ -13,10 +13,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // How long a window may take to appear after its menu command.
 constexpr std::chrono::seconds kWindowOpenLimit{5};
-// How long driving one window may take, its transactions included.
+// How long the driving step may still take once the menu command has returned (it ends sooner
+// unless the window never opened).
 constexpr std::chrono::seconds kWindowRunLimit{60};
 
 // Triggers the main window's menu command actionName. Once its window of class Form is shown,

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QTextStream>
 
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[]) {
