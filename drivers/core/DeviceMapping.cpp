@@ -50,6 +50,32 @@ std::vector<std::string> NumberedNames(const fs::path& folder, const std::string
     return names;
 }
 
+bool IsUsbSerialName(const std::string& name) {
+    return NumberAfter(name, "ttyUSB") || NumberAfter(name, "ttyACM");
+}
+
+// udev links each by-id name straight to its node ("../../ttyUSB0"). A link whose node is gone
+// (the converter unplugged) is passed over.
+std::optional<std::string> StableUsbSerialName(const std::string& devRoot) {
+    const fs::path folder = fs::path(devRoot) / "serial" / "by-id";
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const fs::path link = folder / name;
+        std::error_code linkError;
+        const fs::path target = fs::read_symlink(link, linkError);
+        if (!linkError && IsUsbSerialName(target.filename().string()) &&
+            fs::exists(link, linkError)) {
+            return link.string();
+        }
+    }
+    return std::nullopt;
+}
+
 fs::path TtyClass(const std::string& sysRoot) {
     return fs::path(sysRoot) / "class" / "tty";
 }
@@ -108,6 +134,9 @@ DeviceChoice PciCardDevice(const std::string& devRoot, const std::string& sysRoo
 }
 
 DeviceChoice UsbConverterDevice(const std::string& devRoot) {
+    if (auto stable = StableUsbSerialName(devRoot)) {
+        return {kOk, std::move(*stable)};
+    }
     for (const char* prefix : {"ttyUSB", "ttyACM"}) {
         const auto names = NumberedNames(devRoot, prefix);
         if (!names.empty()) {

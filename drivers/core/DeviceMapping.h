@@ -23,7 +23,10 @@ DeviceChoice IsaCardDevice(uint32_t baseAddress, const std::string& devRoot,
 // The <dev>/ttyS* of lowest number whose device sits on the PCI bus.
 DeviceChoice PciCardDevice(const std::string& devRoot, const std::string& sysRoot);
 
-// The first USB serial converter: <dev>/ttyUSB* of lowest number, else <dev>/ttyACM*.
+// The first USB serial converter. Its stable name comes first, so that a converter plugged in
+// again under another number is still found: the first entry of <dev>/serial/by-id, in sorted
+// order, that links to a ttyUSB* or ttyACM* present now. Without one, <dev>/ttyUSB* of lowest
+// number, else <dev>/ttyACM*. Looked up afresh on every call: nothing is kept between links.
 DeviceChoice UsbConverterDevice(const std::string& devRoot);
 
 // The device path an environment variable names, or the mapped device when it is unset or

@@ -24,7 +24,8 @@ constexpr CodeText kTexts[] = {
     {kComPortZero, "port COM0 neexistuje, porty se číslují od COM1"},
     {kNoSuchDevice, "zařízení linky nenalezeno"},
     {kDeviceBusy, "zařízení linky používá jiný program"},
-    {kNoPermission, "k zařízení linky chybí oprávnění"},
+    {kNoPermission, "k zařízení linky chybí oprávnění: přidejte uživatele do skupiny dialout a "
+                    "znovu se přihlaste"},
     {kCannotOpen, "zařízení linky nelze otevřít"},
     {kNotSerialLine, "zařízení linky není sériová linka"},
     {kRequestNotBuilt, "požadavek nelze sestavit"},
@@ -47,6 +48,7 @@ constexpr CodeText kTexts[] = {
     {kNoPciCard, "karta KD-1418 na sběrnici PCI nenalezena"},
     {kNoUsbConverter, "převodník KS-1418 na USB nenalezen"},
     {kLineSetupFailed, "sériovou linku nelze nastavit"},
+    {kDeviceNotResponding, "zařízení linky neodpovídá (převodník odpojen nebo port bez hardwaru)"},
     {kModuleUnknownCommandCode, "modul odmítl příkaz: neznámý příkaz"},
     {kModuleBadIndexCode, "modul odmítl příkaz: neplatný index nebo registr"},
     {kModuleValueRefusedCode, "modul odmítl příkaz: hodnota odmítnuta"},

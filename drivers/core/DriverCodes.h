@@ -36,6 +36,7 @@ enum DriverCode : uint32_t {
     kNoPciCard = 26,
     kNoUsbConverter = 27,
     kLineSetupFailed = 28,
+    kDeviceNotResponding = 29,
     kModuleUnknownCommandCode = 40,
     kModuleBadIndexCode = 41,
     kModuleValueRefusedCode = 42,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -17,6 +18,16 @@ namespace {
 // end of a pseudo-terminal closed).
 bool IsDeviceGone(int error) {
     return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+// A USB converter holds received bytes back for a while unless its port is marked low latency.
+// Pseudo-terminals and some drivers refuse the request; the line then works as it is.
+void RequestLowLatency(int fd) {
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &serial);
+    }
 }
 
 int WaitFor(int fd, short events, int waitMs, short& revents) {
@@ -34,8 +45,6 @@ int WaitFor(int fd, short events, int waitMs, short& revents) {
 uint32_t CodeForOpenError(int error) {
     switch (error) {
     case ENOENT:
-    case ENODEV:
-    case ENXIO:
     case ENOTDIR:
         return kNoSuchDevice;
     case EBUSY:
@@ -43,10 +52,13 @@ uint32_t CodeForOpenError(int error) {
         return kDeviceBusy;
     case EACCES:
     case EPERM:
-    case EROFS:
         return kNoPermission;
+    // The node is there but nothing answers behind it: a converter unplugged a moment ago, a
+    // ttyS without a UART.
     case EIO:
-        return kDeviceLost;
+    case ENXIO:
+    case ENODEV:
+        return kDeviceNotResponding;
     default:
         return kCannotOpen;
     }
@@ -85,6 +97,7 @@ uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& 
     auto opened = std::make_unique<SerialLine>(std::move(fd));
     const int lineFd = opened->fd_.Get();
     ::ioctl(lineFd, TIOCEXCL);
+    RequestLowLatency(lineFd);
 
     termios settings{};
     if (::tcgetattr(lineFd, &settings) != 0) {

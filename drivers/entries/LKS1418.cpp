@@ -1,14 +1,22 @@
-// LKS1418.DLL: the USB converter KS-1418, the first /dev/ttyUSB* or else /dev/ttyACM*. The
-// environment variable RT417_LKS1418_DEVICE names another device (a udev name, for instance).
+// LKS1418.DLL: the USB converter KS-1418, found by its stable name under /dev/serial/by-id, else
+// the first /dev/ttyUSB* or /dev/ttyACM*. The environment variable RT417_LKS1418_DEVICE names
+// another device. Every Init looks the converter up afresh, so one plugged in again (perhaps
+// under another number) is found without restarting the tool.
 
+#include "drivers/core/DriverCodes.h"
 #include "drivers/core/DriverEntries.h"
 #include "drivers/core/SerialTransport.h"
+#include "drivers/core/UsbSerialLatency.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LKS1418_Init(uint32_t* handle) {
     return drivers::InitLink(handle, [](std::unique_ptr<drivers::Transport>& transport) {
         const auto device =
             drivers::DeviceOrOverride("RT417_LKS1418_DEVICE", drivers::UsbConverterDevice("/dev"));
-        return drivers::OpenSerialDevice(device, transport);
+        const uint32_t code = drivers::OpenSerialDevice(device, transport);
+        if (code == drivers::kOk) {
+            drivers::LowerUsbSerialLatency(device.path, "/sys");
+        }
+        return code;
     });
 }
 static_assert(std::is_same_v<decltype(&LKS1418_Init), rt417_init_plain_fn>);

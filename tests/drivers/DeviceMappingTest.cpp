@@ -1,13 +1,18 @@
 #include "drivers/core/DeviceMapping.h"
 #include "drivers/core/DriverCodes.h"
+#include "drivers/core/UsbSerialLatency.h"
+
+#include "FakeDevTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace drivers;
+using namespace drivertest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,12 +21,6 @@ namespace {
 class DeviceMappingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/rt417-devices-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        root_ = folder;
-        dev_ = (root_ / "dev").string();
-        sys_ = (root_ / "sys").string();
-        fs::create_directories(dev_);
         Port("ttyS0", "0x3f8", "platform");
         Port("ttyS1", "0x2F8", "platform");
         Port("ttyS10", "0x300", "pci"); // sorts before ttyS4 by name, not by number
@@ -29,7 +28,6 @@ protected:
         fs::create_directories(fs::path(sys_) / "class/tty/tty0");
         fs::create_directories(fs::path(sys_) / "class/tty/ttyS2x");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void Port(const std::string& name, const std::string& port, const std::string& bus) {
         const fs::path folder = fs::path(sys_) / "class/tty" / name;
@@ -38,17 +36,23 @@ protected:
         fs::create_symlink("../../../../../bus/" + bus, folder / "device/subsystem");
         Node(name);
     }
-    void Node(const std::string& name) { std::ofstream(fs::path(dev_) / name); }
-    std::string Dev(const std::string& name) const { return (fs::path(dev_) / name).string(); }
+    void Node(const std::string& name) { tree_.Node(name); }
+    std::string Dev(const std::string& name) const { return tree_.Dev(name); }
 
-    fs::path root_;
-    std::string dev_;
-    std::string sys_;
+    FakeDevTree tree_;
+    const std::string dev_ = tree_.Dev();
+    const std::string sys_ = tree_.Sys();
 };
 
 void ExpectChoice(const DeviceChoice& choice, uint32_t code, const std::string& path) {
     EXPECT_EQ(choice.code, code);
     EXPECT_EQ(choice.path, path);
+}
+
+std::string FileText(const fs::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
 }
 
 TEST_F(DeviceMappingTest, ComPortNumbers) {
@@ -80,6 +84,54 @@ TEST_F(DeviceMappingTest, FirstUsbConverter) {
     Node("ttyUSB3");
     Node("ttyUSBx");
     ExpectChoice(UsbConverterDevice(dev_), kOk, Dev("ttyUSB3"));
+}
+
+// The stable name wins over the numbered nodes, follows the converter to its new number after
+// it was plugged in again, and is passed over while its node is gone.
+TEST_F(DeviceMappingTest, UsbConverterByItsStableName) {
+    Node("ttyUSB0");
+    Node("ttyUSB1");
+    Node("ttyACM0");
+    const std::string converter = tree_.StableName("usb-RT417_KS-1418_0042-if00-port0", "ttyUSB1");
+    const std::string modem = tree_.StableName("usb-Acme_Modem_7-if00", "ttyACM0");
+    tree_.StableName("usb-Aaa_Gone-if00-port0", "ttyUSB7");    // node missing: skipped
+    tree_.StableName("pci-serial-card", "ttyS4");              // not a USB converter: skipped
+    std::ofstream(fs::path(dev_) / "serial/by-id/usb-0plain"); // not a link: skipped
+
+    ExpectChoice(UsbConverterDevice(dev_), kOk, modem); // the first by name, not by number
+    tree_.Remove("ttyACM0");
+    ExpectChoice(UsbConverterDevice(dev_), kOk, converter);
+
+    // Unplugged: its node goes, the link dangles, the numbered nodes are the fallback.
+    tree_.Remove("ttyUSB1");
+    ExpectChoice(UsbConverterDevice(dev_), kOk, Dev("ttyUSB0"));
+    tree_.Remove("ttyUSB0");
+    ExpectChoice(UsbConverterDevice(dev_), kNoUsbConverter, "");
+
+    // Plugged in again as ttyUSB2: the same stable name, now leading to the new node.
+    Node("ttyUSB2");
+    tree_.StableName("usb-RT417_KS-1418_0042-if00-port0", "ttyUSB2");
+    ExpectChoice(UsbConverterDevice(dev_), kOk, converter);
+    EXPECT_EQ(fs::canonical(converter), fs::canonical(Dev("ttyUSB2")));
+}
+
+TEST_F(DeviceMappingTest, UsbSerialLatencyTimerLoweredWhereThereIsOne) {
+    Node("ttyUSB0");
+    Node("ttyACM0");
+    const std::string converter = tree_.StableName("usb-FTDI_FT232R-if00-port0", "ttyUSB0");
+    const fs::path devices = fs::path(sys_) / "bus/usb-serial/devices";
+    fs::create_directories(devices / "ttyUSB0");
+    std::ofstream(devices / "ttyUSB0/latency_timer") << "16\n";
+
+    EXPECT_TRUE(LowerUsbSerialLatency(converter, sys_)); // through the stable name to its node
+    EXPECT_EQ(FileText(devices / "ttyUSB0/latency_timer"), "1");
+
+    // No timer (cdc-acm), no device, no sysfs: nothing is written or created.
+    EXPECT_FALSE(LowerUsbSerialLatency(Dev("ttyACM0"), sys_));
+    EXPECT_FALSE(fs::exists(devices / "ttyACM0"));
+    EXPECT_FALSE(LowerUsbSerialLatency(Dev("ttyUSB9"), sys_));
+    EXPECT_FALSE(LowerUsbSerialLatency(Dev("ttyUSB0"), sys_ + "/missing"));
+    EXPECT_FALSE(fs::exists(sys_ + "/missing"));
 }
 
 TEST(DeviceOverride, NamedDeviceWinsWhenSet) {

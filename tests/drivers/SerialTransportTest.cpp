@@ -1,5 +1,6 @@
 #include "drivers/core/SerialTransport.h"
 #include "drivers/core/DriverCodes.h"
+#include "platform/Win1250.h"
 
 #include "PeerThread.h"
 #include "PseudoTerminal.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <thread>
@@ -227,13 +229,39 @@ TEST(SerialLineOpen, DeviceErrorsBecomeDriverCodes) {
     first.reset();
     EXPECT_FALSE(pty.Exclusive());
     EXPECT_EQ(SerialTransport::Open(pty.SlavePath(), transport), kOk);
+}
 
-    // Errors a root test cannot provoke.
-    EXPECT_EQ(CodeForOpenError(EACCES), kNoPermission);
-    EXPECT_EQ(CodeForOpenError(EBUSY), kDeviceBusy);
-    EXPECT_EQ(CodeForOpenError(ENXIO), kNoSuchDevice);
-    EXPECT_EQ(CodeForOpenError(EIO), kDeviceLost);
-    EXPECT_EQ(CodeForOpenError(EMFILE), kCannotOpen);
+// Most of these a root test on a machine without serial hardware cannot provoke, so the mapping
+// is checked alone. Each text names the cause, and a refused permission names its fix.
+TEST(SerialLineOpen, SystemErrorsBecomeCodesWithTextsThatNameTheCause) {
+    struct Case {
+        int error;
+        uint32_t code;
+        const char* saying;
+    };
+    const Case cases[] = {
+        {ENOENT, kNoSuchDevice, "nenalezeno"},
+        {ENOTDIR, kNoSuchDevice, "nenalezeno"},
+        {EACCES, kNoPermission, "přidejte uživatele do skupiny dialout"},
+        {EPERM, kNoPermission, "přidejte uživatele do skupiny dialout"},
+        {EBUSY, kDeviceBusy, "používá jiný program"}, // held by another with TIOCEXCL
+        {EWOULDBLOCK, kDeviceBusy, "používá jiný program"},
+        {EIO, kDeviceNotResponding, "neodpovídá"},
+        {ENXIO, kDeviceNotResponding, "neodpovídá"},
+        {ENODEV, kDeviceNotResponding, "neodpovídá"},
+        {EMFILE, kCannotOpen, "nelze otevřít"},
+        {EROFS, kCannotOpen, "nelze otevřít"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        EXPECT_EQ(CodeForOpenError(c.error), c.code);
+        const std::string text = DriverCodeText(c.code);
+        EXPECT_NE(text.find(c.saying), std::string::npos) << text;
+        // The driver's text buffer holds 99 Windows-1250 characters.
+        const std::string bytes = platform::Utf8ToWin1250(text);
+        EXPECT_LE(bytes.size(), 99u);
+        EXPECT_EQ(platform::Win1250ToUtf8(bytes), text) << "a character Windows-1250 lacks";
+    }
 }
 
 } // namespace
