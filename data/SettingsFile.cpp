@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,24 +47,21 @@ std::string Integer(int64_t value) {
 }
 
 bool IsAbsolute(const std::string& path) {
-    return !path.empty() && path.front() == '/';
+    return std::filesystem::path(path).is_absolute();
 }
 
 std::string Join(const std::string& directory, const std::string& name) {
-    if (!directory.empty() && directory.back() == '/') {
-        return directory + name;
-    }
-    return directory + "/" + name;
+    return (std::filesystem::path(directory) / name).string();
 }
 
-bool IsFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+bool IsDirectory(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 bool HoldsDriverLibrary(const std::string& directory) {
@@ -97,24 +95,14 @@ std::string AccountHome() {
     }
 }
 
-std::string ParentDirectory(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {};
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Creates the directory and the missing ones above it, private to the user as the base
 // directory rules ask for folders made on the user's behalf.
-bool MakeDirectories(const std::string& directory) {
-    for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-        const std::string step = directory.substr(0, slash);
+bool MakeDirectories(const std::filesystem::path& directory) {
+    std::filesystem::path step;
+    for (const std::filesystem::path& part : directory) {
+        step /= part;
         if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
             return false;
-        }
-        if (slash == std::string::npos) {
-            break;
         }
     }
     return IsDirectory(directory);
@@ -233,9 +221,10 @@ bool SaveSettings(TData* data, const std::string& path) {
     entries.push_back({kSectionConnection, kKeyAddress, Integer(data->ModuleAddress)});
     entries.push_back({kSectionConnection, kKeyBaudRate, Integer(data->BaudRate)});
     // The user's folder may not exist yet on a first run; elsewhere a missing folder is an error.
-    const std::string directory = ParentDirectory(path);
+    const std::filesystem::path directory = std::filesystem::path(path).parent_path();
     if (!directory.empty() && !IsDirectory(directory) &&
-        directory == UserSettingsDirectory(ProcessSettingsPlace()) && !MakeDirectories(directory)) {
+        directory == std::filesystem::path(UserSettingsDirectory(ProcessSettingsPlace())) &&
+        !MakeDirectories(directory)) {
         return false;
     }
     // One replacement of the file: the save lands whole or leaves the old file as it was.
