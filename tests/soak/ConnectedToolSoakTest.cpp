@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -28,11 +31,14 @@ void PrintReport(SoakSession& session) {
     session.Tally().Print(std::cout);
     const sim::SimulatorCounters counters = session.Module()->Counters();
     std::cout << "requests answered by the simulator: " << counters.answered << "\nfaults:";
-    for (sim::Fault fault : {sim::Fault::Drop, sim::Fault::Late, sim::Fault::BadCrc,
-                             sim::Fault::WrongSequence, sim::Fault::WrongAddress}) {
-        std::cout << ' ' << sim::FaultName(fault) << ' '
-                  << counters.faults[static_cast<size_t>(fault)];
+    uint64_t injected = 0;
+    for (size_t fault = 1; fault < counters.faults.size(); ++fault) {
+        std::cout << ' ' << sim::FaultName(static_cast<sim::Fault>(fault)) << ' '
+                  << counters.faults[fault];
+        injected += counters.faults[fault];
     }
+    std::cout << "\nfaults injected " << injected << ", failures shown "
+              << session.Tally().TotalFailures();
     std::cout << "\nlongest operations (ms):";
     for (const auto& [operation, took] : session.Guard().Longest()) {
         std::cout << "\n  " << operation << ' '

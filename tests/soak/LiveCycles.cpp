@@ -13,7 +13,6 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -67,6 +66,11 @@ Texts FrequencyPanelTexts(const sim::RegisterFile& registers, double hertz) {
     return texts;
 }
 
+// Frequency, period and converted value as the window shows them.
+Texts PanelTexts(const QWidget& window) {
+    return {TextOf(window, "Panel1"), TextOf(window, "Panel2"), TextOf(window, "Panel3")};
+}
+
 // After a failed poll the panels read before the failure are new, the others as they were.
 bool IsPartialUpdate(const Texts& shown, const Texts& before, const Texts& expected) {
     for (size_t updated = 0; updated < shown.size(); ++updated) {
@@ -94,12 +98,8 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
     }
     TForm3 window;
     Open(window, session.Data());
-    const QStringList panels = {"Panel1", "Panel2", "Panel3"};
     for (int poll = 0; poll < polls; ++poll) {
-        Texts before;
-        for (const QString& panel : panels) {
-            before.push_back(TextOf(window, panel));
-        }
+        const Texts before = PanelTexts(window);
         // Up to 100 kHz with up to three places.
         const double hertz = (RandomWord(session) % 1000000) / std::pow(10.0, 1 + poll % 3);
         session.Module()->PinFrequency(hertz);
@@ -108,10 +108,7 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
             window.Timer1Timer();
         }
         const Texts expected = FrequencyPanelTexts(session.Module()->Registers(), hertz);
-        Texts shown;
-        for (const QString& panel : panels) {
-            shown.push_back(TextOf(window, panel));
-        }
+        const Texts shown = PanelTexts(window);
         const bool good = session.Judge(operation, window.StatusText(), SoakSession::OkText());
         if (good ? shown != expected : !IsPartialUpdate(shown, before, expected)) {
             session.Mismatch(operation, "at " + std::to_string(hertz) + " Hz shows " +
