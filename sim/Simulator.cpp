@@ -2,6 +2,8 @@
 
 #include "sim/StateFile.h"
 
+#include "link/ModuleTransaction.h"
+
 #include <poll.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@ namespace sim {
 namespace {
 
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
-constexpr uint8_t kRegisterWriteCommand = 103;
 constexpr std::size_t kDamagedByte = 7; // D3, the value of a register read
 
 } // namespace
@@ -172,7 +173,7 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFram
     }
     drivers::AnswerFrame answer = module_.Answer(request, Now());
     ++counters_.answered;
-    if (request.command == kRegisterWriteCommand && answer.status == drivers::kModuleDone &&
+    if (request.command == kCmdRegisterWrite && answer.status == drivers::kModuleDone &&
         !options_.stateFile.empty()) {
         // Saved at once, so that a module killed without warning keeps what it confirmed.
         std::string error;
