@@ -2,7 +2,7 @@
 
 #include "data/SettingsFile.h"
 #include "link/LinkBinding.h"
-#include "ui/connection/CentreOnScreen.h"
+#include "ui/common/CentreOnScreen.h"
 #include "ui/connection/Pripojeni.h"
 #include "ui/live/OkamDIN.h"
 #include "ui/live/OkamDOUT.h"
@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -147,6 +148,10 @@ void TForm1::ShowModuleInStatusBar() {
                                     QString::number(data_->ModuleAddress));
     panels_[kPanelBaud]->setText(QStringLiteral(" Rychlost  ") + QString::number(data_->BaudRate) +
                                  QStringLiteral("Bd"));
+    // The identification is the one text that may not fit its panel in the system font; the
+    // panel widens for it rather than cut it.
+    QLabel* module = panels_[kPanelModule];
+    module->setFixedWidth(std::max(kPanels[kPanelModule].width, module->sizeHint().width()));
 }
 
 void TForm1::Pipojen1Click() {

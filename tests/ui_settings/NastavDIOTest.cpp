@@ -39,7 +39,11 @@ TEST_F(NastavDIOTest, FormShowsTheDefaults) {
     EXPECT_EQ(Ticked(kDoutInitial), 0u);
     EXPECT_EQ(dialog->findChild<QCheckBox*>("CheckBox8")->text(), "DIN7");
     EXPECT_EQ(dialog->findChild<QCheckBox*>("CheckBox72")->text(), "DOUT7");
-    EXPECT_EQ(dialog->findChild<QCheckBox*>("CheckBox40")->geometry(), QRect(8, 128, 65, 17));
+    // In its designed place; a wider system font may widen it, never narrow it.
+    const QRect box = dialog->findChild<QCheckBox*>("CheckBox40")->geometry();
+    EXPECT_EQ(box.topLeft(), QPoint(8, 128));
+    EXPECT_GE(box.width(), 65);
+    EXPECT_GE(box.height(), 17);
     // The group captions keep their blanks.
     EXPECT_EQ(dialog->findChild<QGroupBox*>("GroupBox1")->title(), " Negace DIN ");
     EXPECT_EQ(dialog->findChild<QGroupBox*>("GroupBox2")->title(), "Negace DOUT ");

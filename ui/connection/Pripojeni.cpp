@@ -6,7 +6,7 @@
 #include "platform/IntText.h"
 #include "platform/Win1250.h"
 #include "ui/connection/BaudTables.h"
-#include "ui/connection/CentreOnScreen.h"
+#include "ui/common/CentreOnScreen.h"
 #include "ui_Pripojeni.h"
 
 #include <QPalette>

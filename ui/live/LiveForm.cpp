@@ -2,16 +2,13 @@
 
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
+#include "ui/common/CentreOnScreen.h"
+#include "ui/common/FormSetup.h"
 
 #include <QLabel>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -33,21 +30,9 @@ QString TLiveForm::StatusText(int panel) const {
 void TLiveForm::FinishForm(QStatusBar* bar) {
     setFixedSize(size());
     statusBar = bar;
-    statusPanel = new QLabel(statusBar);
-    statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
-    statusPanel->setMinimumWidth(kStatusPanelWidth);
-    statusBar->addWidget(statusPanel, 1);
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    // Labels size themselves to their text, never below their designed size, so a wider
-    // font than the one the layout was drawn with does not clip them.
-    for (QLabel* label : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Label\\d+$")))) {
-        const QSize hint = label->sizeHint();
-        label->resize(std::max(label->width(), hint.width()),
-                      std::max(label->height(), hint.height()));
-    }
+    statusPanel = AddStatusPanel(statusBar, kStatusPanelWidth);
+    TakeDefaultRoleFromButtons(this);
+    GrowToFitText(this);
 }
 
 QTimer* TLiveForm::CreateTimer1(int intervalMs) {
@@ -106,15 +91,7 @@ void TLiveForm::ShowBits(const std::vector<QLabel*>& labels, uint8_t byte) {
 void TLiveForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        CentreOnScreen();
+        CentreOnScreen(this);
         FormShow();
-    }
-}
-
-void TLiveForm::CentreOnScreen() {
-    if (const QScreen* shownOn = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
-        move(frame.topLeft());
     }
 }

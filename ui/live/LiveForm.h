@@ -69,8 +69,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void CentreOnScreen();
-
     TData* data = nullptr;
     uint8_t moduleAddress = 0;
     QStatusBar* statusBar = nullptr;

@@ -1,11 +1,12 @@
 #include "ui/settings/SettingsDialog.h"
 
 #include "link/LinkBinding.h"
+#include "ui/common/CentreOnScreen.h"
+#include "ui/common/FormSetup.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 
@@ -34,36 +35,18 @@ void SettingsDialog::SetUpPattern(int statusPanelWidth) {
         {"Button4", &SettingsDialog::Button4Click},
     };
     for (const auto& [name, handler] : buttons) {
-        auto* button = findChild<QPushButton*>(name);
-        // Enter in an edit box must press nothing.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        connect(button, &QPushButton::clicked, this, handler);
+        connect(findChild<QPushButton*>(name), &QPushButton::clicked, this, handler);
     }
-
-    auto* statusBar = findChild<QStatusBar*>("StatusBar1");
-    statusBar->setSizeGripEnabled(false);
-    statusPanel_ = new QLabel(statusBar);
-    statusPanel_->setObjectName("StatusPanel0");
-    // The only panel is also the last one, which reaches to the bar's right edge: the progress
-    // texts are longer than the narrowest panel.
-    statusPanel_->setMinimumWidth(statusPanelWidth);
-    statusBar->addWidget(statusPanel_, 1);
+    TakeDefaultRoleFromButtons(this);
+    GrowToFitText(this);
+    statusPanel_ = AddStatusPanel(findChild<QStatusBar*>("StatusBar1"), statusPanelWidth);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        CentreOnScreen();
+        CentreOnScreen(this);
         FormShow();
-    }
-}
-
-void SettingsDialog::CentreOnScreen() {
-    if (const QScreen* shownOn = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
-        move(frame.topLeft());
     }
 }
 

@@ -79,7 +79,6 @@ protected:
 
 private:
     bool ConnectionTest();
-    void CentreOnScreen();
 
     TConfigImage working_{};
     QLabel* statusPanel_ = nullptr;

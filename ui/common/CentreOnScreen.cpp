@@ -1,4 +1,4 @@
-#include "ui/connection/CentreOnScreen.h"
+#include "ui/common/CentreOnScreen.h"
 
 #include <QRect>
 #include <QScreen>
