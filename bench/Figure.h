@@ -1,0 +1,28 @@
+#pragma once
+// The figures a benchmark program reports: a summary of repeated samples, and one line per
+// figure, "FIGURE <key> <value> <unit>", which scripts/bench reads and holds against its target.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SampleSummary {
+    size_t count = 0;
+    double median = 0.0;
+    double p90 = 0.0; // nearest rank: at least 90 % of the samples are at or below it
+};
+
+// All zero for no samples.
+SampleSummary Summarise(std::vector<double> samples);
+
+void PrintFigure(const std::string& key, double value, const std::string& unit);
+
+// Nanoseconds on the monotonic clock, which every process of this machine shares, so that a
+// time taken in one process can be subtracted from a time taken in another.
+inline int64_t MonotonicNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}

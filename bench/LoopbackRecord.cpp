@@ -1,0 +1,10 @@
+#include "bench/LoopbackRecord.h"
+
+void PointAtLoopback(TData& data, uint16_t port) {
+    data.LinkKind = kLinkLan;
+    data.IpAddress = "127.0.0.1";
+    data.UdpPort = port;
+    data.UdpTimeout = 100;
+    data.ModuleAddress = 1;
+    data.BaudRate = 9600;
+}

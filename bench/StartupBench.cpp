@@ -1,0 +1,227 @@
+// How long the tool takes from being started to its main window on the screen and, closed at
+// once, to its end, offscreen. Each way is run --runs times (20 by default) after one run that
+// is not counted, each in a fresh process; median and p90 are reported.
+//
+//   harness  this program started again with --sample: the tool's application and main window
+//            as its main() makes them, each step timed from inside (StartupSample)
+//   tool     the unchanged program rt417, copied with a settings file into a scratch folder,
+//            with CloseWhenShown preloaded so that it closes its own main window once shown
+//
+// Usage: rt417_startup_bench [--runs N]
+
+#include "bench/ChildProcess.h"
+#include "bench/Figure.h"
+#include "bench/LoopbackRecord.h"
+#include "bench/StartupSample.h"
+#include "data/ProgramData.h"
+#include "data/SettingsFile.h"
+#include "tests/ui_connection/TempDirectory.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A run that has not ended by then has hung.
+constexpr auto kRunLimit = 20s;
+constexpr const char* kOffscreen = "QT_QPA_PLATFORM=offscreen";
+
+// The "<STEP> <ns>" lines among what a run wrote (the platform's own messages come between).
+std::map<std::string, int64_t> ParseSteps(const std::string& output) {
+    std::map<std::string, int64_t> steps;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char step[32];
+        long long ns = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%31[A-Z] %lld %c", step, &ns, &rest) == 2) {
+            steps[step] = ns;
+        }
+    }
+    return steps;
+}
+
+// A step a run reports, and what has happened by then.
+struct Step {
+    const char* name;
+    const char* label;
+};
+const Step kStart{"START", ""};
+const Step kShown{"SHOWN", "main window shown (painted)"};
+const Step kExit{"EXIT", "process ended"};
+
+// Milliseconds from one step to the next, per run, in the order the steps happen.
+class Series {
+public:
+    explicit Series(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+    // Takes one run: its start, the steps it wrote, its end. False when a step is missing.
+    bool Add(const ChildRun& run) {
+        std::map<std::string, int64_t> times = ParseSteps(run.output);
+        times["START"] = run.startNs;
+        times["EXIT"] = run.endNs;
+        for (const Step& step : steps_) {
+            if (times.count(step.name) == 0) {
+                return false;
+            }
+        }
+        for (size_t i = 1; i < steps_.size(); ++i) {
+            const int64_t ns = times[steps_[i].name] - times[steps_[i - 1].name];
+            milliseconds_[steps_[i].name].push_back(static_cast<double>(ns) / 1e6);
+        }
+        shown_.push_back(static_cast<double>(times["SHOWN"] - run.startNs) / 1e6);
+        whole_.push_back(static_cast<double>(run.endNs - run.startNs) / 1e6);
+        return true;
+    }
+
+    void Print(const char* title, const std::string& figureKey) const {
+        std::printf("%s, %zu runs, milliseconds:\n  %-40s %8s %8s\n", title, whole_.size(),
+                    "step (time since the step before)", "median", "p90");
+        for (size_t i = 1; i < steps_.size(); ++i) {
+            PrintRow(steps_[i].label, Summarise(milliseconds_.at(steps_[i].name)));
+        }
+        const SampleSummary shown = Summarise(shown_);
+        const SampleSummary whole = Summarise(whole_);
+        PrintRow("total: start to main window shown", shown);
+        PrintRow("total: start to end (shown, closed)", whole);
+        PrintFigure(figureKey + "_shown_median_s", shown.median / 1e3, "s");
+        PrintFigure(figureKey + "_median_s", whole.median / 1e3, "s");
+        PrintFigure(figureKey + "_p90_s", whole.p90 / 1e3, "s");
+    }
+
+private:
+    static void PrintRow(const char* what, const SampleSummary& summary) {
+        std::printf("  %-40s %8.1f %8.1f\n", what, summary.median, summary.p90);
+    }
+
+    std::vector<Step> steps_;
+    std::map<std::string, std::vector<double>> milliseconds_;
+    std::vector<double> shown_;
+    std::vector<double> whole_;
+};
+
+bool WriteSettingsFile(const std::filesystem::path& folder) {
+    TData data;
+    SetDefaults(&data);
+    PointAtLoopback(data, 5000);
+    return SaveSettings(&data, (folder / kSettingsFileName).string());
+}
+
+// One way of starting the tool: the program, its arguments and environment, and the settings
+// file it loads and saves.
+struct Way {
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::filesystem::path settingsFile;
+};
+
+// True when the file has been written since it had the given time.
+bool Rewritten(const std::filesystem::path& file, std::filesystem::file_time_type before) {
+    std::error_code error;
+    const auto after = std::filesystem::last_write_time(file, error);
+    return !error && after != before;
+}
+
+// Runs one way runs + 1 times and keeps all but the first; false on any failure. A run must
+// end by itself, with exit code 0, and must have saved its settings: only the main window's
+// own close does that.
+bool Measure(const Way& way, long runs, Series& series) {
+    for (long i = 0; i <= runs; ++i) {
+        std::error_code error;
+        const auto before = std::filesystem::last_write_time(way.settingsFile, error);
+        const ChildRun run = RunChild(way.program, way.args, way.environment, kRunLimit);
+        const char* failure = !run.Succeeded()                       ? "failed"
+                              : !Rewritten(way.settingsFile, before) ? "saved no settings"
+                              : i > 0 && !series.Add(run)            ? "did not report every step"
+                                                                     : nullptr;
+        if (failure != nullptr) {
+            std::fprintf(stderr, "%s: run %ld %s (exit code %d) %s; its output:\n%s\n",
+                         way.program.c_str(), i, failure, run.exitCode, run.error.c_str(),
+                         run.output.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MeasureHarness(long runs, const TempDirectory& scratch) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string settings = scratch.File(kSettingsFileName);
+    Series series({kStart,
+                   {"MAIN", "loaded, main() entered"},
+                   {"APPLICATION", "QApplication made"},
+                   {"CREATED", "TForm1 made, settings loaded"},
+                   kShown,
+                   {"CLOSED", "closed, settings saved"},
+                   kExit});
+    if (!Measure({self, {self, "--sample", settings}, {kOffscreen}, settings}, runs, series)) {
+        return false;
+    }
+    series.Print("harness (this program, --sample)", "startup_harness");
+    return true;
+}
+
+// The tool in a folder of its own, so that the settings file it saves lands there.
+bool MeasureTool(long runs, const TempDirectory& scratch) {
+    const std::filesystem::path tool = scratch.Path() / "rt417";
+    std::error_code error;
+    std::filesystem::copy_file(RT417_BIN_DIR "/rt417", tool, error);
+    if (error) {
+        std::fprintf(stderr, "cannot copy %s: %s\n", RT417_BIN_DIR "/rt417",
+                     error.message().c_str());
+        return false;
+    }
+    Series series({kStart, kShown, kExit});
+    const Way way{tool.string(),
+                  {tool.string()},
+                  {kOffscreen, std::string("LD_PRELOAD=") + RT417_CLOSER_LIBRARY},
+                  scratch.Path() / kSettingsFileName};
+    if (!Measure(way, runs, series)) {
+        return false;
+    }
+    series.Print("tool (rt417, closed by the preloaded CloseWhenShown)", "startup_tool");
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: rt417_startup_bench [--runs N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--sample") == 0) {
+        return RunStartupSample(argv[0], argv[2]);
+    }
+    long runs = 20;
+    if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) {
+        char* end = nullptr;
+        runs = std::strtol(argv[2], &end, 10);
+        if (*end != '\0' || runs < 1 || runs > 10000) {
+            return Usage();
+        }
+    } else if (argc != 1) {
+        return Usage();
+    }
+    const TempDirectory harnessFolder;
+    const TempDirectory toolFolder;
+    if (!WriteSettingsFile(harnessFolder.Path()) || !WriteSettingsFile(toolFolder.Path())) {
+        std::fprintf(stderr, "cannot write the settings files\n");
+        return 1;
+    }
+    const bool harness = MeasureHarness(runs, harnessFolder);
+    const bool tool = MeasureTool(runs, toolFolder);
+    return harness && tool ? 0 : 1;
+}
