@@ -9,6 +9,7 @@
 
 #include "bench/Figure.h"
 #include "bench/RatioReporter.h"
+#include "bench/RunBenchmarks.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "link/RegisterAccess.h"
@@ -18,9 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -141,20 +144,23 @@ void BM_RegisterWriteWithReadBack(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FixtureSendDirect);
-BENCHMARK(BM_ModuleTransaction);
-BENCHMARK(BM_RegisterWriteWithReadBack);
+// Other work on a shared machine only ever adds time: of several repetitions the fastest is the
+// fairest figure, and the reporter takes it when there is one.
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_FixtureSendDirect)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ModuleTransaction)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_RegisterWriteWithReadBack)->ComputeStatistics("min", Fastest);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    RatioReporter reporter;
+    if (!RunBenchmarks(argc, argv, reporter)) {
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
     const double direct = reporter.Nanoseconds("BM_FixtureSendDirect");
     const double transaction = reporter.Nanoseconds("BM_ModuleTransaction");

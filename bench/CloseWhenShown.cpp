@@ -7,8 +7,6 @@
 #include <QMainWindow>
 #include <QWindow>
 
-#include <cstdio>
-
 void CloseWhenShown::InstallOnApplication() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr) {
@@ -19,7 +17,7 @@ void CloseWhenShown::InstallOnApplication() {
 CloseWhenShown::CloseWhenShown(QObject* application) : QObject(application) {}
 
 bool CloseWhenShown::eventFilter(QObject*, QEvent* event) {
-    // The window paints while it handles its expose event; the look comes after that.
+    // A window paints while it handles its expose event, so the check is queued behind it.
     if (!closed_ && event->type() == QEvent::Expose) {
         QMetaObject::invokeMethod(
             this, [this] { CloseIfShown(); }, Qt::QueuedConnection);
@@ -36,8 +34,7 @@ void CloseWhenShown::CloseIfShown() {
         if (mainWindow != nullptr && mainWindow->isVisible() && mainWindow->windowHandle() &&
             mainWindow->windowHandle()->isExposed()) {
             closed_ = true;
-            std::printf("SHOWN %lld\n", static_cast<long long>(MonotonicNanoseconds()));
-            std::fflush(stdout);
+            PrintStep("SHOWN", MonotonicNanoseconds());
             mainWindow->close();
             return;
         }

@@ -22,3 +22,8 @@ void PrintFigure(const std::string& key, double value, const std::string& unit) 
     std::printf("FIGURE %s %.6g %s\n", key.c_str(), value, unit.c_str());
     std::fflush(stdout);
 }
+
+void PrintStep(const char* step, int64_t ns) {
+    std::printf("%s %lld\n", step, static_cast<long long>(ns));
+    std::fflush(stdout);
+}

@@ -19,6 +19,9 @@ SampleSummary Summarise(std::vector<double> samples);
 
 void PrintFigure(const std::string& key, double value, const std::string& unit);
 
+// A step of a timed run and when it happened, "<STEP> <monotonic ns>", written at once.
+void PrintStep(const char* step, int64_t ns);
+
 // Nanoseconds on the monotonic clock, which every process of this machine shares, so that a
 // time taken in one process can be subtracted from a time taken in another.
 inline int64_t MonotonicNanoseconds() {

@@ -11,15 +11,18 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             continue;
         }
         const bool aggregate = run.run_type == Run::RT_Aggregate;
-        if (aggregate && run.aggregate_name != "mean") {
+        if (aggregate && run.aggregate_name != "min") {
             continue;
         }
         const std::string name = run.benchmark_name();
         const double ns = run.GetAdjustedRealTime() *
                           benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                           benchmark::GetTimeUnitMultiplier(run.time_unit);
-        // A mean, when there is one, replaces the single repetitions.
-        times_[aggregate ? name.substr(0, name.rfind("_mean")) : name] = ns;
+        // The fastest repetition, when there are several, replaces the single ones.
+        const std::string key = aggregate ? name.substr(0, name.rfind("_min")) : name;
+        if (aggregate || times_.count(key) == 0 || ns < times_[key]) {
+            times_[key] = ns;
+        }
     }
     ConsoleReporter::ReportRuns(runs);
 }

@@ -15,7 +15,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // Real time per iteration in nanoseconds of the benchmark whose name starts with prefix
-    // (its mean when repeated), or 0 when it did not run.
+    // (its fastest repetition when repeated), or 0 when it did not run.
     double Nanoseconds(const std::string& prefix) const;
 
 private:

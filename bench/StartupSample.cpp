@@ -6,17 +6,7 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <memory>
-
-namespace {
-
-void PrintStep(const char* step, int64_t ns) {
-    std::printf("%s %lld\n", step, static_cast<long long>(ns));
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int RunStartupSample(const char* programName, const std::string& settingsPath) {
     const int64_t mainNs = MonotonicNanoseconds();

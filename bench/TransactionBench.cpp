@@ -21,9 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -160,9 +162,24 @@ void BM_HoldingRegisterReadLibmodbus(benchmark::State& state) {
     server.join();
 }
 
-BENCHMARK(BM_RegisterReadLkn1418)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UdpPingPongFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HoldingRegisterReadLibmodbus)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// On a shared machine other work only ever adds time, so with repetitions the fastest one is
+// the fairest figure of each; the ratios use it when there is one.
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_RegisterReadLkn1418)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_UdpPingPongFloor)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_HoldingRegisterReadLibmodbus)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
 
 } // namespace
 
