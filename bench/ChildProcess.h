@@ -11,12 +11,11 @@ struct ChildRun {
     bool exited = false; // ended by itself within the limit (else it was killed, or never ran)
     int exitCode = -1;   // its exit code when it exited normally, else -1
     int64_t startNs = 0; // monotonic, just before it was started
-    int64_t endNs = 0;   // monotonic, when its standard output closed
-    std::string output;  // what it wrote to its standard output
+    int64_t endNs = 0;   // monotonic, when its standard output and error closed
+    std::string output;  // what it wrote to its standard output and error, interleaved
     std::string error;   // why it did not run or did not end, when it did not
 
     bool Succeeded() const { return exited && exitCode == 0; }
-    double Seconds() const { return static_cast<double>(endNs - startNs) / 1e9; }
 };
 
 // Starts program with args (argv[0] is program) in an environment of this process's own with

@@ -6,7 +6,6 @@
 
 SampleSummary Summarise(std::vector<double> samples) {
     SampleSummary summary;
-    summary.count = samples.size();
     if (samples.empty()) {
         return summary;
     }

@@ -3,13 +3,11 @@
 // figure, "FIGURE <key> <value> <unit>", which scripts/bench reads and holds against its target.
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct SampleSummary {
-    size_t count = 0;
     double median = 0.0;
     double p90 = 0.0; // nearest rank: at least 90 % of the samples are at or below it
 };

@@ -68,8 +68,8 @@ public:
     // Takes one run: its start, the steps it wrote, its end. False when a step is missing.
     bool Add(const ChildRun& run) {
         std::map<std::string, int64_t> times = ParseSteps(run.output);
-        times["START"] = run.startNs;
-        times["EXIT"] = run.endNs;
+        times[kStart.name] = run.startNs;
+        times[kExit.name] = run.endNs;
         for (const Step& step : steps_) {
             if (times.count(step.name) == 0) {
                 return false;
@@ -79,7 +79,7 @@ public:
             const int64_t ns = times[steps_[i].name] - times[steps_[i - 1].name];
             milliseconds_[steps_[i].name].push_back(static_cast<double>(ns) / 1e6);
         }
-        shown_.push_back(static_cast<double>(times["SHOWN"] - run.startNs) / 1e6);
+        shown_.push_back(static_cast<double>(times[kShown.name] - run.startNs) / 1e6);
         whole_.push_back(static_cast<double>(run.endNs - run.startNs) / 1e6);
         return true;
     }
