@@ -46,5 +46,16 @@ function(rt417_add_gtest name)
              "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300)
+    if(env)
+        # gtest_discover_tests flattens a list among its PROPERTIES, so only the first variable
+        # would reach ENVIRONMENT. Instead, once ctest has discovered the tests (listed in
+        # <name>_TESTS), a script of our own sets the whole list on them.
+        set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+        file(WRITE ${script}
+             "if(${name}_TESTS)\n"
+             "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    endif()
 endfunction()
