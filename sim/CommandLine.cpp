@@ -160,8 +160,8 @@ Links
     pty /dev/pts/7
 
 State
-  --state FILE        keep the registers in FILE: read at start (a missing file means factory
-                      defaults), written after every register write and on exit
+  --state FILE        keep the registers in FILE: read at start (a missing file is created
+                      with the factory defaults), written after every register write and on exit
 
 Fault injection (for testing drivers; each RATE is a probability such as 0.05, or every:N for
 the Nth, 2Nth, ... request addressed to the module). The request is still carried out; only the

@@ -18,6 +18,11 @@ namespace {
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kDamagedByte = 7; // D3, the value of a register read
 
+bool Readable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0;
+}
+
 } // namespace
 
 Simulator::Simulator(SimulatorOptions options)
@@ -34,6 +39,11 @@ bool Simulator::Open(std::string& error) {
         if (LoadStateFile(options_.stateFile, registers, error) == StateLoad::Invalid) {
             return false;
         }
+        // Written at once, so that a file that cannot be written is found now and not after the
+        // first register write has nowhere to go.
+        if (!SaveStateFile(options_.stateFile, registers, error)) {
+            return false;
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         module_ = Module(registers);
         module_.PowerUp(Now());
@@ -48,6 +58,12 @@ bool Simulator::Open(std::string& error) {
     return !options_.pty || pty_.Open(options_.ptyLink, error);
 }
 
+void Simulator::Wake() {
+    if (options_.udp) {
+        udp_.Nudge();
+    }
+}
+
 bool Simulator::Save(std::string& error) {
     if (options_.stateFile.empty()) {
         return true;
@@ -57,7 +73,38 @@ bool Simulator::Save(std::string& error) {
 }
 
 bool Simulator::Run(int stopFd, std::string& error) {
-    auto nextTick = std::chrono::steady_clock::now();
+    nextTick_ = std::chrono::steady_clock::now() + kTickInterval;
+    return options_.pty ? RunPolling(stopFd, error) : RunUdpOnly(stopFd, error);
+}
+
+// With UDP alone the wait is the receive itself: one system call per transaction fewer than
+// poll() and then a receive, on the path every transaction takes.
+bool Simulator::RunUdpOnly(int stopFd, std::string& error) {
+    int timeoutMs = -1;
+    while (true) {
+        const int wanted = PollTimeout();
+        if (wanted != timeoutMs) {
+            udp_.SetReceiveTimeout(wanted);
+            timeoutMs = wanted;
+        }
+        const Received received = ServeUdp(true);
+        const int receiveError = errno;
+        SendDue();
+        if (received != Received::Request || std::chrono::steady_clock::now() >= nextTick_) {
+            if (Readable(stopFd)) {
+                return true;
+            }
+            TickModule();
+        }
+        if (received == Received::Nothing && receiveError != EAGAIN &&
+            receiveError != EWOULDBLOCK && receiveError != EINTR) {
+            error = std::string("UDP: ") + std::strerror(receiveError);
+            return false;
+        }
+    }
+}
+
+bool Simulator::RunPolling(int stopFd, std::string& error) {
     while (true) {
         std::array<pollfd, 3> fds{};
         nfds_t count = 0;
@@ -66,10 +113,8 @@ bool Simulator::Run(int stopFd, std::string& error) {
         if (options_.udp) {
             fds[udpSlot] = {udp_.Fd(), POLLIN, 0};
         }
-        const nfds_t ptySlot = options_.pty ? count++ : 0;
-        if (options_.pty) {
-            fds[ptySlot] = {pty_.Fd(), POLLIN, 0};
-        }
+        const nfds_t ptySlot = count++;
+        fds[ptySlot] = {pty_.Fd(), POLLIN, 0};
         const int ready = ::poll(fds.data(), count, PollTimeout());
         if (ready < 0 && errno != EINTR) {
             error = std::string("poll: ") + std::strerror(errno);
@@ -79,18 +124,22 @@ bool Simulator::Run(int stopFd, std::string& error) {
             return true;
         }
         if (options_.udp && fds[udpSlot].revents != 0) {
-            ServeUdp();
+            ServeUdp(false);
         }
-        if (options_.pty && fds[ptySlot].revents != 0 && !ServePty(error)) {
+        if (fds[ptySlot].revents != 0 && !ServePty(error)) {
             return false;
         }
         SendDue();
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= nextTick) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            module_.Tick(Now());
-            nextTick = now + kTickInterval;
-        }
+        TickModule();
+    }
+}
+
+void Simulator::TickModule() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextTick_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        module_.Tick(Now());
+        nextTick_ = now + kTickInterval;
     }
 }
 
@@ -105,14 +154,15 @@ int Simulator::PollTimeout() const {
     return static_cast<int>(wait.count());
 }
 
-// One datagram per wake-up: a second receive would mostly find nothing and cost a system call
-// on every transaction, while poll() reports the next datagram just as well.
-void Simulator::ServeUdp() {
+// One datagram per call: when polling, a second receive would mostly find nothing and cost a
+// system call on every transaction, while poll() reports the next datagram just as well.
+Simulator::Received Simulator::ServeUdp(bool wait) {
     std::array<uint8_t, 512> buffer{};
     sockaddr_in from{};
-    const long n = udp_.Receive(buffer.data(), buffer.size(), from);
-    if (n < 0) {
-        return;
+    const long n = udp_.Receive(buffer.data(), buffer.size(), from, wait);
+    if (n <= 0) {
+        // None, or an empty datagram: nothing to answer (the latter wakes the loop to stop).
+        return n < 0 ? Received::Nothing : Received::Other;
     }
     drivers::RequestFrame request;
     // One frame per datagram: anything longer or shorter is no request.
@@ -121,13 +171,14 @@ void Simulator::ServeUdp() {
             drivers::FrameError::None) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++counters_.badFrames;
-        return;
+        return Received::Other;
     }
     std::optional<Outgoing> outgoing = Respond(request, Channel::Udp);
     if (outgoing) {
         outgoing->to = from;
         Send(*outgoing);
     }
+    return Received::Request;
 }
 
 bool Simulator::ServePty(std::string& error) {

@@ -46,10 +46,15 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Loads the state file (when named), powers the module up and opens the endpoints.
+    // Loads the state file (when named; a missing one is created, one that cannot be written is
+    // an error), powers the module up and opens the endpoints.
     bool Open(std::string& error);
     // Serves requests until stopFd becomes readable. False with error when an endpoint fails.
+    // When only UDP is served, stopFd is looked at after a wait that brought no request and at
+    // least every 100 ms: a zero-length datagram to the port makes it look at once.
     bool Run(int stopFd, std::string& error);
+    // Makes a Run waiting on another thread look at its stop descriptor at once.
+    void Wake();
     // Writes the registers to the state file, when one is named.
     bool Save(std::string& error);
 
@@ -82,8 +87,14 @@ private:
         drivers::AnswerBytes bytes;
     };
 
+    // What a receive from the UDP socket brought.
+    enum class Received { Nothing, Request, Other };
+
     double Now() const;
-    void ServeUdp();
+    bool RunUdpOnly(int stopFd, std::string& error);
+    bool RunPolling(int stopFd, std::string& error);
+    Received ServeUdp(bool wait);
+    void TickModule();
     bool ServePty(std::string& error);
     // The answer bytes to send for a request and when, or nothing.
     std::optional<Outgoing> Respond(const drivers::RequestFrame& request, Channel channel);
@@ -98,6 +109,7 @@ private:
     PtyEndpoint pty_;
     RequestAssembler serialInput_;
     std::vector<Outgoing> late_;
+    std::chrono::steady_clock::time_point nextTick_;
 
     std::mutex mutex_; // guards the members below
     Module module_;

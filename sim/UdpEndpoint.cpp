@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,7 +18,7 @@ bool UdpEndpoint::Open(const std::string& address, uint16_t port, std::string& e
         error = "not an IPv4 address: " + address;
         return false;
     }
-    drivers::FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    drivers::FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) {
         error = std::string("UDP socket: ") + std::strerror(errno);
         return false;
@@ -32,18 +34,36 @@ bool UdpEndpoint::Open(const std::string& address, uint16_t port, std::string& e
         return false;
     }
     port_ = ntohs(bound.sin_port);
+    self_ = bound;
+    if (self_.sin_addr.s_addr == htonl(INADDR_ANY)) {
+        self_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
     fd_ = std::move(fd);
     return true;
 }
 
-long UdpEndpoint::Receive(uint8_t* buffer, std::size_t capacity, sockaddr_in& from) {
+void UdpEndpoint::SetReceiveTimeout(int milliseconds) {
+    milliseconds = std::max(milliseconds, 1); // 0 would mean no time-out at all
+    timeval timeout{};
+    timeout.tv_sec = milliseconds / 1000;
+    timeout.tv_usec = (milliseconds % 1000) * 1000;
+    ::setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+long UdpEndpoint::Receive(uint8_t* buffer, std::size_t capacity, sockaddr_in& from, bool wait) {
     socklen_t length = sizeof from;
-    return ::recvfrom(fd_.Get(), buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    return ::recvfrom(fd_.Get(), buffer, capacity, wait ? 0 : MSG_DONTWAIT,
+                      reinterpret_cast<sockaddr*>(&from), &length);
 }
 
 void UdpEndpoint::SendTo(const uint8_t* bytes, std::size_t size, const sockaddr_in& to) {
     // A lost answer is what the driver's time-out is for; there is nobody else to tell.
     (void)::sendto(fd_.Get(), bytes, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void UdpEndpoint::Nudge() {
+    (void)::sendto(fd_.Get(), nullptr, 0, 0, reinterpret_cast<const sockaddr*>(&self_),
+                   sizeof self_);
 }
 
 } // namespace sim

@@ -236,4 +236,14 @@ TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
     ::rmdir(dir);
 }
 
+TEST(SimulatorWire, StateFileThatCannotBeWrittenIsRefusedAtStart) {
+    sim::SimulatorOptions options;
+    options.udpPort = 0;
+    options.stateFile = "/nonexistent-rt417-dir/state.txt";
+    sim::Simulator simulator(options);
+    std::string error;
+    EXPECT_FALSE(simulator.Open(error));
+    EXPECT_NE(error.find("/nonexistent-rt417-dir/"), std::string::npos) << error;
+}
+
 } // namespace
