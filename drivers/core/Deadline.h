@@ -13,6 +13,13 @@ public:
 
     bool Passed() const { return Clock::now() >= end_; }
 
+    // Time left, 0 once past.
+    std::chrono::microseconds Remaining() const {
+        const auto left = end_ - Clock::now();
+        return left <= Clock::duration::zero() ? std::chrono::microseconds::zero()
+                                               : std::chrono::ceil<std::chrono::microseconds>(left);
+    }
+
     // Whole milliseconds left, rounded up so a wait never ends before the deadline; 0 once past.
     int RemainingMs() const { return MsUntil(end_); }
 

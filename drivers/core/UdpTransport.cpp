@@ -3,11 +3,12 @@
 #include "drivers/core/Deadline.h"
 #include "drivers/core/DriverCodes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 namespace drivers {
 
@@ -30,16 +31,32 @@ bool FromPeer(const sockaddr_in& sender, socklen_t size, const sockaddr_in& peer
 
 uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
                             std::unique_ptr<Transport>& transport) {
-    FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    // A blocking socket whose receive wait is the time-out: an exchange is then one sendto and,
+    // as a rule, one recvfrom.
+    FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.Valid()) {
         return kSocketFailed;
     }
-    transport = std::make_unique<UdpTransport>(std::move(socket), peer, timeoutMs);
+    auto udp = std::make_unique<UdpTransport>(std::move(socket), peer, timeoutMs);
+    if (!udp->SetReceiveWait(std::chrono::milliseconds(timeoutMs))) {
+        return kSocketFailed;
+    }
+    udp->waitIsWholeTimeout_ = true;
+    transport = std::move(udp);
     return kOk;
 }
 
 uint32_t UdpTransport::Configure(const LineConfig&) {
     return kOk;
+}
+
+bool UdpTransport::SetReceiveWait(std::chrono::microseconds wait) {
+    // A zero timeval would mean "wait for ever".
+    const auto us = std::max<std::chrono::microseconds::rep>(wait.count(), 1);
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(us / 1000000);
+    value.tv_usec = static_cast<suseconds_t>(us % 1000000);
+    return ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) == 0;
 }
 
 void UdpTransport::DrainStale() {
@@ -58,6 +75,12 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
     const sockaddr_in peer = SocketAddress(peer_);
     const RequestBytes bytes = EncodeRequest(request);
     DrainStale();
+    if (!waitIsWholeTimeout_) {
+        if (!SetReceiveWait(std::chrono::milliseconds(timeoutMs_))) {
+            return kReadFailed;
+        }
+        waitIsWholeTimeout_ = true;
+    }
     const Deadline deadline{std::chrono::milliseconds(timeoutMs_)};
     ssize_t sent;
     do {
@@ -68,19 +91,18 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
         return kWriteFailed;
     }
 
-    bool discarded = false;
-    for (;;) {
-        const int waitMs = deadline.RemainingMs();
-        if (waitMs == 0) {
+    bool discarded = false; // a datagram from the converter that was not this answer
+    for (bool firstWait = true;; firstWait = false) {
+        if (deadline.Passed()) {
             return discarded ? kBrokenAnswer : kNoAnswer;
         }
-        pollfd entry{socket_.Get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, waitMs);
-        if (ready < 0 && errno != EINTR) {
-            return kReadFailed;
-        }
-        if (ready <= 0) {
-            continue;
+        if (!firstWait) {
+            // After a datagram that was not the answer, or an interrupted wait: what is left of
+            // the one deadline, not a fresh time-out.
+            if (!SetReceiveWait(deadline.Remaining())) {
+                return kReadFailed;
+            }
+            waitIsWholeTimeout_ = false;
         }
         uint8_t buffer[64];
         sockaddr_in sender{};
@@ -89,11 +111,11 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
         const ssize_t size = ::recvfrom(socket_.Get(), buffer, sizeof buffer, MSG_TRUNC,
                                         reinterpret_cast<sockaddr*>(&sender), &senderSize);
         if (size < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                continue;
-            }
-            // An error queued by an earlier datagram (an ICMP report) is not this answer's fate.
-            if (errno == ECONNREFUSED) {
+            // The receive wait ran out (checked against the deadline above), a signal came, or
+            // an error was queued by an earlier datagram (an ICMP report), which is not this
+            // answer's fate.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ||
+                errno == ECONNREFUSED) {
                 continue;
             }
             return kReadFailed;

@@ -6,6 +6,7 @@
 #include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Transport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -31,10 +32,15 @@ public:
 
 private:
     void DrainStale();
+    // How long one receive may wait; false when the socket refused it.
+    bool SetReceiveWait(std::chrono::microseconds wait);
 
     FileDescriptor socket_;
     UdpPeer peer_;
     uint32_t timeoutMs_;
+    // The receive wait is the whole time-out, as the common exchange needs it; a wait shortened
+    // after a discarded datagram is restored at the next exchange.
+    bool waitIsWholeTimeout_ = false;
 };
 
 } // namespace drivers
