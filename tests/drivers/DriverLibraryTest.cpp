@@ -315,7 +315,7 @@ TEST_F(LanDriverTest, LinkFailuresClearTheOutputs) {
 
 TEST_F(LanDriverTest, InitRefusesBadCellsAndKeepsTheHandle) {
     uint32_t handle = 42;
-    EXPECT_EQ(Init("192.168.1.300", 5000, 0, &handle), kBadIpAddress);
+    EXPECT_EQ(Init("127.0.0.300", 5000, 0, &handle), kBadIpAddress);
     EXPECT_EQ(Init("", 5000, 0, &handle), kBadIpAddress);
     EXPECT_EQ(Init(nullptr, 5000, 0, &handle), kNullPointer);
     EXPECT_EQ(Init("127.0.0.1", 0, 0, &handle), kBadUdpPort);

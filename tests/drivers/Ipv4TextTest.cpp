@@ -20,7 +20,7 @@ TEST(Ipv4Text, AcceptsDottedDecimalOnly) {
         {"127.0.0.1", 0x7F000001u},
         {"0.0.0.0", 0u},
         {"255.255.255.255", 0xFFFFFFFFu},
-        {"10.20.30.40", 0x0A141E28u},
+        {"127.20.30.40", 0x7F141E28u},
         {"", std::nullopt},
         {"127.0.0", std::nullopt},
         {"127.0.0.1.5", std::nullopt},
