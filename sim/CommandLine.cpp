@@ -1,5 +1,6 @@
 #include "sim/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -17,6 +18,44 @@ bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned lon
 }
 
 } // namespace
+
+bool ParseBusModule(const std::string& text, BusModuleOptions& out, std::string& error) {
+    BusModuleOptions result;
+    std::size_t comma = text.find(',');
+    unsigned long long number = 0;
+    if (!ParseUnsigned(text.substr(0, comma), 255, number)) {
+        error = "--module: expected an address 0-255 first, got \"" + text + "\"";
+        return false;
+    }
+    result.address = static_cast<uint8_t>(number);
+    while (comma != std::string::npos) {
+        const std::string rest = text.substr(comma + 1);
+        if (rest.compare(0, 6, "state=") == 0) {
+            result.stateFile = rest.substr(6);
+            if (result.stateFile.empty()) {
+                error = "--module: state= needs a file name in \"" + text + "\"";
+                return false;
+            }
+            break;
+        }
+        const std::size_t next = rest.find(',');
+        const std::string item = rest.substr(0, next);
+        comma = next == std::string::npos ? next : comma + 1 + next;
+        if (item.compare(0, 5, "baud=") != 0) {
+            error = "--module: expected baud=BD or state=FILE, got \"" + item + "\"";
+            return false;
+        }
+        const auto rate = std::find(kBaudRates.begin(), kBaudRates.end(),
+                                    ParseUnsigned(item.substr(5), UINT32_MAX, number) ? number : 0);
+        if (rate == kBaudRates.end()) {
+            error = "--module: baud must be one of 600, 1200, ... 115200, got \"" + item + "\"";
+            return false;
+        }
+        result.baudIndex = static_cast<uint8_t>(rate - kBaudRates.begin());
+    }
+    out = result;
+    return true;
+}
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& out,
                       std::string& error) {
@@ -94,6 +133,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
         } else if (name == "--state") {
             ok = takeValue();
             o.stateFile = value;
+        } else if (name == "--module") {
+            BusModuleOptions module;
+            ok = takeValue() && ParseBusModule(value, module, error);
+            o.modules.push_back(module);
         } else if (name == "--drop") {
             ok = takeRate(o.faults.drop);
         } else if (name == "--late") {
@@ -118,6 +161,20 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
             return false;
         }
     }
+    if (!result.options.modules.empty() && !result.options.stateFile.empty()) {
+        error = "--state is for the one default module; with --module use state=FILE";
+        return false;
+    }
+    for (std::size_t i = 0; i < result.options.modules.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const BusModuleOptions& a = result.options.modules[i];
+            const BusModuleOptions& b = result.options.modules[j];
+            if (!a.stateFile.empty() && a.stateFile == b.stateFile) {
+                error = "--module: two modules share the state file \"" + a.stateFile + "\"";
+                return false;
+            }
+        }
+    }
     if (!result.options.udp && !result.options.pty) {
         error = "--no-udp needs --pty or --pty-link: nothing would be served";
         return false;
@@ -129,7 +186,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
 std::string HelpText() {
     return R"(Usage: rt417-sim [options]
 
-Simulates one RT-417 I/O module on the wire protocol of the RT-417 link drivers, so that the
+Simulates RT-417 I/O modules on the wire protocol of the RT-417 link drivers, so that the
 tool and the drivers run end to end without hardware. Stops cleanly on Ctrl+C (SIGINT) or
 SIGTERM, saving the state file.
 
@@ -148,6 +205,18 @@ The module
   the output negation applies last. The status register holds PWR (bit 4) after start;
   command 101 clears it. Identification: "RT417SIM" and version "1.02".
 
+The bus
+  --module ADDR[,baud=BD][,state=FILE]
+                      put a module on the bus at address ADDR (0-255), answering at BD Bd
+                      (600 ... 115200; default its registers' rate, 9600 from the factory),
+                      with its registers kept in FILE (as --state; FILE takes the rest of the
+                      text). Repeat for more modules; each answers only its own address, and on
+                      the pseudo-terminal only at its own baud rate, with registers and live
+                      values of its own. ADDR and BD replace what FILE holds at start. Without
+                      --module: one module, as described above. Two modules at one address and
+                      one baud rate are refused.
+                        rt417-sim --pty --module 1 --module 7,baud=19200 --module 200,baud=600
+
 Links
   --udp-port N        serve UDP on port N (default 5000; 0 picks a free port)
   --udp-bind ADDR     IPv4 address to bind UDP to (default 127.0.0.1, this machine only)
@@ -155,13 +224,16 @@ Links
   --pty               also serve a pseudo-terminal; point a serial driver's device override
                       at its path. Requests at a baud rate other than the module's are ignored.
   --pty-link PATH     as --pty, and make PATH a symbolic link to the pseudo-terminal
-  The UDP port and the pseudo-terminal's path are printed on standard output once serving:
+  The UDP port, the pseudo-terminal's path and each module are printed on standard output
+  once serving:
     udp 127.0.0.1 5000
     pty /dev/pts/7
+    module address 1, baud index 4
 
 State
   --state FILE        keep the registers in FILE: read at start (a missing file is created
-                      with the factory defaults), written after every register write and on exit
+                      with the factory defaults), written after every register write and on exit;
+                      for the one default module (with --module, use state=FILE)
 
 Fault injection (for testing drivers; each RATE is a probability such as 0.05, or every:N for
 the Nth, 2Nth, ... request addressed to the module). The request is still carried out; only the

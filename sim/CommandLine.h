@@ -14,6 +14,10 @@ struct CommandLine {
     bool verbose = false;
 };
 
+// One --module value: ADDR[,baud=BD][,state=FILE], ADDR 0-255, BD a rate of the baud table in
+// Bd; FILE takes the rest of the text, commas included. False with error otherwise.
+bool ParseBusModule(const std::string& text, BusModuleOptions& out, std::string& error);
+
 // False with error for an unknown option or a bad value.
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& out,
                       std::string& error);

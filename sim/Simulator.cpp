@@ -27,26 +27,54 @@ bool Readable(int fd) {
 
 Simulator::Simulator(SimulatorOptions options)
     : options_(std::move(options)), start_(std::chrono::steady_clock::now()),
-      faults_(options_.faults) {}
+      faults_(options_.faults) {
+    if (options_.modules.empty()) {
+        BusModuleOptions one;
+        one.stateFile = options_.stateFile;
+        options_.modules.push_back(one);
+    }
+    for (const BusModuleOptions& m : options_.modules) {
+        modules_.push_back({Module(), m.stateFile});
+    }
+}
 
 double Simulator::Now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 bool Simulator::Open(std::string& error) {
-    if (!options_.stateFile.empty()) {
-        RegisterFile registers = module_.Registers();
-        if (LoadStateFile(options_.stateFile, registers, error) == StateLoad::Invalid) {
+    for (std::size_t i = 0; i < modules_.size(); ++i) {
+        const BusModuleOptions& given = options_.modules[i];
+        RegisterFile registers = FactoryRegisters();
+        if (!given.stateFile.empty() &&
+            LoadStateFile(given.stateFile, registers, error) == StateLoad::Invalid) {
             return false;
+        }
+        if (given.address) {
+            registers[kRegAddress] = *given.address;
+        }
+        if (given.baudIndex) {
+            registers[kRegBaudIndex] = *given.baudIndex;
         }
         // Written at once, so that a file that cannot be written is found now and not after the
         // first register write has nowhere to go.
-        if (!SaveStateFile(options_.stateFile, registers, error)) {
+        if (!given.stateFile.empty() && !SaveStateFile(given.stateFile, registers, error)) {
             return false;
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        module_ = Module(registers);
-        module_.PowerUp(Now());
+        modules_[i].module = Module(registers);
+        modules_[i].module.PowerUp(Now());
+    }
+    for (std::size_t i = 0; i < modules_.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const Module& a = modules_[i].module;
+            const Module& b = modules_[j].module;
+            if (a.Address() == b.Address() && a.BaudIndex() == b.BaudIndex()) {
+                error = "two modules at address " + std::to_string(a.Address()) +
+                        " and baud index " + std::to_string(a.BaudIndex());
+                return false;
+            }
+        }
     }
     if (!options_.udp && !options_.pty) {
         error = "neither UDP nor a pseudo-terminal to serve";
@@ -65,11 +93,17 @@ void Simulator::Wake() {
 }
 
 bool Simulator::Save(std::string& error) {
-    if (options_.stateFile.empty()) {
-        return true;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    return SaveStateFile(options_.stateFile, module_.Registers(), error);
+    bool saved = true;
+    for (const BusModule& m : modules_) {
+        std::string moduleError;
+        if (!m.stateFile.empty() &&
+            !SaveStateFile(m.stateFile, m.module.Registers(), moduleError)) {
+            error = moduleError;
+            saved = false;
+        }
+    }
+    return saved;
 }
 
 bool Simulator::Run(int stopFd, std::string& error) {
@@ -138,7 +172,9 @@ void Simulator::TickModule() {
     const auto now = std::chrono::steady_clock::now();
     if (now >= nextTick_) {
         std::lock_guard<std::mutex> lock(mutex_);
-        module_.Tick(Now());
+        for (BusModule& m : modules_) {
+            m.module.Tick(Now());
+        }
         nextTick_ = now + kTickInterval;
     }
 }
@@ -198,16 +234,7 @@ bool Simulator::ServePty(std::string& error) {
         const std::optional<uint32_t> lineBaud = pty_.LineBaud();
         for (const drivers::RequestFrame& request :
              serialInput_.Feed(buffer.data(), static_cast<std::size_t>(n))) {
-            {
-                // At another baud rate a real module would hear only noise.
-                std::lock_guard<std::mutex> lock(mutex_);
-                const uint8_t index = module_.BaudIndex();
-                if (lineBaud && (index >= kBaudRates.size() || *lineBaud != kBaudRates[index])) {
-                    ++counters_.wrongBaud;
-                    continue;
-                }
-            }
-            std::optional<Outgoing> outgoing = Respond(request, Channel::Pty);
+            std::optional<Outgoing> outgoing = Respond(request, Channel::Pty, lineBaud);
             if (outgoing) {
                 Send(*outgoing);
             }
@@ -215,20 +242,43 @@ bool Simulator::ServePty(std::string& error) {
     }
 }
 
-std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFrame& request,
-                                                      Channel channel) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (request.address != module_.Address()) {
+Simulator::BusModule* Simulator::Addressee(uint8_t address, std::optional<uint32_t> lineBaud) {
+    bool atAddress = false;
+    for (BusModule& m : modules_) {
+        if (m.module.Address() != address) {
+            continue;
+        }
+        atAddress = true;
+        // At another baud rate a real module would hear only noise.
+        const uint8_t index = m.module.BaudIndex();
+        if (!lineBaud || (index < kBaudRates.size() && *lineBaud == kBaudRates[index])) {
+            return &m;
+        }
+    }
+    if (atAddress) {
+        ++counters_.wrongBaud;
+    } else {
         ++counters_.otherAddress;
+    }
+    return nullptr;
+}
+
+std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFrame& request,
+                                                      Channel channel,
+                                                      std::optional<uint32_t> lineBaud) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    BusModule* addressee = Addressee(request.address, lineBaud);
+    if (addressee == nullptr) {
         return std::nullopt;
     }
-    drivers::AnswerFrame answer = module_.Answer(request, Now());
+    drivers::AnswerFrame answer = addressee->module.Answer(request, Now());
     ++counters_.answered;
     if (request.command == kCmdRegisterWrite && answer.status == drivers::kModuleDone &&
-        !options_.stateFile.empty()) {
+        !addressee->stateFile.empty()) {
         // Saved at once, so that a module killed without warning keeps what it confirmed.
         std::string error;
-        if (!SaveStateFile(options_.stateFile, module_.Registers(), error) && options_.log) {
+        if (!SaveStateFile(addressee->stateFile, addressee->module.Registers(), error) &&
+            options_.log) {
             *options_.log << "state file: " << error << '\n';
         }
     }
@@ -314,54 +364,54 @@ void Simulator::Log(const drivers::RequestFrame& request, const drivers::AnswerF
     out.flags(flags);
 }
 
-uint8_t Simulator::Register(uint8_t reg) {
+uint8_t Simulator::Register(uint8_t reg, std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.Register(reg);
+    return modules_.at(module).module.Register(reg);
 }
 
-void Simulator::SetRegister(uint8_t reg, uint8_t value) {
+void Simulator::SetRegister(uint8_t reg, uint8_t value, std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetRegister(reg, value);
+    modules_.at(module).module.SetRegister(reg, value);
 }
 
-RegisterFile Simulator::Registers() {
+RegisterFile Simulator::Registers(std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.Registers();
+    return modules_.at(module).module.Registers();
 }
 
-uint32_t Simulator::StatusWord() {
+uint32_t Simulator::StatusWord(std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.StatusWord();
+    return modules_.at(module).module.StatusWord();
 }
 
-void Simulator::SetStatusWord(uint32_t status) {
+void Simulator::SetStatusWord(uint32_t status, std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetStatusWord(status);
+    modules_.at(module).module.SetStatusWord(status);
 }
 
-uint8_t Simulator::WrittenOutputs() {
+uint8_t Simulator::WrittenOutputs(std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.WrittenOutputs();
+    return modules_.at(module).module.WrittenOutputs();
 }
 
-uint8_t Simulator::Outputs() {
+uint8_t Simulator::Outputs(std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.Outputs(Now());
+    return modules_.at(module).module.Outputs(Now());
 }
 
-uint8_t Simulator::Inputs() {
+uint8_t Simulator::Inputs(std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.Inputs(Now());
+    return modules_.at(module).module.Inputs(Now());
 }
 
-uint8_t Simulator::ActiveAddress() {
+uint8_t Simulator::ActiveAddress(std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.Address();
+    return modules_.at(module).module.Address();
 }
 
-uint8_t Simulator::ActiveBaudIndex() {
+uint8_t Simulator::ActiveBaudIndex(std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return module_.BaudIndex();
+    return modules_.at(module).module.BaudIndex();
 }
 
 void Simulator::SetFaults(const FaultOptions& faults) {
@@ -369,19 +419,21 @@ void Simulator::SetFaults(const FaultOptions& faults) {
     faults_.SetOptions(faults);
 }
 
-void Simulator::PinFrequency(std::optional<double> hertz) {
+void Simulator::PinFrequency(std::optional<double> hertz, std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    module_.PinFrequency(hertz);
+    modules_.at(module).module.PinFrequency(hertz);
 }
 
-void Simulator::PinInputs(std::optional<uint8_t> raw) {
+void Simulator::PinInputs(std::optional<uint8_t> raw, std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    module_.PinInputs(raw);
+    modules_.at(module).module.PinInputs(raw);
 }
 
 void Simulator::PowerCycle() {
     std::lock_guard<std::mutex> lock(mutex_);
-    module_.PowerUp(Now());
+    for (BusModule& m : modules_) {
+        m.module.PowerUp(Now());
+    }
 }
 
 SimulatorCounters Simulator::Counters() {

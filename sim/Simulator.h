@@ -1,7 +1,8 @@
 #pragma once
-// The module simulator: one module served over UDP and/or a pseudo-terminal, with optional
-// fault injection and a state file. Run serves on the calling thread; the accessors below may be
-// used from another thread meanwhile (tests look into the module while it answers a driver).
+// The module simulator: a bus of modules (one by default) served over UDP and/or a
+// pseudo-terminal, with optional fault injection and state files. Run serves on the calling thread;
+// the accessors below may be used from another thread meanwhile (tests look into the module while
+// it answers a driver).
 
 #include "drivers/core/Frame.h"
 #include "sim/FaultInjector.h"
@@ -21,14 +22,24 @@
 
 namespace sim {
 
+// One module on the simulated bus. Address and baud index, when given, replace what the
+// registers (factory image or state file) hold at start, so the module answers where it was put.
+struct BusModuleOptions {
+    std::optional<uint8_t> address;
+    std::optional<uint8_t> baudIndex;
+    std::string stateFile; // keep this module's registers in this file, when not empty
+};
+
 struct SimulatorOptions {
     bool udp = true;
     std::string udpAddress = "127.0.0.1";
     uint16_t udpPort = 5000; // 0: any free port
     bool pty = false;
-    std::string ptyLink; // a symbolic link to the pseudo-terminal, when not empty
-    std::string stateFile;
-    FaultOptions faults;
+    std::string ptyLink;   // a symbolic link to the pseudo-terminal, when not empty
+    std::string stateFile; // the one module's state file, when `modules` is empty
+    // The modules on the bus; empty means one module at its factory (or state file) address.
+    std::vector<BusModuleOptions> modules;
+    FaultOptions faults;         // one fault plan for the whole bus
     std::ostream* log = nullptr; // one line per request, when given
 };
 
@@ -46,8 +57,9 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Loads the state file (when named; a missing one is created, one that cannot be written is
-    // an error), powers the module up and opens the endpoints.
+    // Loads the state files (when named; a missing one is created, one that cannot be written is
+    // an error), powers the modules up and opens the endpoints. Two modules at the same address
+    // and baud rate could never be told apart: refused.
     bool Open(std::string& error);
     // Serves requests until stopFd becomes readable. False with error when an endpoint fails.
     // When only UDP is served, stopFd is looked at after a wait that brought no request and at
@@ -55,26 +67,28 @@ public:
     bool Run(int stopFd, std::string& error);
     // Makes a Run waiting on another thread look at its stop descriptor at once.
     void Wake();
-    // Writes the registers to the state file, when one is named.
+    // Writes each module's registers to its state file, when one is named.
     bool Save(std::string& error);
 
     uint16_t UdpPort() const { return udp_.Port(); }
     std::string PtyPath() const { return pty_.Path(); }
 
-    uint8_t Register(uint8_t reg);
-    void SetRegister(uint8_t reg, uint8_t value);
-    RegisterFile Registers();
-    uint32_t StatusWord();
-    void SetStatusWord(uint32_t status);
-    uint8_t WrittenOutputs();
-    uint8_t Outputs();
-    uint8_t Inputs();
-    uint8_t ActiveAddress();
-    uint8_t ActiveBaudIndex();
+    // The accessors below name a module by its place in the options' list (0 = the first).
+    std::size_t ModuleCount() const { return modules_.size(); }
+    uint8_t Register(uint8_t reg, std::size_t module = 0);
+    void SetRegister(uint8_t reg, uint8_t value, std::size_t module = 0);
+    RegisterFile Registers(std::size_t module = 0);
+    uint32_t StatusWord(std::size_t module = 0);
+    void SetStatusWord(uint32_t status, std::size_t module = 0);
+    uint8_t WrittenOutputs(std::size_t module = 0);
+    uint8_t Outputs(std::size_t module = 0);
+    uint8_t Inputs(std::size_t module = 0);
+    uint8_t ActiveAddress(std::size_t module = 0);
+    uint8_t ActiveBaudIndex(std::size_t module = 0);
     void SetFaults(const FaultOptions& faults);
-    void PinFrequency(std::optional<double> hertz);
-    void PinInputs(std::optional<uint8_t> raw);
-    // Switches the module off and on: a new address or baud index takes effect.
+    void PinFrequency(std::optional<double> hertz, std::size_t module = 0);
+    void PinInputs(std::optional<uint8_t> raw, std::size_t module = 0);
+    // Switches every module off and on: a new address or baud index takes effect.
     void PowerCycle();
     SimulatorCounters Counters();
 
@@ -87,6 +101,11 @@ private:
         drivers::AnswerBytes bytes;
     };
 
+    struct BusModule {
+        Module module;
+        std::string stateFile;
+    };
+
     // What a receive from the UDP socket brought.
     enum class Received { Nothing, Request, Other };
 
@@ -97,7 +116,11 @@ private:
     void TickModule();
     bool ServePty(std::string& error);
     // The answer bytes to send for a request and when, or nothing.
-    std::optional<Outgoing> Respond(const drivers::RequestFrame& request, Channel channel);
+    // lineBaud: the pseudo-terminal's baud rate, when the request came over it and it is known.
+    std::optional<Outgoing> Respond(const drivers::RequestFrame& request, Channel channel,
+                                    std::optional<uint32_t> lineBaud = std::nullopt);
+    // The module a request reaches, or nothing (counted as for another module or baud rate).
+    BusModule* Addressee(uint8_t address, std::optional<uint32_t> lineBaud);
     void Send(const Outgoing& outgoing);
     void SendDue();
     int PollTimeout() const;
@@ -111,8 +134,8 @@ private:
     std::vector<Outgoing> late_;
     std::chrono::steady_clock::time_point nextTick_;
 
-    std::mutex mutex_; // guards the members below
-    Module module_;
+    std::mutex mutex_;               // guards the members below
+    std::vector<BusModule> modules_; // fixed by the constructor: only the modules change
     FaultInjector faults_;
     SimulatorCounters counters_;
 };

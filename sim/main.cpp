@@ -46,9 +46,12 @@ int main(int argc, char** argv) {
         std::cerr << "rt417-sim: " << error << '\n';
         return 1;
     }
-    if (simulator.ActiveBaudIndex() >= sim::kBaudRates.size()) {
-        std::cerr << "rt417-sim: warning: baud index " << unsigned(simulator.ActiveBaudIndex())
-                  << " in the state file is outside 0-8; the serial line will not be answered\n";
+    for (std::size_t i = 0; i < simulator.ModuleCount(); ++i) {
+        if (simulator.ActiveBaudIndex(i) >= sim::kBaudRates.size()) {
+            std::cerr << "rt417-sim: warning: baud index " << unsigned(simulator.ActiveBaudIndex(i))
+                      << " in the state file is outside 0-8; the serial line will not be "
+                         "answered\n";
+        }
     }
     if (commandLine.options.udp) {
         std::cout << "udp " << commandLine.options.udpAddress << ' ' << simulator.UdpPort() << '\n';
@@ -56,8 +59,11 @@ int main(int argc, char** argv) {
     if (commandLine.options.pty) {
         std::cout << "pty " << simulator.PtyPath() << '\n';
     }
-    std::cout << "module address " << unsigned(simulator.ActiveAddress()) << ", baud index "
-              << unsigned(simulator.ActiveBaudIndex()) << std::endl;
+    for (std::size_t i = 0; i < simulator.ModuleCount(); ++i) {
+        std::cout << "module address " << unsigned(simulator.ActiveAddress(i)) << ", baud index "
+                  << unsigned(simulator.ActiveBaudIndex(i)) << '\n';
+    }
+    std::cout << std::flush;
 
     int status = 0;
     if (!simulator.Run(stopFd.Get(), error)) {

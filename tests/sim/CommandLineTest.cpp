@@ -55,11 +55,47 @@ TEST(CommandLine, RefusesBadInputWithAMessage) {
     }
 }
 
+TEST(CommandLine, ModulesOfABus) {
+    sim::CommandLine c;
+    std::string error;
+    ASSERT_TRUE(Parse(
+        {"--module", "7", "--module=200,baud=600", "--module", "3,baud=115200,state=/tmp/a,b"}, c,
+        error))
+        << error;
+    ASSERT_EQ(c.options.modules.size(), 3u);
+    EXPECT_EQ(c.options.modules[0].address, 7);
+    EXPECT_FALSE(c.options.modules[0].baudIndex.has_value());
+    EXPECT_TRUE(c.options.modules[0].stateFile.empty());
+    EXPECT_EQ(c.options.modules[1].address, 200);
+    EXPECT_EQ(c.options.modules[1].baudIndex, 0);
+    EXPECT_EQ(c.options.modules[2].baudIndex, 8);
+    EXPECT_EQ(c.options.modules[2].stateFile, "/tmp/a,b"); // the rest of the text
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--module", "256"},
+        {"--module", ""},
+        {"--module", "1,baud=9601"},
+        {"--module", "1,baud="},
+        {"--module", "1,speed=9600"},
+        {"--module", "1,state="},
+        {"--module", "1,"},
+        {"--module", "x1"},
+        {"--module", "1,state=s", "--module", "2,state=s"},
+        {"--state", "s", "--module", "1"},
+    };
+    for (const auto& args : refused) {
+        sim::CommandLine bad;
+        EXPECT_FALSE(Parse(args, bad, error)) << args[1];
+        EXPECT_FALSE(error.empty()) << args[1];
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = sim::HelpText();
-    for (const char* option : {"--udp-port", "--udp-bind", "--no-udp", "--pty", "--pty-link",
-                               "--state", "--drop", "--late", "--bad-crc", "--wrong-seq",
-                               "--wrong-addr", "--late-ms", "--seed", "--verbose", "--help"}) {
+    for (const char* option :
+         {"--udp-port", "--udp-bind", "--no-udp", "--pty", "--pty-link", "--state", "--module",
+          "--drop", "--late", "--bad-crc", "--wrong-seq", "--wrong-addr", "--late-ms", "--seed",
+          "--verbose", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -1,5 +1,6 @@
 // The simulator on its real transports, spoken to with raw frames (no driver in between).
 
+#include "sim/StateFile.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <arpa/inet.h>
@@ -184,6 +185,93 @@ TEST(SimulatorWire, PseudoTerminalAnswersAtTheModulesBaudRateOnly) {
     AnswerFrame answer;
     ASSERT_EQ(Check(line.Receive(1000), 1, 2, answer), FrameError::None);
     EXPECT_EQ(answer.d[1], 'R');
+}
+
+TEST(SimulatorWire, BusModulesAnswerOnlyTheirAddressAndBaudRateWithOwnRegisters) {
+    RunningSimulator::Options options;
+    options.pty = true;
+    options.modules = {RunningSimulator::At(3), RunningSimulator::At(7, 5),
+                       RunningSimulator::At(3, 0)};
+    RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    ASSERT_EQ(bus->ModuleCount(), 3u);
+    EXPECT_EQ(bus->Register(63, 1), 7);
+    EXPECT_EQ(bus->Register(62, 1), 5);
+
+    // Over UDP the baud rate is not heard: the first module at the address answers.
+    UdpClient client(bus.Port());
+    client.Send(Request(7, 1, 103, {0, 2, 2, 9, 9}));
+    AnswerFrame answer;
+    ASSERT_EQ(Check(client.Receive(1000), 7, 1, answer), FrameError::None);
+    EXPECT_EQ(bus->Register(2, 1), 9);
+    EXPECT_EQ(bus->Register(2, 0), 1);
+    EXPECT_EQ(bus->Register(2, 2), 1);
+    client.Send(Request(1, 2, 200));
+    EXPECT_TRUE(client.Receive(50).empty());
+
+    PtyLine line(bus.PtyPath());
+    ASSERT_TRUE(line.Ok()) << bus.PtyPath();
+    const struct {
+        speed_t speed;
+        uint8_t address;
+        bool answered;
+    } cases[] = {
+        {B9600, 3, true},  {B600, 3, true},    {B19200, 7, true},
+        {B9600, 7, false}, {B19200, 3, false}, {B9600, 1, false},
+    };
+    uint8_t sequence = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "address " << int(c.address) << " speed " << c.speed);
+        line.SetBaud(c.speed);
+        ++sequence;
+        line.Send(Request(c.address, sequence, 103, {0, 32, 32, sequence, sequence}));
+        const std::vector<uint8_t> bytes = line.Receive(c.answered ? 1000 : 50);
+        EXPECT_EQ(Check(bytes, c.address, sequence, answer) == FrameError::None, c.answered);
+    }
+    // Each module took only the writes it answered.
+    EXPECT_EQ(bus->Register(32, 0), 11);
+    EXPECT_EQ(bus->Register(32, 2), 12);
+    EXPECT_EQ(bus->Register(32, 1), 13);
+    const sim::SimulatorCounters counters = bus->Counters();
+    EXPECT_EQ(counters.wrongBaud, 2u);
+    EXPECT_EQ(counters.otherAddress, 2u);
+}
+
+TEST(SimulatorWire, BusModulesKeepTheirOwnStateFilesAndTwinsAreRefused) {
+    char dir[] = "/tmp/rt417-sim-bus-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string first = std::string(dir) + "/first.txt";
+    const std::string second = std::string(dir) + "/second.txt";
+    RunningSimulator::Options options;
+    options.modules = {RunningSimulator::At(4), RunningSimulator::At(5, 8)};
+    options.modules[0].stateFile = first;
+    options.modules[1].stateFile = second;
+    {
+        RunningSimulator bus(options);
+        ASSERT_TRUE(bus.Ok()) << bus.Error();
+        UdpClient client(bus.Port());
+        client.Send(Request(5, 1, 103, {0, 33, 33, 0x0F, 0x0F}));
+        AnswerFrame answer;
+        ASSERT_EQ(Check(client.Receive(1000), 5, 1, answer), FrameError::None);
+    }
+    sim::RegisterFile registers{};
+    std::string error;
+    ASSERT_EQ(sim::LoadStateFile(first, registers, error), sim::StateLoad::Loaded) << error;
+    EXPECT_EQ(registers[63], 4);
+    EXPECT_EQ(registers[33], 0xFF);
+    ASSERT_EQ(sim::LoadStateFile(second, registers, error), sim::StateLoad::Loaded) << error;
+    EXPECT_EQ(registers[63], 5);
+    EXPECT_EQ(registers[62], 8);
+    EXPECT_EQ(registers[33], 0x0F);
+
+    // A module at an address and baud rate another already holds could never be reached.
+    options.modules[1] = RunningSimulator::At(4);
+    RunningSimulator twins(options);
+    EXPECT_FALSE(twins.Ok());
+    EXPECT_NE(twins.Error().find("two modules at address 4"), std::string::npos) << twins.Error();
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    ::rmdir(dir);
 }
 
 TEST(SimulatorWire, PtyLinkPointsAtTheTerminalWhileServing) {
