@@ -47,6 +47,12 @@ std::optional<AnswerFrame> AnswerScanner::TakeAnswer() {
                            pending_.begin() + static_cast<std::ptrdiff_t>(kAnswerSize));
             return answer;
         }
+        if (IsEarlierAnswer(pending_.data(), kAnswerSize, sequence)) {
+            // A late answer to an earlier request: skipped whole, and no sign of damage.
+            pending_.erase(pending_.begin(),
+                           pending_.begin() + static_cast<std::ptrdiff_t>(kAnswerSize));
+            continue;
+        }
         Discard(1);
     }
     return std::nullopt;

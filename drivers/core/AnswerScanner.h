@@ -2,7 +2,7 @@
 // Finds the answer to one request in the byte stream of a serial line. Nothing on the line is
 // escaped, so the scanner looks for the answer's start byte, takes a whole frame, checks it and
 // on any mismatch slides one byte on. An echo of the request (two-wire lines and converters
-// that hear themselves) is skipped whole.
+// that hear themselves) and a late answer to an earlier request are skipped whole.
 
 #include "drivers/core/Frame.h"
 
@@ -29,7 +29,8 @@ public:
     // same answer as what follows.
     void DropPending();
 
-    // True once any byte other than the echo has been discarded.
+    // True once any byte has been discarded other than the echo and late answers to earlier
+    // requests: something that may have been this request's answer was damaged or cut short.
     bool DiscardedAny() const { return discarded_ != 0; }
 
 private:

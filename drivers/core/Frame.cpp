@@ -84,6 +84,15 @@ FrameError DecodeAnswer(const uint8_t* bytes, std::size_t size, uint8_t address,
     return FrameError::None;
 }
 
+bool IsEarlierAnswer(const uint8_t* bytes, std::size_t size, uint8_t sequence) {
+    if (bytes == nullptr || size < kAnswerSize || bytes[0] != kAnswerStart ||
+        !CrcMatches(bytes, kAnswerSize)) {
+        return false;
+    }
+    const uint8_t behind = static_cast<uint8_t>(sequence - bytes[2]);
+    return behind >= 1 && behind < 128;
+}
+
 FrameError DecodeRequest(const uint8_t* bytes, std::size_t size, RequestFrame& out) {
     if (bytes == nullptr || size < kRequestSize) {
         return FrameError::Short;

@@ -60,6 +60,12 @@ enum class FrameError {
 FrameError DecodeAnswer(const uint8_t* bytes, std::size_t size, uint8_t address, uint8_t sequence,
                         AnswerFrame& out);
 
+// True for a well-formed answer (start byte and CRC right) whose sequence number lies behind the
+// request's, within half the number range: an answer to an earlier request of the link that came
+// late. Discarding it is routine, not a sign of damage. A sequence number ahead of the request's
+// was never sent, so an answer carrying one is wrong, not late.
+bool IsEarlierAnswer(const uint8_t* bytes, std::size_t size, uint8_t sequence);
+
 // Decodes a request (start byte and CRC checked); for the module side.
 FrameError DecodeRequest(const uint8_t* bytes, std::size_t size, RequestFrame& out);
 

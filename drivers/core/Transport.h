@@ -22,9 +22,10 @@ public:
     // code; on failure the link keeps its previous settings.
     virtual uint32_t Configure(const LineConfig& config) = 0;
 
-    // One exchange: drops stale input, sends the request and waits for the answer with the
-    // request's address and sequence number, within the link's time-out. Returns a driver code;
-    // answer is written only on success.
+    // One exchange: sends the request and waits for the answer with the request's address and
+    // sequence number, within the link's time-out; nothing left from before is ever taken for
+    // it. Returns a driver code (11 when nothing that may have been the answer came, 12 when it
+    // came damaged or cut short); answer is written only on success.
     virtual uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) = 0;
 };
 

@@ -13,6 +13,18 @@ uint32_t ReadUdpInitCells(const intptr_t* cells, UdpSettings& settings) {
     if (!address) {
         return kBadIpAddress;
     }
+    // Answers must come from the address the requests go to, so it has to name one host: with
+    // 0.0.0.0 they would come from this machine's own address, a broadcast or multicast
+    // request is answered (if at all) from each host's own.
+    if (*address == 0) {
+        return kUnspecifiedIpAddress;
+    }
+    if (*address == 0xFFFFFFFF) {
+        return kBroadcastIpAddress;
+    }
+    if ((*address >> 28) == 0xE) {
+        return kMulticastIpAddress;
+    }
     if (cells[1] < 1 || cells[1] > 0xFFFF) {
         return kBadUdpPort;
     }

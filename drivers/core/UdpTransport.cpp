@@ -31,10 +31,15 @@ bool FromPeer(const sockaddr_in& sender, socklen_t size, const sockaddr_in& peer
 
 uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
                             std::unique_ptr<Transport>& transport) {
-    // A blocking socket whose receive wait is the time-out: an exchange is then one sendto and,
-    // as a rule, one recvfrom.
+    // A blocking socket connected to the converter, whose receive wait is the time-out: the
+    // kernel drops datagrams from any other sender, and an exchange is one send and, as a rule,
+    // one receive.
     FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.Valid()) {
+        return kSocketFailed;
+    }
+    const sockaddr_in address = SocketAddress(peer);
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return kSocketFailed;
     }
     auto udp = std::make_unique<UdpTransport>(std::move(socket), peer, timeoutMs);
@@ -59,22 +64,26 @@ bool UdpTransport::SetReceiveWait(std::chrono::microseconds wait) {
     return ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) == 0;
 }
 
-void UdpTransport::DrainStale() {
-    // Bounded, so a peer that never stops sending cannot hold us here; what is left is still
-    // refused by its sequence number.
-    constexpr int kMostDatagrams = 1024;
-    uint8_t buffer[64];
-    for (int i = 0; i < kMostDatagrams; ++i) {
-        if (::recv(socket_.Get(), buffer, sizeof buffer, MSG_DONTWAIT) < 0 && errno != EINTR) {
-            return;
+bool UdpTransport::SendRequest(const RequestBytes& bytes) {
+    // A connected socket reports an earlier datagram's ICMP error (no one at the converter's
+    // port) at the next call: that is not this request's fate, so it is sent again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t sent = ::send(socket_.Get(), bytes.data(), bytes.size(), 0);
+        if (sent == static_cast<ssize_t>(bytes.size())) {
+            return true;
+        }
+        if (sent >= 0 || (errno != EINTR && errno != ECONNREFUSED)) {
+            return false;
         }
     }
+    return false;
 }
 
 uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer) {
     const sockaddr_in peer = SocketAddress(peer_);
     const RequestBytes bytes = EncodeRequest(request);
-    DrainStale();
+    // Nothing is drained first: whatever waits from before is an answer to an earlier request
+    // and is discarded by its sequence number below.
     if (!waitIsWholeTimeout_) {
         if (!SetReceiveWait(std::chrono::milliseconds(timeoutMs_))) {
             return kReadFailed;
@@ -82,19 +91,14 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
         waitIsWholeTimeout_ = true;
     }
     const Deadline deadline{std::chrono::milliseconds(timeoutMs_)};
-    ssize_t sent;
-    do {
-        sent = ::sendto(socket_.Get(), bytes.data(), bytes.size(), 0,
-                        reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-    } while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(bytes.size())) {
+    if (!SendRequest(bytes)) {
         return kWriteFailed;
     }
 
-    bool discarded = false; // a datagram from the converter that was not this answer
+    bool damaged = false; // a datagram from the converter that may have been this answer
     for (bool firstWait = true;; firstWait = false) {
         if (deadline.Passed()) {
-            return discarded ? kBrokenAnswer : kNoAnswer;
+            return damaged ? kBrokenAnswer : kNoAnswer;
         }
         if (!firstWait) {
             // After a datagram that was not the answer, or an interrupted wait: what is left of
@@ -112,8 +116,8 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
                                         reinterpret_cast<sockaddr*>(&sender), &senderSize);
         if (size < 0) {
             // The receive wait ran out (checked against the deadline above), a signal came, or
-            // an error was queued by an earlier datagram (an ICMP report), which is not this
-            // answer's fate.
+            // the converter's host reported no one at its port (an ICMP report, for this or an
+            // earlier datagram): the answer may still come before the deadline.
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ||
                 errno == ECONNREFUSED) {
                 continue;
@@ -121,16 +125,22 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
             return kReadFailed;
         }
         if (!FromPeer(sender, senderSize, peer)) {
-            continue; // not from the converter: not an answer at all
+            // Not from the converter: not an answer at all. The connected socket already keeps
+            // such datagrams out; this check holds should it ever let one through.
+            continue;
         }
-        AnswerFrame frame;
-        if (static_cast<std::size_t>(size) == kAnswerSize &&
-            DecodeAnswer(buffer, kAnswerSize, request.address, request.sequence, frame) ==
+        if (static_cast<std::size_t>(size) == kAnswerSize) {
+            AnswerFrame frame;
+            if (DecodeAnswer(buffer, kAnswerSize, request.address, request.sequence, frame) ==
                 FrameError::None) {
-            answer = frame;
-            return kOk;
+                answer = frame;
+                return kOk;
+            }
+            if (IsEarlierAnswer(buffer, kAnswerSize, request.sequence)) {
+                continue; // late, not damaged
+            }
         }
-        discarded = true;
+        damaged = true;
     }
 }
 

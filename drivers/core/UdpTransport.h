@@ -1,7 +1,7 @@
 #pragma once
-// The protocol over UDP to a LAN converter: one frame per datagram, the answer taken only from
-// the converter's address and port, within one deadline from sending that discarded datagrams
-// do not extend.
+// The protocol over UDP to a LAN converter: one frame per datagram over a socket connected to
+// the converter, the answer taken only from its address and port, within one deadline from
+// sending that discarded datagrams do not extend.
 
 #include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Transport.h"
@@ -31,7 +31,7 @@ public:
     uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) override;
 
 private:
-    void DrainStale();
+    bool SendRequest(const RequestBytes& bytes);
     // How long one receive may wait; false when the socket refused it.
     bool SetReceiveWait(std::chrono::microseconds wait);
 

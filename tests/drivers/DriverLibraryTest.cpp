@@ -317,6 +317,10 @@ TEST_F(LanDriverTest, InitRefusesBadCellsAndKeepsTheHandle) {
     uint32_t handle = 42;
     EXPECT_EQ(Init("127.0.0.300", 5000, 0, &handle), kBadIpAddress);
     EXPECT_EQ(Init("", 5000, 0, &handle), kBadIpAddress);
+    // Nothing is sent at Init, so these name no address a test may not reach.
+    EXPECT_EQ(Init("0.0.0.0", 5000, 0, &handle), kUnspecifiedIpAddress);
+    EXPECT_EQ(Init("255.255.255.255", 5000, 0, &handle), kBroadcastIpAddress);
+    EXPECT_EQ(Init("224.0.0.1", 5000, 0, &handle), kMulticastIpAddress);
     EXPECT_EQ(Init(nullptr, 5000, 0, &handle), kNullPointer);
     EXPECT_EQ(Init("127.0.0.1", 0, 0, &handle), kBadUdpPort);
     EXPECT_EQ(Init("127.0.0.1", 5000, 70000, &handle), kBadUdpTimeout);

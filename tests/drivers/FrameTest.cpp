@@ -93,6 +93,37 @@ TEST(FrameCodec, AnswerRejections) {
     }
 }
 
+TEST(FrameCodec, TellsALateAnswerFromADamagedOne) {
+    AnswerFrame answer;
+    answer.address = 4;
+    answer.sequence = 10;
+    const AnswerBytes good = EncodeAnswer(answer);
+    std::vector<uint8_t> badCrc(good.begin(), good.end());
+    badCrc[6] ^= 0x01;
+    answer.address = 9;
+    const AnswerBytes otherModule = EncodeAnswer(answer);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint8_t requestSequence;
+        bool earlier;
+    };
+    const std::vector<Case> cases = {
+        {"the previous request's", {good.begin(), good.end()}, 11, true},
+        {"127 requests back, across the wrap", {good.begin(), good.end()}, 137, true},
+        {"another module's earlier answer", {otherModule.begin(), otherModule.end()}, 12, true},
+        {"this request's own", {good.begin(), good.end()}, 10, false},
+        {"a sequence number ahead, never sent", {good.begin(), good.end()}, 9, false},
+        {"128 back is as likely ahead", {good.begin(), good.end()}, 138, false},
+        {"damaged", badCrc, 11, false},
+        {"cut short", {good.begin(), good.end() - 1}, 11, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsEarlierAnswer(c.bytes.data(), c.bytes.size(), c.requestSequence), c.earlier)
+            << c.name;
+    }
+}
+
 TEST(FrameCodec, RequestRejections) {
     const RequestBytes good = EncodeRequest(RequestFrame{});
     RequestFrame out;

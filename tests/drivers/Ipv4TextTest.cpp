@@ -68,6 +68,14 @@ TEST(UdpInitCells, ChecksEveryCell) {
         {cells(loopback, 1, 1), kOk, 1},
         {cells(nullptr, 5000, 0), kNullPointer, 0},
         {cells("127.0.0.300", 5000, 0), kBadIpAddress, 0},
+        // Addresses that name no single converter.
+        {cells("0.0.0.0", 5000, 0), kUnspecifiedIpAddress, 0},
+        {cells("255.255.255.255", 5000, 0), kBroadcastIpAddress, 0},
+        {cells("224.0.0.1", 5000, 0), kMulticastIpAddress, 0},
+        {cells("239.255.255.255", 5000, 0), kMulticastIpAddress, 0},
+        {cells("223.255.255.255", 5000, 0), kOk, 100},
+        {cells("240.0.0.1", 5000, 0), kOk, 100},
+        {cells("0.0.0.1", 5000, 0), kOk, 100},
         {cells(loopback, 0, 0), kBadUdpPort, 0},
         {cells(loopback, 65536, 0), kBadUdpPort, 0},
         {cells(loopback, -1, 0), kBadUdpPort, 0},
@@ -78,6 +86,7 @@ TEST(UdpInitCells, ChecksEveryCell) {
         UdpSettings settings;
         settings.timeoutMs = 0;
         EXPECT_EQ(ReadUdpInitCells(c.cells.data(), settings), c.expected)
+            << (c.cells[0] != 0 ? reinterpret_cast<const char*>(c.cells[0]) : "(null)") << " "
             << c.cells[1] << " " << c.cells[2];
         EXPECT_EQ(settings.timeoutMs, c.timeoutMs);
     }

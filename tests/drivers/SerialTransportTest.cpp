@@ -139,6 +139,17 @@ TEST_F(SerialTransportTest, FailsWithoutAGoodAnswer) {
              return std::vector<Chunk>{{0, {r.begin(), r.end()}}};
          },
          kNoAnswer},
+        {"only a late answer to an earlier request",
+         [](const RequestBytes& r) {
+             const AnswerShape late{0, {9, 9, 9, 9, 9}, static_cast<uint8_t>(-2)};
+             return std::vector<Chunk>{{0, AnswerTo(r, late)}};
+         },
+         kNoAnswer},
+        {"this request's answer from another module",
+         [](const RequestBytes& r) {
+             return std::vector<Chunk>{{0, AnswerTo(r, {0, {}, 0, 1})}};
+         },
+         kBrokenAnswer},
         {"only a bad-CRC answer",
          [](const RequestBytes& r) {
              return std::vector<Chunk>{{0, WithBadCrc(AnswerTo(r))}};

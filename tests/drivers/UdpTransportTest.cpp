@@ -113,7 +113,7 @@ TEST_F(UdpTransportTest, DiscardsEverythingButTheAnswer) {
     }
 }
 
-TEST_F(UdpTransportTest, DrainsAStaleAnswerBeforeSending) {
+TEST_F(UdpTransportTest, LateAnswersWaitingFromBeforeAreSkipped) {
     AnswerFrame answer;
     ASSERT_EQ(ExchangeWith(
                   7,
@@ -122,8 +122,10 @@ TEST_F(UdpTransportTest, DrainsAStaleAnswerBeforeSending) {
                   },
                   answer),
               kOk);
-    // A valid answer for the next request that arrives before it is sent.
-    converter_.SendTo(driver_, AnswerTo(EncodeRequest(SomeRequest(8)), kWrongData));
+    // Late answers to this and an earlier request, waiting before the next one is sent.
+    const RequestBytes done = EncodeRequest(SomeRequest(7));
+    converter_.SendTo(driver_, AnswerTo(done, kWrongData));
+    converter_.SendTo(driver_, AnswerTo(done, {0, kWrongData.d, static_cast<uint8_t>(-1)}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(ExchangeWith(
                   8,
@@ -133,6 +135,20 @@ TEST_F(UdpTransportTest, DrainsAStaleAnswerBeforeSending) {
                   answer),
               kOk);
     EXPECT_EQ(answer.d, kRight.d);
+}
+
+TEST_F(UdpTransportTest, ReportsNoAnswerWhenNoOneListens) {
+    uint16_t closedPort = 0;
+    {
+        UdpResponder gone;
+        closedPort = gone.Port();
+    }
+    ASSERT_EQ(UdpTransport::Open({kLoopback, closedPort}, 50, transport_), kOk);
+    // The host's report that no one listens is no answer; nor is it a failure of the socket,
+    // and the next request is still sent.
+    AnswerFrame answer;
+    EXPECT_EQ(transport_->Exchange(SomeRequest(1), answer), kNoAnswer);
+    EXPECT_EQ(transport_->Exchange(SomeRequest(2), answer), kNoAnswer);
 }
 
 TEST_F(UdpTransportTest, TimesOut) {
@@ -147,9 +163,31 @@ TEST_F(UdpTransportTest, TimesOut) {
         {"an answer from another port only",
          [&](const RequestBytes& r, const sockaddr_in& to) { stranger_.SendTo(to, AnswerTo(r)); },
          kNoAnswer},
-        {"a wrong answer only",
+        {"a late answer to an earlier request only",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             converter_.SendTo(to, AnswerTo(r, {0, {}, static_cast<uint8_t>(-1)}));
+         },
+         kNoAnswer},
+        {"an answer with a sequence number never sent",
          [&](const RequestBytes& r, const sockaddr_in& to) {
              converter_.SendTo(to, AnswerTo(r, {0, {}, 1}));
+         },
+         kBrokenAnswer},
+        {"this request's answer from another module",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             converter_.SendTo(to, AnswerTo(r, {0, {}, 0, 1}));
+         },
+         kBrokenAnswer},
+        {"a late answer, then a damaged one",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             converter_.SendTo(to, AnswerTo(r, {0, {}, static_cast<uint8_t>(-1)}));
+             converter_.SendTo(to, WithBadCrc(AnswerTo(r)));
+         },
+         kBrokenAnswer},
+        {"a short datagram",
+         [&](const RequestBytes& r, const sockaddr_in& to) {
+             const auto good = AnswerTo(r);
+             converter_.SendTo(to, {good.begin(), good.end() - 1});
          },
          kBrokenAnswer},
     };

@@ -61,14 +61,15 @@ TEST_P(InjectedFault, YieldsItsDriverCodeAndTheNextTransactionSucceeds) {
 
 TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
     // Past the time-out of the first request, and inside the wait of the second, whose own
-    // answer is dropped: the only answer the driver sees then is the stale one.
+    // answer is dropped: the only answer the driver sees then is the stale one, which is
+    // neither taken nor counted as damage.
     const uint32_t lateMs = link_.Kind() == kLinkLan ? 150 : 120;
     Inject(&sim::FaultOptions::late, lateMs);
     EXPECT_EQ(ReadRegister(10).result, drivers::kNoAnswer);
 
     Inject(&sim::FaultOptions::drop);
     const Transaction second = ReadRegister(11);
-    EXPECT_EQ(second.result, drivers::kBrokenAnswer);
+    EXPECT_EQ(second.result, drivers::kNoAnswer);
     EXPECT_EQ(second.d, (std::array<uint8_t, 5>{}));
 
     module_->SetFaults({});
