@@ -5,6 +5,10 @@
 
 namespace sim {
 
+bool FitsModuleDecimal(double value) {
+    return std::isfinite(value) && std::round(std::fabs(value)) <= kMaxMantissa;
+}
+
 std::array<uint8_t, 4> EncodeModuleDecimal(double value, int maxPlaces) {
     if (!std::isfinite(value)) {
         value = 0.0;

@@ -9,6 +9,9 @@ namespace sim {
 
 inline constexpr uint32_t kMaxMantissa = 0x7FFFFF;
 
+// True when value has a module decimal number, at least without decimal places.
+bool FitsModuleDecimal(double value);
+
 // The four bytes (D1-D4 of an answer) for value with as many decimal places as the mantissa
 // holds, at most maxPlaces (0-127). A value too large even without places is saturated.
 std::array<uint8_t, 4> EncodeModuleDecimal(double value, int maxPlaces);

@@ -126,8 +126,10 @@ Module::Live Module::ReadLive(uint8_t index, double now) {
         break;
     }
     case kLiveConverted: {
+        // A value the module cannot give (K2 = 0, or too large for its decimal number) is
+        // refused rather than sent as some other number.
         const std::optional<double> converted = ConvertedValue(now);
-        if (converted) {
+        if (converted && FitsModuleDecimal(*converted)) {
             live.d = EncodeModuleDecimal(*converted, places);
         } else {
             live.status = drivers::kModuleValueRefused;

@@ -35,4 +35,12 @@ TEST(DecimalEncoding, BytesOfValues) {
     }
 }
 
+TEST(DecimalEncoding, FitsUpToTheLargestMantissa) {
+    EXPECT_TRUE(sim::FitsModuleDecimal(8388607.0));
+    EXPECT_TRUE(sim::FitsModuleDecimal(-8388607.4));
+    EXPECT_FALSE(sim::FitsModuleDecimal(8388607.5));
+    EXPECT_FALSE(sim::FitsModuleDecimal(-1e9));
+    EXPECT_FALSE(sim::FitsModuleDecimal(std::numeric_limits<double>::infinity()));
+}
+
 } // namespace

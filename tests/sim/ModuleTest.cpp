@@ -169,8 +169,18 @@ TEST(Module, LiveValuesFollowFrequencyAndFactors) {
     ASSERT_EQ(WriteRegister(m, 0, 1).status, drivers::kModuleDone); // 0-1 kHz: three places
     EXPECT_EQ(m.Answer(Request(0, 0), 0.0).d[4], 3);
 
+    // Values the module cannot give are refused as a whole, never sent as another number.
     ASSERT_EQ(WriteRegister(m, 5, 0).status, drivers::kModuleDone); // K2 = 0
     EXPECT_EQ(m.Answer(Request(0, 2), 0.0).status, drivers::kModuleValueRefused);
+    ASSERT_EQ(WriteRegister(m, 5, 1).status, drivers::kModuleDone);    // K2 = 1
+    ASSERT_EQ(WriteRegister(m, 2, 0xFF).status, drivers::kModuleDone); // K1 = 65535
+    ASSERT_EQ(WriteRegister(m, 3, 0xFF).status, drivers::kModuleDone);
+    m.PinFrequency(128.0); // 8388480: fits
+    EXPECT_DOUBLE_EQ(Decode(m.Answer(Request(0, 2), 0.0)), 8388480.0);
+    m.PinFrequency(1234.5); // 80901607.5: does not
+    const AnswerFrame tooLarge = m.Answer(Request(0, 2), 0.0);
+    EXPECT_EQ(tooLarge.status, drivers::kModuleValueRefused);
+    EXPECT_EQ(tooLarge.d, (std::array<uint8_t, 5>{}));
 }
 
 TEST(Module, UnpinnedFrequencyVariesSlowlyInsideItsRange) {
