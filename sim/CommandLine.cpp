@@ -148,7 +148,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
         } else if (name == "--wrong-addr") {
             ok = takeRate(o.faults.wrongAddress);
         } else if (name == "--late-ms") {
-            ok = takeNumber(60000, number);
+            ok = takeNumber(kLongestLateMs, number);
             o.faults.lateMilliseconds = static_cast<uint32_t>(number);
         } else if (name == "--seed") {
             ok = takeNumber(UINT64_MAX, number);
@@ -198,7 +198,7 @@ The module
   module; a baud index above 8 is refused (status 3), as is a register number above 63
   (status 2). Live values: frequency (a slow sine around the middle of the range: 0-100 kHz,
   or 0-1 kHz when bit 0 of register 0 is set), its period, and the converted value frequency *
-  K1 / K2 (status 3 while K2 is 0). DIN0-DIN7 count up once a second, then pass the input
+  K1 / K2 (status 3 while K2 is 0 or the value is too large for the module's number). DIN0-DIN7 count up once a second, then pass the input
   negation. DOUT0-DOUT7 take their initial state (register 32) at start and then what command
   1 writes; DOUT0-DOUT2 follow their comparator when bit 0 of their function register is set
   (on at the activation limit, off at the deactivation limit, comparing the converted value);
@@ -239,12 +239,15 @@ Fault injection (for testing drivers; each RATE is a probability such as 0.05, o
 the Nth, 2Nth, ... request addressed to the module). The request is still carried out; only the
 answer is spoilt. When several fall on one request, the first listed wins.
   --drop RATE         send no answer
-  --late RATE         answer after --late-ms milliseconds (default 300, past the drivers'
-                      time-outs)
+  --late RATE         answer after --late-ms milliseconds (default 600: past the serial
+                      drivers' deadline at every baud rate, 439 ms at 600 Bd). Over UDP an
+                      answer is late only when --late-ms exceeds the time-out the tool gives
+                      LKN1418 ("UDP timeout", 100 ms when 0): the default covers time-outs up
+                      to 599 ms; for a longer one give a longer --late-ms.
   --bad-crc RATE      damage a data byte of the answer, so that its CRC does not match
   --wrong-seq RATE    answer with the next sequence number
   --wrong-addr RATE   answer with the next module address
-  --late-ms MS        delay of a late answer (0-60000)
+  --late-ms MS        delay of a late answer (0-70000, past the longest UDP time-out)
   --seed N            seed of the random faults (default 1): equal seeds, equal faults
 
 Other

@@ -20,6 +20,13 @@ enum class Fault {
 
 const char* FaultName(Fault fault);
 
+// Past the longest serial exchange deadline of our drivers at any of the module's baud rates
+// (439 ms at 600 Bd) and past LKN1418's default UDP time-out, so that a late answer is late on
+// every link with its default time-out.
+inline constexpr uint32_t kDefaultLateMs = 600;
+// Past the longest UDP time-out the tool can give (65535 ms).
+inline constexpr uint32_t kLongestLateMs = 70000;
+
 struct FaultRate {
     double probability = 0.0; // 0-1, used when everyNth is 0
     uint32_t everyNth = 0;    // the Nth, 2Nth, ... request addressed to the module
@@ -35,7 +42,7 @@ struct FaultOptions {
     FaultRate badCrc;
     FaultRate wrongSequence;
     FaultRate wrongAddress;
-    uint32_t lateMilliseconds = 300;
+    uint32_t lateMilliseconds = kDefaultLateMs;
     uint64_t seed = 1;
 };
 

@@ -4,6 +4,8 @@
 #include "tests/e2e/DriverLink.h"
 
 #include "drivers/core/DriverCodes.h"
+#include "drivers/core/SerialTransport.h"
+#include "drivers/core/UdpInitCells.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,16 @@ TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
     const Transaction third = ReadRegister(12);
     EXPECT_EQ(third.result, 0);
     EXPECT_EQ(third.d[3], 0x33);
+}
+
+// The simulator's default delay must make an answer late on every link the drivers serve with
+// their default time-outs: at 600 Bd a serial exchange may take 439 ms.
+TEST(LateFault, DefaultDelayIsPastEveryDefaultDeadline) {
+    const uint32_t lateMs = sim::FaultOptions{}.lateMilliseconds;
+    for (const uint32_t baud : sim::kBaudRates) {
+        EXPECT_GT(lateMs, drivers::SerialExchangeTime(baud).count()) << baud << " Bd";
+    }
+    EXPECT_GT(lateMs, drivers::kDefaultUdpTimeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, InjectedFault, ::testing::Values(kLinkLan, kLinkCom), LinkName);
