@@ -1,0 +1,86 @@
+#pragma once
+// The bridge's configuration file: a JSON document naming the broker, the site and the buses
+// with their modules. Parsing checks every value and refuses unknown keys, so that a misspelt
+// option is an error instead of a silently ignored line.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bridge {
+
+using Milliseconds = std::chrono::milliseconds;
+
+struct TlsConfig {
+    std::string caFile;   // required when TLS is on
+    std::string certFile; // client certificate, optional (with keyFile)
+    std::string keyFile;
+};
+
+struct BrokerConfig {
+    std::string host = "127.0.0.1";
+    uint16_t port = 1883;
+    std::string clientId; // empty: "rt417-bridge-<site>"
+    uint16_t keepAliveSeconds = 30;
+    std::string username;     // empty: no login
+    std::string passwordFile; // read at start; must not be readable by others
+    std::optional<TlsConfig> tls;
+    Milliseconds reconnectMin{1000};
+    Milliseconds reconnectMax{60000};
+};
+
+struct DiscoveryConfig {
+    bool enabled = false;
+    std::string prefix = "homeassistant";
+};
+
+// What a module is polled for; an absent interval means "not polled".
+struct PollConfig {
+    std::optional<Milliseconds> frequency;
+    std::optional<Milliseconds> inputs;
+    std::optional<Milliseconds> status;
+};
+
+struct ModuleConfig {
+    uint8_t address = 0;
+    std::string name;    // one topic level
+    bool writes = false; // outputs/set and status/clear are carried out
+    PollConfig poll;
+};
+
+struct BusConfig {
+    std::string name;
+    std::string link; // as rt417ctl names it: com:N, isa:BASE, pci, usb, lan:IPV4[:PORT]
+    uint32_t baud = 9600;
+    uint32_t udpTimeoutMs = 100;
+    unsigned offlineAfter = 3;    // consecutive failed polls before a module is offline
+    Milliseconds retryMax{30000}; // longest pause between probes of an offline module
+    std::vector<ModuleConfig> modules;
+};
+
+struct BridgeConfig {
+    std::string site;
+    BrokerConfig broker;
+    DiscoveryConfig discovery;
+    std::vector<BusConfig> buses;
+};
+
+struct ConfigResult {
+    std::optional<BridgeConfig> config;
+    std::string error; // "where: what" when config is empty
+};
+
+// Parses the text of a configuration file. Relative file names in it (password, CA,
+// certificate, key) are taken relative to baseDirectory.
+ConfigResult ParseConfig(const std::string& text, const std::string& baseDirectory);
+
+// Reads and parses a configuration file.
+ConfigResult LoadConfig(const std::string& path);
+
+// A name usable as one MQTT topic level: not empty, at most 64 bytes, printable ASCII or UTF-8
+// without '/', '+', '#' and blanks.
+bool IsTopicLevel(const std::string& name);
+
+} // namespace bridge

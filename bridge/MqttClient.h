@@ -1,0 +1,116 @@
+#pragma once
+// The bridge's connection to its broker, over libmosquitto. One thread of its own connects,
+// keeps the connection alive and reconnects with a growing pause; on every connection it
+// subscribes again and republishes the latest payload of every retained topic. Publish may be
+// called from any thread.
+
+#include "bridge/Publisher.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace bridge {
+
+struct MqttOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 1883;
+    std::string clientId;
+    uint16_t keepAliveSeconds = 30;
+    std::string username;
+    std::string password; // never logged
+    bool tls = false;
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+    std::chrono::milliseconds reconnectMin{1000};
+    std::chrono::milliseconds reconnectMax{60000};
+    // Last will: published by the broker when the connection is lost without a goodbye.
+    std::string willTopic;
+    std::string willPayload;
+};
+
+struct MqttCounters {
+    uint64_t connections = 0; // successful connections (1 + reconnections)
+    uint64_t published = 0;
+    uint64_t dropped = 0; // samples not sent because the broker was away
+};
+
+class MqttClient : public Publisher {
+public:
+    using MessageHandler = std::function<void(const std::string& topic, std::string payload)>;
+    using ConnectHandler = std::function<void()>;
+    using LogHandler = std::function<void(const std::string& line)>;
+
+    MqttClient(MqttOptions options, LogHandler log);
+    ~MqttClient() override;
+    MqttClient(const MqttClient&) = delete;
+    MqttClient& operator=(const MqttClient&) = delete;
+
+    // Set before Start. Handlers run on the client's thread.
+    void OnMessage(MessageHandler handler) { onMessage_ = std::move(handler); }
+    void OnConnect(ConnectHandler handler) { onConnect_ = std::move(handler); }
+    // Topics subscribed (QoS 1) on every connection.
+    void Subscribe(const std::string& topic);
+
+    // Sets up the client (TLS files are checked here) and starts its thread, which connects in
+    // the background. False with a reason when the options cannot be used.
+    bool Start(std::string& error);
+    // Sends what is pending (waiting at most flushTimeout), says goodbye so the broker does not
+    // publish the last will, and ends the thread.
+    void Stop(std::chrono::milliseconds flushTimeout = std::chrono::milliseconds(2000));
+
+    void Publish(const std::string& topic, const std::string& payload, bool retained) override;
+
+    bool Connected() const { return connected_; }
+    MqttCounters Counters() const;
+
+private:
+    static void ConnectCallback(mosquitto*, void* self, int rc);
+    static void DisconnectCallback(mosquitto*, void* self, int rc);
+    static void MessageCallback(mosquitto*, void* self, const mosquitto_message* message);
+
+    void Run();
+    // One connection from its CONNECT to its end; false when it never came up.
+    bool Serve();
+    // After a CONNACK that let us in: subscriptions, retained state, then onConnect_.
+    void Welcome();
+    // Waits pause unless Stop comes first; false when stopping.
+    bool Pause(std::chrono::milliseconds pause);
+    void Log(const std::string& line) const;
+
+    MqttOptions options_;
+    LogHandler log_;
+    MessageHandler onMessage_;
+    ConnectHandler onConnect_;
+    mosquitto* client_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> welcomed_{false}; // set by the CONNACK callback, taken by Serve
+    std::atomic<bool> stopping_{false};
+    std::chrono::steady_clock::time_point stopDeadline_;
+    std::atomic<uint64_t> connections_{0};
+    std::atomic<uint64_t> published_{0};
+    std::atomic<uint64_t> dropped_{0};
+
+    // Guards the members below. Held around mosquitto_publish of retained state, so that a
+    // republish after a reconnection cannot overtake a newer value; never taken in a
+    // libmosquitto callback.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::string> subscriptions_;
+    std::map<std::string, std::string> retained_;
+};
+
+} // namespace bridge

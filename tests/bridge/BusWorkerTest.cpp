@@ -1,0 +1,231 @@
+// The bus worker against scripted modules: what it publishes, when it gives a module up and
+// takes it back, and how it carries out or refuses commands.
+
+#include "bridge/BusWorker.h"
+#include "tests/bridge/FakePort.h"
+#include "tests/bridge/Recorder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using bridge::BusConfig;
+using bridge::BusWorker;
+using bridge::CommandKind;
+using bridge::ModuleConfig;
+using nlohmann::json;
+
+ModuleConfig Module(uint8_t address, const std::string& name, bool writes = false) {
+    ModuleConfig module;
+    module.address = address;
+    module.name = name;
+    module.writes = writes;
+    module.poll = bridge::PollConfig{50ms, 50ms, 50ms};
+    return module;
+}
+
+class BusWorkerTest : public ::testing::Test {
+protected:
+    BusWorkerTest() {
+        bus_.name = "line1";
+        bus_.link = "lan:127.0.0.1:5000";
+        bus_.offlineAfter = 2;
+        bus_.retryMax = 200ms;
+        bus_.modules = {Module(1, "boiler", true), Module(2, "pump"), Module(3, "fan")};
+        for (uint8_t address : {1, 2, 3}) {
+            fake_.Add(address);
+        }
+    }
+
+    void Start() {
+        worker_ = std::make_unique<BusWorker>(bus_, bridge::Topics("site"), fake_.MakePort(),
+                                              recorder_, [](const std::string&) {});
+        worker_->Start();
+    }
+
+    static std::string T(const std::string& module, const std::string& leaf) {
+        return "rt417/site/" + module + "/" + leaf;
+    }
+
+    std::size_t Count(const std::string& topic) const { return recorder_.On(topic).size(); }
+
+    json Latest(const std::string& topic) const {
+        const auto messages = recorder_.On(topic);
+        return messages.empty() ? json() : json::parse(messages.back().payload);
+    }
+
+    BusConfig bus_;
+    FakeBus fake_;
+    Recorder recorder_;
+    std::unique_ptr<BusWorker> worker_;
+};
+
+TEST_F(BusWorkerTest, IdentifiesThenPublishesEveryPolledValue) {
+    fake_.Change(2, [](FakeModuleState& m) {
+        m.inputs = 0xA5;
+        m.status = 0x12;
+        m.frequency.frequency = {0x39, 0x30, 0x00, 0x02}; // 123.45
+    });
+    Start();
+    ASSERT_TRUE(recorder_.WaitFor(T("pump", "status"), 2));
+    worker_->Stop();
+
+    const auto ident = recorder_.On(T("pump", "ident"));
+    ASSERT_EQ(ident.size(), 1u);
+    EXPECT_TRUE(ident[0].retained);
+    EXPECT_EQ(json::parse(ident[0].payload)["ident"], "FAKE2");
+    EXPECT_EQ(json::parse(ident[0].payload)["address"], 2);
+    const auto online = recorder_.On(T("pump", "online"));
+    ASSERT_EQ(online.size(), 1u);
+    EXPECT_EQ(online[0].payload, "true");
+    EXPECT_TRUE(online[0].retained);
+
+    // The identification comes before any sample of its module.
+    const auto all = recorder_.Messages();
+    const auto first = [&](const std::string& topic) {
+        return std::find_if(all.begin(), all.end(),
+                            [&](const Message& m) { return m.topic == topic; });
+    };
+    EXPECT_LT(first(T("pump", "ident")), first(T("pump", "frequency")));
+
+    EXPECT_DOUBLE_EQ(Latest(T("pump", "frequency"))["frequency"].get<double>(), 123.45);
+    EXPECT_EQ(Latest(T("pump", "inputs"))["DIN0"], true);
+    EXPECT_EQ(Latest(T("pump", "inputs"))["DIN1"], false);
+    EXPECT_EQ(Latest(T("pump", "status"))["bits"]["FN"], true);
+    EXPECT_EQ(Latest(T("pump", "status"))["bits"]["PWR"], true);
+    EXPECT_FALSE(recorder_.On(T("pump", "frequency")).front().retained);
+}
+
+TEST_F(BusWorkerTest, PollsAtTheirOwnIntervals) {
+    bus_.modules = {Module(1, "boiler")};
+    bus_.modules[0].poll = bridge::PollConfig{std::nullopt, 40ms, 200ms};
+    Start();
+    std::this_thread::sleep_for(1s);
+    worker_->Stop();
+    EXPECT_EQ(Count(T("boiler", "frequency")), 0u);
+    EXPECT_NEAR(static_cast<double>(Count(T("boiler", "inputs"))), 25.0, 4.0);
+    EXPECT_NEAR(static_cast<double>(Count(T("boiler", "status"))), 5.0, 1.5);
+    EXPECT_EQ(worker_->Counters().behind, 0u);
+}
+
+TEST_F(BusWorkerTest, SilentModuleGoesOfflineWhileOthersKeepTheirRateAndComesBack) {
+    Start();
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "true"));
+    fake_.Change(2, [](FakeModuleState& m) { m.silent = true; });
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "false"));
+
+    const std::size_t before = Count(T("fan", "inputs"));
+    const int identBefore = fake_.Get(2).identReads;
+    std::this_thread::sleep_for(500ms);
+    // The others go on at their 50 ms while the silent one is only probed now and then.
+    EXPECT_GE(Count(T("fan", "inputs")) - before, 7u);
+
+    fake_.Change(2, [](FakeModuleState& m) { m.silent = false; });
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "true", 2s));
+    const std::size_t inputs = Count(T("pump", "inputs"));
+    EXPECT_TRUE(recorder_.WaitFor(T("pump", "inputs"), inputs + 1));
+    worker_->Stop();
+    // Coming back, the identification is read (and published) again.
+    EXPECT_GT(fake_.Get(2).identReads, identBefore);
+    EXPECT_EQ(recorder_.On(T("pump", "ident")).size(), 2u);
+    const auto online = recorder_.On(T("pump", "online"));
+    ASSERT_EQ(online.size(), 3u); // true, false, true: each change once
+}
+
+TEST_F(BusWorkerTest, ModuleSilentFromTheStartIsMarkedOffline) {
+    fake_.Change(3, [](FakeModuleState& m) { m.silent = true; });
+    Start();
+    EXPECT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "false"));
+    worker_->Stop();
+    EXPECT_TRUE(recorder_.On(T("fan", "ident")).empty());
+}
+
+TEST_F(BusWorkerTest, LinkThatCannotOpenIsRetriedAndModulesAreOffline) {
+    fake_.SetOpenCode(17);
+    Start();
+    ASSERT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "false"));
+    fake_.SetOpenCode(0);
+    EXPECT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "true", 3s));
+    worker_->Stop();
+    EXPECT_GE(fake_.Opens(), 2);
+}
+
+TEST_F(BusWorkerTest, CommandsAreCarriedOutOnlyWhereAllowedAndValid) {
+    Start();
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "true"));
+
+    worker_->Submit("boiler", CommandKind::SetOutputs, "{\"value\": \"0x81\"}");
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "outputs")));
+    EXPECT_EQ(fake_.Get(1).outputsWritten, 0x81);
+    EXPECT_EQ(Latest(T("boiler", "outputs"))["value"], 0x81);
+
+    struct Refused {
+        const char* module;
+        CommandKind kind;
+        const char* payload;
+        const char* because;
+    };
+    const Refused refused[] = {
+        {"pump", CommandKind::SetOutputs, "1", "not allowed"}, // no writes for this module
+        {"pump", CommandKind::ClearStatus, "", "not allowed"},
+        {"boiler", CommandKind::SetOutputs, "256", "0-255"},        // out of range
+        {"boiler", CommandKind::SetOutputs, "{\"value\":", "JSON"}, // malformed
+        {"boiler", CommandKind::ClearStatus, "\"now\"", "empty payload or true"},
+    };
+    std::size_t errors = 0;
+    for (const Refused& r : refused) {
+        const std::string topic = T(r.module, "error");
+        const std::size_t before = Count(topic);
+        worker_->Submit(r.module, r.kind, r.payload);
+        ASSERT_TRUE(recorder_.WaitFor(topic, before + 1)) << r.payload;
+        const json error = Latest(topic);
+        EXPECT_NE(error["error"].get<std::string>().find(r.because), std::string::npos)
+            << error.dump();
+        EXPECT_EQ(error["command"], bridge::CommandLeaf(r.kind));
+        ++errors;
+    }
+    worker_->Stop();
+    EXPECT_EQ(fake_.Get(1).outputsWritten, 0x81); // nothing refused reached a module
+    EXPECT_EQ(fake_.Get(2).outputsWritten, -1);
+    EXPECT_EQ(fake_.Get(2).clears, 0);
+    EXPECT_EQ(fake_.Get(1).clears, 0);
+}
+
+TEST_F(BusWorkerTest, ClearedStatusIsPublishedAtOnce) {
+    bus_.modules = {Module(1, "boiler", true)};
+    bus_.modules[0].poll = bridge::PollConfig{std::nullopt, std::nullopt, 2000ms};
+    fake_.Change(1, [](FakeModuleState& m) { m.status = 0x10; });
+    Start();
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "status")));
+    worker_->Submit("boiler", CommandKind::ClearStatus, "true");
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "status"), 2, 1s));
+    worker_->Stop();
+    EXPECT_EQ(fake_.Get(1).clears, 1);
+    EXPECT_EQ(Latest(T("boiler", "status"))["value"], 0);
+}
+
+TEST_F(BusWorkerTest, FailedCommandIsReportedWithTheDriverText) {
+    Start();
+    ASSERT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "true"));
+    fake_.Change(1, [](FakeModuleState& m) { m.silent = true; });
+    worker_->Submit("boiler", CommandKind::SetOutputs, "3");
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "error")));
+    worker_->Stop();
+    EXPECT_EQ(Latest(T("boiler", "error"))["error"], "fake text 3 (code 3)");
+}
+
+TEST_F(BusWorkerTest, RefreshRepublishesIdentification) {
+    Start();
+    ASSERT_TRUE(recorder_.WaitFor(T("fan", "ident")));
+    worker_->Refresh();
+    EXPECT_TRUE(recorder_.WaitFor(T("fan", "ident"), 2));
+    worker_->Stop();
+    worker_->PublishAllOffline();
+    EXPECT_EQ(recorder_.On(T("fan", "online")).back().payload, "false");
+}
+
+} // namespace

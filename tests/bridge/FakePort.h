@@ -1,0 +1,110 @@
+#pragma once
+// A bus of scripted modules for worker tests: answers at once, or fails with a code for a
+// module made silent. Tests change it while the worker runs.
+
+#include "bridge/BusPort.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct FakeModuleState {
+    bool silent = false;
+    uint8_t inputs = 0;
+    uint32_t status = 0;
+    bridge::FrequencySample frequency{};
+    int outputsWritten = -1; // the last value written, -1 before any
+    int clears = 0;
+    int identReads = 0;
+};
+
+class FakeBus {
+public:
+    static constexpr uint32_t kTimeout = 3;
+
+    void Add(uint8_t address, const FakeModuleState& state = {}) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        modules_[address] = state;
+    }
+    FakeModuleState Get(uint8_t address) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return modules_[address];
+    }
+    template <typename Edit> void Change(uint8_t address, Edit change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        change(modules_[address]);
+    }
+    void SetOpenCode(uint32_t code) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        openCode_ = code;
+    }
+    int Opens() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return opens_;
+    }
+
+    std::unique_ptr<bridge::BusPort> MakePort();
+
+private:
+    friend class FakePort;
+    std::mutex mutex_;
+    std::map<uint8_t, FakeModuleState> modules_;
+    uint32_t openCode_ = 0;
+    int opens_ = 0;
+};
+
+class FakePort : public bridge::BusPort {
+public:
+    explicit FakePort(FakeBus& bus) : bus_(bus) {}
+
+    uint32_t Open() override {
+        std::lock_guard<std::mutex> lock(bus_.mutex_);
+        ++bus_.opens_;
+        return bus_.openCode_;
+    }
+    void Close() override {}
+    std::string MessageText(uint32_t code) override { return "fake text " + std::to_string(code); }
+
+    uint32_t ReadIdent(uint8_t address, std::string& ident) override {
+        return Answer(address, [&](FakeModuleState& m) {
+            ++m.identReads;
+            ident = "FAKE" + std::to_string(address);
+        });
+    }
+    uint32_t ReadFrequency(uint8_t address, bridge::FrequencySample& sample) override {
+        return Answer(address, [&](FakeModuleState& m) { sample = m.frequency; });
+    }
+    uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
+        return Answer(address, [&](FakeModuleState& m) { inputs = m.inputs; });
+    }
+    uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
+        return Answer(address, [&](FakeModuleState& m) { status = m.status; });
+    }
+    uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
+        return Answer(address, [&](FakeModuleState& m) { m.outputsWritten = outputs; });
+    }
+    uint32_t ClearStatus(uint8_t address) override {
+        return Answer(address, [&](FakeModuleState& m) {
+            ++m.clears;
+            m.status = 0;
+        });
+    }
+
+private:
+    template <typename Use> uint32_t Answer(uint8_t address, Use use) {
+        std::lock_guard<std::mutex> lock(bus_.mutex_);
+        const auto it = bus_.modules_.find(address);
+        if (it == bus_.modules_.end() || it->second.silent) {
+            return FakeBus::kTimeout;
+        }
+        use(it->second);
+        return 0;
+    }
+
+    FakeBus& bus_;
+};
+
+inline std::unique_ptr<bridge::BusPort> FakeBus::MakePort() {
+    return std::make_unique<FakePort>(*this);
+}
