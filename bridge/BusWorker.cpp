@@ -147,7 +147,7 @@ void BusWorker::SetOnline(ModuleState& module, bool online) {
 bool BusWorker::OpenLink() {
     const uint32_t code = port_->Open();
     if (code != 0) {
-        Log("link " + bus_.link + " not opened: " + port_->MessageText(code) + " (code " +
+        Log("link " + bus_.linkText + " not opened: " + port_->MessageText(code) + " (code " +
             std::to_string(code) + ")");
         for (ModuleState& module : modules_) {
             SetOnline(module, false);
@@ -228,7 +228,7 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
         return;
     }
     const bool wasOffline = module.phase == Phase::Offline;
-    IdentFacts facts{ident, bus_.name, module.config.address, bus_.link, bus_.baud};
+    IdentFacts facts{ident, bus_.name, module.config.address, bus_.linkText, bus_.baud};
     publisher_.Publish(Topic(module, leaf::kIdent), IdentPayload(facts, WallClock::now()), true);
     module.failures = 0;
     module.phase = Phase::Polling;
@@ -357,7 +357,7 @@ void BusWorker::Run() {
                 Execute(*command);
             } else {
                 PublishError(modules_[command->module].config.name, command->command.kind,
-                             "the link " + bus_.link + " is not open");
+                             "the link " + bus_.linkText + " is not open");
             }
             continue;
         }

@@ -232,7 +232,13 @@ BusConfig ReadBus(const json& value, const std::string& path) {
     if (!link || link->empty()) {
         ObjectReader::Fail(reader.Where("link"), "missing");
     }
-    bus.link = *link;
+    std::string why;
+    const std::optional<config::LinkSpec> spec = config::ParseLinkSpec(*link, &why);
+    if (!spec) {
+        ObjectReader::Fail(reader.Where("link"), why);
+    }
+    bus.link = *spec;
+    bus.linkText = config::LinkSpecText(*spec);
     bus.baud = static_cast<uint32_t>(reader.Number("baud", 1, 10000000).value_or(bus.baud));
     bus.udpTimeoutMs =
         static_cast<uint32_t>(reader.Number("timeout", 1, 60000).value_or(bus.udpTimeoutMs));

@@ -3,6 +3,8 @@
 // with their modules. Parsing checks every value and refuses unknown keys, so that a misspelt
 // option is an error instead of a silently ignored line.
 
+#include "config/LinkSpec.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -52,7 +54,9 @@ struct ModuleConfig {
 
 struct BusConfig {
     std::string name;
-    std::string link; // as rt417ctl names it: com:N, isa:BASE, pci, usb, lan:IPV4[:PORT]
+    config::LinkSpec
+        link; // written as rt417ctl takes it: com:N, isa:BASE, pci, usb, lan:IPV4[:PORT]
+    std::string linkText; // its canonical text
     uint32_t baud = 9600;
     uint32_t udpTimeoutMs = 100;
     unsigned offlineAfter = 3;    // consecutive failed polls before a module is offline

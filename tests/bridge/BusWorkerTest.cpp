@@ -32,7 +32,7 @@ class BusWorkerTest : public ::testing::Test {
 protected:
     BusWorkerTest() {
         bus_.name = "line1";
-        bus_.link = "lan:127.0.0.1:5000";
+        bus_.linkText = "lan:127.0.0.1:5000";
         bus_.offlineAfter = 2;
         bus_.retryMax = 200ms;
         bus_.modules = {Module(1, "boiler", true), Module(2, "pump"), Module(3, "fan")};

@@ -1,0 +1,120 @@
+// The MQTT client against a real broker: state and samples delivered, commands received, and
+// what happens while the broker is away and when it comes back.
+
+#include "bridge/MqttClient.h"
+#include "tests/bridge/RunningBroker.h"
+#include "tests/bridge/Subscriber.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MqttClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(broker_.Ok()) << broker_.Error(); }
+
+    std::unique_ptr<bridge::MqttClient> Client() {
+        bridge::MqttOptions options;
+        options.port = static_cast<uint16_t>(broker_.Port());
+        options.clientId = "test-client";
+        options.reconnectMin = 100ms;
+        options.reconnectMax = 400ms;
+        options.willTopic = "t/online";
+        options.willPayload = "false";
+        auto client = std::make_unique<bridge::MqttClient>(options, [](const std::string&) {});
+        client->Subscribe("t/+/set");
+        client->OnMessage([this](const std::string& topic, std::string payload) {
+            commands_.Publish(topic, payload, false);
+        });
+        client->OnConnect([this] { ++connects_; });
+        return client;
+    }
+
+    bool WaitConnected(const bridge::MqttClient& client, uint64_t connections) {
+        for (int i = 0; i < 300; ++i) {
+            if (client.Connected() && client.Counters().connections >= connections) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    RunningBroker broker_;
+    Recorder commands_;
+    std::atomic<int> connects_{0};
+};
+
+TEST_F(MqttClientTest, PublishesAndReceives) {
+    auto client = Client();
+    std::string error;
+    ASSERT_TRUE(client->Start(error)) << error;
+    ASSERT_TRUE(WaitConnected(*client, 1));
+    Subscriber dashboard(broker_.Port(), "t/#");
+    ASSERT_TRUE(dashboard.Ok());
+
+    client->Publish("t/online", "true", true);
+    client->Publish("t/m/frequency", "{\"frequency\":1}", false);
+    ASSERT_TRUE(dashboard.messages.WaitFor("t/m/frequency"));
+    ASSERT_TRUE(dashboard.messages.WaitForLatest("t/online", "true"));
+
+    dashboard.Send("t/m/set", "129");
+    ASSERT_TRUE(commands_.WaitFor("t/m/set"));
+    EXPECT_EQ(commands_.On("t/m/set")[0].payload, "129");
+    EXPECT_EQ(connects_, 1);
+
+    // A goodbye, not a lost connection: the broker keeps the will to itself.
+    client->Publish("t/online", "false", true);
+    client->Stop();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(dashboard.messages.On("t/online").back().payload, "false");
+    EXPECT_EQ(dashboard.messages.On("t/online").size(), 2u);
+}
+
+TEST_F(MqttClientTest, DropsSamplesWhileAwayAndRepublishesStateOnReturn) {
+    auto client = Client();
+    std::string error;
+    ASSERT_TRUE(client->Start(error)) << error;
+    ASSERT_TRUE(WaitConnected(*client, 1));
+    client->Publish("t/m/ident", "first", true);
+
+    broker_.Stop();
+    for (int i = 0; i < 300 && client->Connected(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(client->Connected());
+    const uint64_t dropped = client->Counters().dropped;
+    client->Publish("t/m/frequency", "{}", false);
+    client->Publish("t/m/ident", "second", true);
+    EXPECT_EQ(client->Counters().dropped, dropped + 1);
+
+    ASSERT_TRUE(broker_.Start()) << broker_.Error();
+    ASSERT_TRUE(WaitConnected(*client, 2));
+    EXPECT_EQ(connects_, 2);
+    // A fresh broker knows nothing: what it holds now came from the republish.
+    Subscriber dashboard(broker_.Port(), "t/#");
+    ASSERT_TRUE(dashboard.Ok());
+    ASSERT_TRUE(dashboard.messages.WaitForLatest("t/m/ident", "second"));
+    EXPECT_TRUE(dashboard.messages.On("t/m/ident")[0].retained);
+    EXPECT_TRUE(dashboard.messages.On("t/m/frequency").empty());
+    // And the subscriptions were made again.
+    dashboard.Send("t/x/set", "1");
+    EXPECT_TRUE(commands_.WaitFor("t/x/set"));
+}
+
+TEST_F(MqttClientTest, BadTlsFilesAreRefusedAtStart) {
+    bridge::MqttOptions options;
+    options.port = static_cast<uint16_t>(broker_.Port());
+    options.tls = true;
+    options.caFile = "/nonexistent/ca.pem";
+    bridge::MqttClient client(options, nullptr);
+    std::string error;
+    EXPECT_FALSE(client.Start(error));
+    EXPECT_NE(error.find("/nonexistent/ca.pem"), std::string::npos) << error;
+}
+
+} // namespace

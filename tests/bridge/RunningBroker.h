@@ -1,0 +1,35 @@
+#pragma once
+// A real mosquitto broker for tests: a child process listening on 127.0.0.1 at a free port,
+// anonymous, without persistence. It can be stopped and started again on the same port.
+
+#include <string>
+#include <sys/types.h>
+
+class RunningBroker {
+public:
+    RunningBroker();
+    ~RunningBroker();
+    RunningBroker(const RunningBroker&) = delete;
+    RunningBroker& operator=(const RunningBroker&) = delete;
+
+    // Listening; otherwise Error() says why not.
+    bool Ok() const { return pid_ > 0; }
+    const std::string& Error() const { return error_; }
+    int Port() const { return port_; }
+
+    void Stop();
+    bool Start();
+
+private:
+    std::string directory_;
+    std::string configFile_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    std::string error_;
+};
+
+// A port on 127.0.0.1 that nobody listens on at the moment of the call.
+int FreeLocalPort();
+
+// Whether something accepts TCP connections on 127.0.0.1:port.
+bool Listening(int port);
