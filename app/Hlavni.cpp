@@ -68,8 +68,14 @@ void TForm1::CreateStatusPanels() {
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setFixedWidth(kPanels[i].width);
-        ui_->StatusBar1->addWidget(panel);
+        // The last panel reaches the bar's right edge, so its message is read whole.
+        const bool last = i + 1 == kPanels.size();
+        if (last) {
+            panel->setMinimumWidth(kPanels[i].width);
+        } else {
+            panel->setFixedWidth(kPanels[i].width);
+        }
+        ui_->StatusBar1->addWidget(panel, last ? 1 : 0);
         panels_[i] = panel;
     }
 }

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -144,7 +145,11 @@ TEST_F(MainWindow, WithoutARecordNothingOpensAndNothingIsSaved) {
         EXPECT_FALSE(opened);
         EXPECT_EQ(window.StatusText(0), " Modul");
 
+        // The last panel reaches the bar's right edge.
         window.show();
+        QApplication::processEvents();
+        const auto* panel = window.findChild<QLabel*>(QStringLiteral("StatusPanel3"));
+        EXPECT_GE(panel->geometry().right(), window.statusBar()->contentsRect().right() - 4);
         window.close();
         EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
     }

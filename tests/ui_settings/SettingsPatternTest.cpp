@@ -5,8 +5,12 @@
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -160,6 +164,72 @@ TYPED_TEST(ValidatingDialogTest, OkWithAnInvalidEntryClosesWithoutCopying) {
     EXPECT_EQ(this->statuses.size(), 1);
     EXPECT_GT(this->statuses.value(0).size(), 1);
     EXPECT_EQ(this->data.Image, before);
+}
+
+// The dialogs that let messages run between transactions; the frequency dialog takes no input
+// until its transfer has ended.
+template <typename Dialog> class MessageRunningDialogTest : public SettingsDialogTest<Dialog> {};
+
+using MessageRunningDialogs = ::testing::Types<TForm12, TForm14>;
+TYPED_TEST_SUITE(MessageRunningDialogTest, MessageRunningDialogs);
+
+// The user acts while the first transaction of "Zapsat" waits for a slow module. A close waits for
+// the write's end with the dialog on screen and modal; "Ok" and a second operation are ignored.
+TYPED_TEST(MessageRunningDialogTest, DuringAWriteACloseWaitsForItsEndAndOtherClicksAreIgnored) {
+    SettingsDialog& dialog = *this->dialog;
+    const auto click = [&dialog](const char* name) {
+        return [&dialog, name] { dialog.findChild<QPushButton*>(name)->click(); };
+    };
+    struct Case {
+        const char* action;
+        std::function<void()> act;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Cancel", click("Button4"), true},
+        {"Escape",
+         [&dialog] {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&dialog, &escape);
+         },
+         true},
+        {"close box", [&dialog] { dialog.close(); }, true},
+        {"Ok", click("Button3"), false},
+        {"Přečíst", click("Button2"), false},
+        {"Zapsat", click("Button1"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const TConfigImage before = this->data.Image;
+        this->module.requests.clear();
+        std::vector<bool> sentOnScreenAndModal;
+        this->module.onRequest = [&](size_t index) {
+            sentOnScreenAndModal.push_back(dialog.isVisible() &&
+                                           QApplication::activeModalWidget() == &dialog);
+            if (index == 0) {
+                QTimer::singleShot(0, &dialog, c.act);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        bool openAfterWrite = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            Traits<TypeParam>::MakeValidChange(dialog);
+            dialog.findChild<QPushButton*>("Button1")->click();
+            openAfterWrite = dialog.isVisible();
+            if (openAfterWrite) {
+                dialog.reject();
+            }
+        });
+        dialog.hide();
+        dialog.SetData(&this->data);
+        dialog.exec();
+        this->module.onRequest = nullptr;
+
+        EXPECT_EQ(sentOnScreenAndModal, std::vector<bool>(Traits<TypeParam>::kWriteRequests, true));
+        EXPECT_EQ(this->statuses.last(), Utf8(" Konfigurace zapsána."));
+        EXPECT_EQ(openAfterWrite, !c.closes);
+        EXPECT_EQ(this->data.Image, before);
+    }
 }
 
 } // namespace

@@ -9,10 +9,15 @@ class QWidget;
 // nothing.
 void TakeDefaultRoleFromButtons(QWidget* form);
 
-// Labels, radio buttons and check boxes (LabelN, RadioButtonN, CheckBoxN) grow to fit their
-// text, never below their designed size and keeping their place: the system font may be wider
-// than the one the forms were drawn for.
+// Labels, radio buttons and check boxes (LabelN, RadioButtonN, CheckBoxN) grow wider to fit their
+// text, never below their designed width, keeping their place and height: the system font may be
+// wider than the one the forms were drawn for.
 void GrowToFitText(QWidget* form);
+
+// Gives the focus to the first control of a window's tab order as the window opens, so what the
+// user types first lands there. A group box stands for its checked radio button or, without one,
+// its first control that takes the focus by Tab.
+void FocusFirstControl(QWidget* control);
 
 // The one panel of a window's status bar: at least minimumWidth wide and, being the last panel,
 // reaching to the bar's right edge so progress and error texts can be read whole.

@@ -5,8 +5,9 @@
 #include "link/ModuleTransaction.h"
 #include "platform/IntText.h"
 #include "platform/Win1250.h"
-#include "ui/connection/BaudTables.h"
 #include "ui/common/CentreOnScreen.h"
+#include "ui/common/FormSetup.h"
+#include "ui/connection/BaudTables.h"
 #include "ui_Pripojeni.h"
 
 #include <QPalette>
@@ -94,6 +95,7 @@ void TForm2::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         CentreOnScreen(this);
         FormShow();
+        FocusFirstControl(ui_->Edit1);
     }
 }
 

@@ -27,8 +27,9 @@ QString TLiveForm::StatusText(int panel) const {
     return panel == 0 && statusPanel ? statusPanel->text() : QString();
 }
 
-void TLiveForm::FinishForm(QStatusBar* bar) {
+void TLiveForm::FinishForm(QStatusBar* bar, QWidget* firstControl) {
     setFixedSize(size());
+    firstControl_ = firstControl;
     statusBar = bar;
     statusPanel = AddStatusPanel(statusBar, kStatusPanelWidth);
     TakeDefaultRoleFromButtons(this);
@@ -93,5 +94,6 @@ void TLiveForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         CentreOnScreen(this);
         FormShow();
+        FocusFirstControl(firstControl_);
     }
 }

@@ -42,8 +42,9 @@ protected:
     explicit TLiveForm(QWidget* parent);
 
     // Call after setupUi: fixes the client size, gives the status bar its panel, takes the
-    // default role from every button (so Enter presses nothing) and fits labels to their text.
-    void FinishForm(QStatusBar* statusBar);
+    // default role from every button (so Enter presses nothing), fits labels to their text and
+    // names the first control of the tab order, which has the focus when the window opens.
+    void FinishForm(QStatusBar* statusBar, QWidget* firstControl);
     // Runs when the window is shown (not when it comes back from being minimised).
     virtual void FormShow() = 0;
 
@@ -73,4 +74,5 @@ private:
     uint8_t moduleAddress = 0;
     QStatusBar* statusBar = nullptr;
     QLabel* statusPanel = nullptr;
+    QWidget* firstControl_ = nullptr;
 };

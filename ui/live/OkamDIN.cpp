@@ -14,7 +14,7 @@ constexpr int kFirstValueLabel = 33;
 
 TForm11::TForm11(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm11>()) {
     ui->setupUi(this);
-    FinishForm(ui->StatusBar1);
+    FinishForm(ui->StatusBar1, ui->Button1);
     inputLabels = NumberedLabels(kFirstValueLabel, 8);
 
     Timer1 = CreateTimer1(kPollMs);

@@ -5,7 +5,7 @@
 
 TForm9::TForm9(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm9>()) {
     ui->setupUi(this);
-    FinishForm(ui->StatusBar1);
+    FinishForm(ui->StatusBar1, ui->CheckBox1);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm9::Button2Click);
     FormCreate();

@@ -15,7 +15,7 @@ constexpr int kPollMs = 500;
 
 TForm3::TForm3(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
-    FinishForm(ui->StatusBar1);
+    FinishForm(ui->StatusBar1, ui->Button2);
 
     Timer1 = CreateTimer1(kPollMs);
     connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);

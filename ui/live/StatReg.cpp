@@ -14,7 +14,7 @@ constexpr int kFirstValueLabel = 33;
 
 TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm15>()) {
     ui->setupUi(this);
-    FinishForm(ui->StatusBar1);
+    FinishForm(ui->StatusBar1, ui->Button1);
     for (int column = 0; column < 4; ++column) {
         columns[column] = NumberedLabels(kFirstValueLabel + 8 * column, 8);
     }

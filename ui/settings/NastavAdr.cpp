@@ -25,7 +25,7 @@ constexpr int kBaudIndexCount = 9;
 
 TForm12::TForm12(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm12>()) {
     ui_->setupUi(this);
-    SetUpPattern(250);
+    SetUpPattern(250, ui_->Edit1);
 }
 
 TForm12::~TForm12() = default;

@@ -25,7 +25,7 @@ constexpr uint32_t kChannelBits = 0xFF;
 
 TForm14::TForm14(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm14>()) {
     ui_->setupUi(this);
-    SetUpPattern(50);
+    SetUpPattern(50, ui_->CheckBox1);
     maskBoxes_ = {{
         {&TConfigImage::DinNegation, BoxesFrom(1)},
         {&TConfigImage::DoutNegation, BoxesFrom(33)},

@@ -139,7 +139,7 @@ TForm4::TForm4(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<U
     QFont formFont(QStringLiteral("MS Sans Serif"));
     formFont.setPixelSize(11);
     setFont(formFont);
-    SetUpPattern(50);
+    SetUpPattern(50, ui_->GroupBox1);
 }
 
 TForm4::~TForm4() = default;

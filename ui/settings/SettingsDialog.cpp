@@ -26,8 +26,9 @@ void SettingsDialog::SetData(TData* data) {
     Data = data;
 }
 
-void SettingsDialog::SetUpPattern(int statusPanelWidth) {
+void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl) {
     setFixedSize(size());
+    firstControl_ = firstControl;
     const std::pair<const char*, void (SettingsDialog::*)()> buttons[] = {
         {"Button1", &SettingsDialog::Button1Click},
         {"Button2", &SettingsDialog::Button2Click},
@@ -47,6 +48,7 @@ void SettingsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         CentreOnScreen(this);
         FormShow();
+        FocusFirstControl(firstControl_);
     }
 }
 
@@ -59,29 +61,35 @@ void SettingsDialog::FormShow() {
     ShowStatus(QStringLiteral(" "));
 }
 
-// "Přečíst": the window is refilled also after a read that stopped part-way.
+// "Přečíst": the window is refilled also after a read that stopped part-way. A click while an
+// operation runs (the messages run between its transactions) is ignored.
 void SettingsDialog::Button2Click() {
-    if (!ConnectionTest()) {
-        return;
-    }
-    PrectiData(working_);
-    ZapisOkno(working_);
+    heldClose_.RunOperation([this] {
+        if (!ConnectionTest()) {
+            return;
+        }
+        PrectiData(working_);
+        ZapisOkno(working_);
+    });
 }
 
 // "Zapsat".
 void SettingsDialog::Button1Click() {
-    if (!ConnectionTest()) {
-        return;
-    }
-    PrectiOkno(working_);
-    if (StatusIsSuccess()) {
-        ZapisData(working_);
-    }
+    heldClose_.RunOperation([this] {
+        if (!ConnectionTest()) {
+            return;
+        }
+        PrectiOkno(working_);
+        if (StatusIsSuccess()) {
+            ZapisData(working_);
+        }
+    });
 }
 
-// "Ok": needs no link; closes whether or not the window's values were accepted.
+// "Ok": needs no link; closes whether or not the window's values were accepted. Ignored while an
+// operation runs, which would otherwise leave the image half read or half written.
 void SettingsDialog::Button3Click() {
-    if (Data == nullptr) {
+    if (Data == nullptr || heldClose_.OperationRunning()) {
         return;
     }
     PrectiOkno(working_);
@@ -94,6 +102,13 @@ void SettingsDialog::Button3Click() {
 // "Cancel": the working image is dropped with the dialog.
 void SettingsDialog::Button4Click() {
     close();
+}
+
+void SettingsDialog::done(int result) {
+    if (heldClose_.HoldDone(result)) {
+        return;
+    }
+    QDialog::done(result);
 }
 
 bool SettingsDialog::ConnectionTest() {

@@ -6,6 +6,7 @@
 
 #include "data/ProgramData.h"
 #include "link/RegisterAccess.h"
+#include "ui/common/HeldClose.h"
 
 #include <QDialog>
 #include <QString>
@@ -43,6 +44,9 @@ public:
     // A byte that read back differently from what was written; shown after one blank.
     static constexpr const char* kWriteMismatchText = "Chyba zápisu dat.";
 
+    // A close asked for while "Přečíst" or "Zapsat" runs is taken when its handler returns.
+    void done(int result) override;
+
 signals:
     // Every status text as it is set, before anything further happens.
     void StatusTextSet(const QString& text);
@@ -52,9 +56,9 @@ protected:
 
     explicit SettingsDialog(QWidget* parent);
 
-    // Called by the dialog after its form is set up: fixes the size, wires Button1-Button4 and
-    // puts one panel into StatusBar1.
-    void SetUpPattern(int statusPanelWidth);
+    // Called by the dialog after its form is set up: fixes the size, wires Button1-Button4,
+    // puts one panel into StatusBar1 and names the first control of the tab order.
+    void SetUpPattern(int statusPanelWidth, QWidget* firstControl);
 
     void ShowStatus(const QString& text);
     void ShowProgress(Transfer transfer, int percent);
@@ -82,4 +86,6 @@ private:
 
     TConfigImage working_{};
     QLabel* statusPanel_ = nullptr;
+    QWidget* firstControl_ = nullptr;
+    HeldClose heldClose_{*this};
 };

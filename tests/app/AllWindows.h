@@ -1,0 +1,54 @@
+#pragma once
+// The tool's nine windows, each made as its opener makes it (the record attached, not yet
+// shown), for tests that go over all of them alike.
+
+#include "app/Hlavni.h"
+#include "data/ProgramData.h"
+#include "ui/connection/Pripojeni.h"
+#include "ui/live/OkamDIN.h"
+#include "ui/live/OkamDOUT.h"
+#include "ui/live/OkamFrek.h"
+#include "ui/live/StatReg.h"
+#include "ui/settings/NastavAdr.h"
+#include "ui/settings/NastavDIO.h"
+#include "ui/settings/NastavFrek.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct WindowMaker {
+    const char* unit;
+    // The record for the dialogs; the main window keeps its own and reads the settings file.
+    std::function<std::unique_ptr<QWidget>(TData& record, const std::string& settingsPath)> make;
+};
+
+template <class Form> WindowMaker DialogMaker(const char* unit) {
+    return {unit, [](TData& record, const std::string&) -> std::unique_ptr<QWidget> {
+                auto form = std::make_unique<Form>();
+                form->SetData(&record);
+                return form;
+            }};
+}
+
+inline const std::vector<WindowMaker>& AllWindows() {
+    static const std::vector<WindowMaker> makers = {
+        {"Hlavni",
+         [](TData&, const std::string& settingsPath) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TForm1>(settingsPath,
+                                             [] { return std::make_unique<TData>(); });
+         }},
+        DialogMaker<TForm2>("Pripojeni"),
+        DialogMaker<TForm12>("NastavAdr"),
+        DialogMaker<TForm14>("NastavDIO"),
+        DialogMaker<TForm4>("NastavFrek"),
+        DialogMaker<TForm3>("OkamFrek"),
+        DialogMaker<TForm11>("OkamDIN"),
+        DialogMaker<TForm9>("OkamDOUT"),
+        DialogMaker<TForm15>("StatReg"),
+    };
+    return makers;
+}
