@@ -1,5 +1,6 @@
 #include "app/Hlavni.h"
 
+#include "data/SaveFailureText.h"
 #include "data/SettingsFile.h"
 #include "link/LinkBinding.h"
 #include "ui/common/CentreOnScreen.h"
@@ -13,12 +14,16 @@
 #include "ui/settings/NastavFrek.h"
 #include "ui_Hlavni.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <utility>
@@ -41,6 +46,9 @@ constexpr int kPanelModule = 0;
 constexpr int kPanelAddress = 1;
 constexpr int kPanelBaud = 2;
 constexpr int kPanelProgramStatus = 3;
+
+// How often a close from outside asks an open window again.
+constexpr int kCloseRetryMs = 100;
 
 std::unique_ptr<TData> CreateRecordOnHeap() {
     return std::make_unique<TData>();
@@ -121,11 +129,14 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
+    QString failure;
     if (data_) {
         try {
-            SaveSettings(data_.get(), settingsPath_);
+            const TSettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
+            failure = save.complete ? QString() : QString::fromStdString(save.reason);
         } catch (const std::exception&) {
             // Not saved; the link must still be closed.
+            failure = QString::fromUtf8(FileErrorText(ENOMEM));
         }
     }
     if (data_ && data_->Connected && data_->LinkHandle != 0) {
@@ -133,6 +144,55 @@ void TForm1::FormClose() {
         LinkDone(data_->LinkKind, &handle);
     }
     data_.reset();
+    // Told once the link is closed, so that a user who leaves the box open holds nothing.
+    if (!failure.isEmpty()) {
+        TellSaveFailed(failure);
+    }
+}
+
+void TForm1::TellSaveFailed(const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nastavení nebylo uloženo"),
+                    QStringLiteral("Nastavení programu se nepodařilo uložit do souboru\n%1\n\n%2")
+                        .arg(QString::fromStdString(settingsPath_), reason),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TForm1::RunModal(QDialog& form) {
+    ++modalRuns_;
+    try {
+        form.exec();
+    } catch (...) {
+        --modalRuns_;
+        throw;
+    }
+    --modalRuns_;
+    if (closeRequested_ && modalRuns_ == 0) {
+        // After the menu command that opened the window has finished.
+        QMetaObject::invokeMethod(this, &TForm1::close, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::CloseFromOutside() {
+    if (closing_) {
+        return; // already closing, perhaps telling of a failed save
+    }
+    closeRequested_ = true;
+    if (modalRuns_ == 0) {
+        close();
+        return;
+    }
+    // A window may put off its close until its operation has ended, and may itself have a
+    // modal box open: ask again until the window opened from the menu has gone.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+    }
+    QTimer::singleShot(kCloseRetryMs, this, [this] {
+        if (modalRuns_ != 0) {
+            CloseFromOutside();
+        }
+    });
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -143,6 +203,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    closing_ = true;
     FormClose();
     event->accept();
 }

@@ -4,6 +4,7 @@
 
 #include "data/ProgramData.h"
 
+#include <QDialog>
 #include <QMainWindow>
 
 #include <array>
@@ -48,6 +49,11 @@ public:
     void Statusregistr1Click();
     void Konec2Click();
 
+    // A close asked for from outside (SIGTERM, SIGHUP): as "Konec", once any window opened from
+    // the menu has ended its modal run, so that no handler of it is left working on a freed
+    // record. Open modal windows are asked to close.
+    void CloseFromOutside();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -60,12 +66,18 @@ private:
     // one before failed.
     void FormClose();
     void ShowModuleInStatusBar();
+    // Runs a window opened from the menu; a close from outside waits for it.
+    void RunModal(QDialog& form);
+    void TellSaveFailed(const QString& reason);
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::array<QLabel*, 4> panels_{};
     std::string settingsPath_;
     RecordFactory createRecord_;
     std::unique_ptr<TData> data_;
+    int modalRuns_ = 0;
+    bool closeRequested_ = false;
+    bool closing_ = false;
 };
 
 template <class Form> void TForm1::OpenWindow() {
@@ -74,5 +86,5 @@ template <class Form> void TForm1::OpenWindow() {
     }
     const auto form = std::make_unique<Form>(this);
     form->SetData(data_.get());
-    form->exec();
+    RunModal(*form);
 }

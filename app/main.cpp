@@ -1,12 +1,18 @@
 // The RT-417 tool: shows the main window and runs until it is closed.
 
 #include "app/Hlavni.h"
+#include "app/TerminationRequests.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Caught before the main window exists: a signal that comes early waits in the pipe.
+    TerminationRequests termination;
     TForm1 mainWindow;
+    // SIGTERM and SIGHUP close the main window as "Konec" does: settings saved, link closed.
+    QObject::connect(&termination, &TerminationRequests::Requested, &mainWindow,
+                     &TForm1::CloseFromOutside);
     mainWindow.show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "data/SettingsFile.h"
 
 #include "data/ProgramData.h"
+#include "data/SaveFailureText.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/IniFile.h"
 
@@ -95,8 +96,8 @@ std::string AccountHome() {
     }
 }
 
-// Creates the directory and the missing ones above it, private to the user as the base
-// directory rules ask for folders made on the user's behalf.
+// Creates the directory and the missing ones above it (errno tells why not), private to the user as
+// the base directory rules ask for folders made on the user's behalf.
 bool MakeDirectories(const std::filesystem::path& directory) {
     std::filesystem::path step;
     for (const std::filesystem::path& part : directory) {
@@ -105,7 +106,11 @@ bool MakeDirectories(const std::filesystem::path& directory) {
             return false;
         }
     }
-    return IsDirectory(directory);
+    if (!IsDirectory(directory)) {
+        errno = ENOTDIR; // something else already stands in the folder's place
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -196,8 +201,17 @@ bool SaveSettings(TData* data) {
 }
 
 bool SaveSettings(TData* data, const std::string& path) {
-    if (data == nullptr || path.empty()) {
-        return false;
+    return data != nullptr && SaveSettingsTelling(data, path).complete;
+}
+
+TSettingsSave SaveSettingsTelling(TData* data, const std::string& path) {
+    TSettingsSave save;
+    if (data == nullptr) {
+        return save;
+    }
+    if (path.empty()) {
+        save.reason = NoSettingsPlaceText();
+        return save;
     }
     std::vector<platform::IniEntry> entries;
     const uint8_t kind =
@@ -225,8 +239,20 @@ bool SaveSettings(TData* data, const std::string& path) {
     if (!directory.empty() && !IsDirectory(directory) &&
         directory == std::filesystem::path(UserSettingsDirectory(ProcessSettingsPlace())) &&
         !MakeDirectories(directory)) {
-        return false;
+        save.reason = FileErrorText(errno);
+        return save;
     }
-    // One replacement of the file: the save lands whole or leaves the old file as it was.
-    return platform::IniFile(path).WriteEntries(entries);
+    // One replacement of the file: the save lands whole or leaves the old file as it was, and one
+    // value the file cannot keep costs only that value.
+    const platform::IniWriteOutcome written = platform::IniFile(path).Write(entries);
+    if (!written.written) {
+        save.reason = FileErrorText(written.error);
+        return save;
+    }
+    for (const platform::IniEntry& skipped : written.skipped) {
+        save.reason +=
+            (save.reason.empty() ? "" : " ") + SkippedEntryText(skipped.section, skipped.key);
+    }
+    save.complete = written.skipped.empty();
+    return save;
 }

@@ -39,8 +39,20 @@ std::string SettingsFilePath();
 bool LoadSettings(TData* data);
 bool LoadSettings(TData* data, const std::string& path);
 
-// False without a record, and when the file could not be written (the old file then stays whole).
-// A path in this process's UserSettingsDirectory gets its missing folders created (mode 0700);
-// any other missing folder is a failure.
+// What became of a save.
+struct TSettingsSave {
+    // Every entry was stored.
+    bool complete = false;
+    // When not, why, in Czech sentences for the user (one per failure).
+    std::string reason;
+};
+
+// Stores every entry the file can keep in one replacement of the file (an entry it cannot keep,
+// such as a value with a line break, is skipped), or leaves the old file whole when the file
+// cannot be written. A path in this process's UserSettingsDirectory gets its missing folders
+// created (mode 0700); any other missing folder is a failure. An empty path has no safe place.
+TSettingsSave SaveSettingsTelling(TData* data, const std::string& path);
+
+// False without a record, and when not every entry was stored.
 bool SaveSettings(TData* data);
 bool SaveSettings(TData* data, const std::string& path);

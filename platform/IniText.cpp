@@ -1,5 +1,6 @@
 #include "platform/IniText.h"
 
+#include "platform/Utf8.h"
 #include "platform/Win1250.h"
 
 namespace platform {
@@ -15,7 +16,29 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameUtf8Name(std::string_view a, std::string_view b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const size_t startA = i;
+        const size_t startB = j;
+        const std::optional<char32_t> ca = DecodeUtf8(a, i);
+        const std::optional<char32_t> cb = DecodeUtf8(b, j);
+        if (ca && cb) {
+            if (Win1250LetterToUpper(*ca) != Win1250LetterToUpper(*cb)) {
+                return false;
+            }
+        } else if (a.substr(startA, i - startA) != b.substr(startB, j - startB)) {
+            return false; // malformed bytes match only themselves
+        }
+    }
+    return i == a.size() && j == b.size();
+}
+
+bool SameName(std::string_view a, std::string_view b, IniEncoding encoding) {
+    if (encoding == IniEncoding::Utf8) {
+        return SameUtf8Name(a, b);
+    }
     if (a.size() != b.size()) {
         return false;
     }
@@ -107,7 +130,8 @@ struct Place {
     Line lastFilled;               // the section's last non-blank line (its header at least)
 };
 
-Place Locate(std::string_view text, std::string_view section, std::string_view key) {
+Place Locate(std::string_view text, std::string_view section, std::string_view key,
+             IniEncoding encoding) {
     Place place;
     LineReader reader(text);
     Line line;
@@ -117,7 +141,7 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
             if (inside) {
                 break; // the first section of the name has ended
             }
-            inside = SameName(*name, section);
+            inside = SameName(*name, section, encoding);
             if (inside) {
                 place.sectionFound = true;
                 place.lastFilled = line;
@@ -132,7 +156,7 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
         }
         if (!place.entry) {
             const std::optional<Entry> entry = EntryOf(line.content);
-            if (entry && SameName(entry->key, key)) {
+            if (entry && SameName(entry->key, key, encoding)) {
                 place.entry = entry;
                 place.entryLine = line;
             }
@@ -163,8 +187,8 @@ bool EndsWithBlankLine(std::string_view text) {
 } // namespace
 
 std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section,
-                                             std::string_view key) {
-    const Place place = Locate(text, section, key);
+                                             std::string_view key, IniEncoding encoding) {
+    const Place place = Locate(text, section, key, encoding);
     if (!place.entry) {
         return std::nullopt;
     }
@@ -172,8 +196,8 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
 }
 
 std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
-                        std::string_view value) {
-    const Place place = Locate(text, section, key);
+                        std::string_view value, IniEncoding encoding) {
+    const Place place = Locate(text, section, key, encoding);
     const std::string_view eol = LineEndOf(text);
     std::string out;
     out.reserve(text.size() + section.size() + key.size() + value.size() + 8);

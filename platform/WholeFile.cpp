@@ -103,6 +103,7 @@ bool RewriteInPlace(const std::string& target, std::string_view bytes) {
     if (!bytes.empty()) {
         const int reserved = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(bytes.size()));
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            errno = reserved;
             return false;
         }
     }
@@ -111,17 +112,48 @@ bool RewriteInPlace(const std::string& target, std::string_view bytes) {
            fd.Close();
 }
 
+// Records why an operation failed, for a caller that asked; always false.
+bool Fail(int* error, int why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return false;
+}
+
+int NotARegularFile(const struct stat& info) {
+    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
+
+// Whether this process may change the file; errno says why not. Root passes every permission
+// check, yet a file with no write permission for anyone was protected on purpose.
+bool MayWrite(const std::string& path, const struct stat& info) {
+    if (::geteuid() == 0) {
+        errno = EACCES;
+        return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    }
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 } // namespace
 
-ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes) {
+ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes, int* error) {
     bytes.clear();
     // Non-blocking so that a FIFO in the file's place cannot hold the caller.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
-        return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+        if (errno == ENOENT) {
+            return ReadOutcome::Missing;
+        }
+        Fail(error, errno);
+        return ReadOutcome::Failed;
     }
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.Get(), &info) != 0) {
+        Fail(error, errno);
+        return ReadOutcome::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Fail(error, NotARegularFile(info));
         return ReadOutcome::Failed;
     }
     char chunk[65536];
@@ -131,6 +163,7 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes) {
             if (errno == EINTR) {
                 continue;
             }
+            Fail(error, errno);
             bytes.clear();
             return ReadOutcome::Failed;
         }
@@ -141,22 +174,33 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes) {
     }
 }
 
-bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes, int* error) {
     if (path.empty()) {
-        return false;
+        return Fail(error, ENOENT);
     }
     const std::string target = ResolvedTarget(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) {
+        return Fail(error, errno); // a loop of links, a folder that may not be searched, ...
+    }
     if (exists && !S_ISREG(old.st_mode)) {
-        return false;
+        return Fail(error, NotARegularFile(old));
+    }
+    // The rename below would go around a write protection of the file itself.
+    if (exists && !MayWrite(target, old)) {
+        return Fail(error, errno);
     }
 
     std::string temporary;
     Descriptor fd = CreateTemporary(target, temporary);
     if (!fd.Valid()) {
-        const bool directoryRefuses = errno == EACCES || errno == EPERM;
-        return exists && directoryRefuses && RewriteInPlace(target, bytes);
+        const int why = errno;
+        const bool directoryRefuses = why == EACCES || why == EPERM;
+        if (!exists || !directoryRefuses) {
+            return Fail(error, why);
+        }
+        return RewriteInPlace(target, bytes) || Fail(error, errno);
     }
     bool stored = WriteAll(fd.Get(), bytes);
     if (stored && exists) {
@@ -167,11 +211,18 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
         }
     }
     stored = stored && ::fsync(fd.Get()) == 0;
-    stored = fd.Close() && stored;
-    stored = stored && ::rename(temporary.c_str(), target.c_str()) == 0;
+    int why = stored ? 0 : errno;
+    if (!fd.Close() && stored) {
+        stored = false;
+        why = errno;
+    }
+    if (stored && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        stored = false;
+        why = errno;
+    }
     if (!stored) {
         ::unlink(temporary.c_str());
-        return false;
+        return Fail(error, why);
     }
     SyncDirectory(DirectoryOf(target));
     return true;

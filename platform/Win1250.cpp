@@ -1,8 +1,9 @@
 #include "platform/Win1250.h"
 
+#include "platform/Utf8.h"
+
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace platform {
 namespace {
@@ -27,8 +28,9 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9, // 0xF8
 };
 
-// Upper case of the letters Windows-1250 can hold: ASCII, Latin-1 and Latin Extended-A.
-char32_t UpperCase(char32_t c) {
+} // namespace
+
+char32_t Win1250LetterToUpper(char32_t c) {
     if (c >= U'a' && c <= U'z') {
         return c - 0x20;
     }
@@ -44,64 +46,6 @@ char32_t UpperCase(char32_t c) {
     }
     return c;
 }
-
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes the UTF-8 sequence at text[pos], advancing pos past it. A malformed sequence (its lead
-// and the continuation bytes that fit it) yields nothing and is consumed as one unit.
-std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
-    const auto lead = static_cast<unsigned char>(text[pos++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    int length = 0;
-    char32_t c = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-    } else {
-        return std::nullopt;
-    }
-    for (int i = 1; i < length; ++i) {
-        if (pos >= text.size()) {
-            return std::nullopt;
-        }
-        const auto next = static_cast<unsigned char>(text[pos]);
-        if (next < low || next > high) {
-            return std::nullopt;
-        }
-        ++pos;
-        c = (c << 6) | (next & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return c;
-}
-
-} // namespace
 
 char32_t Win1250ToUnicode(unsigned char byte) {
     return byte < 0x80 ? char32_t{byte} : char32_t{kHighHalf[byte - 0x80]};
@@ -120,7 +64,7 @@ int UnicodeToWin1250(char32_t character) {
 }
 
 unsigned char Win1250ToUpper(unsigned char byte) {
-    const int upper = UnicodeToWin1250(UpperCase(Win1250ToUnicode(byte)));
+    const int upper = UnicodeToWin1250(Win1250LetterToUpper(Win1250ToUnicode(byte)));
     return upper < 0 ? byte : static_cast<unsigned char>(upper);
 }
 

@@ -22,6 +22,10 @@ std::string Win1250ToUtf8(std::string_view bytes);
 // The upper-case form of a Windows-1250 letter (Czech letters included); other bytes unchanged.
 unsigned char Win1250ToUpper(unsigned char byte);
 
+// The upper-case form of a letter Windows-1250 can hold (ASCII, Latin-1 and Latin Extended-A);
+// every other character unchanged.
+char32_t Win1250LetterToUpper(char32_t character);
+
 // UTF-8 to bytes; a character Windows-1250 lacks, and each malformed UTF-8 sequence, becomes '?'.
 std::string Utf8ToWin1250(std::string_view utf8);
 

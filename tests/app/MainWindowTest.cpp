@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -26,12 +27,42 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 std::unique_ptr<TData> NewRecord() {
     return std::make_unique<TData>();
 }
+
+// Answers every message box that comes up while it lives, and keeps what each said.
+class MessageBoxes {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        int buttons = 0;
+    };
+
+    MessageBoxes() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            seen_.push_back(
+                {box->windowTitle(), box->text(), static_cast<int>(box->buttons().size())});
+            box->buttons().front()->click();
+        });
+        timer_.start(5);
+    }
+
+    const std::vector<Box>& Seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    std::vector<Box> seen_;
+};
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -238,6 +269,7 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
             data.LinkHandle = 0;
         }
         window.show();
+        const MessageBoxes boxes;
         if (row.byMenu) {
             window.findChild<QAction*>("Konec2")->trigger();
         } else {
@@ -252,11 +284,111 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
             EXPECT_EQ(dones.front().handle, 9u);
         }
         if (!row.unwritableSettings) {
+            EXPECT_TRUE(boxes.Seen().empty());
             const std::string saved = ReadSettings();
             EXPECT_NE(saved.find(row.connect ? "KN-1418" : "COMx"), std::string::npos) << saved;
             EXPECT_NE(saved.find("Adresa=12"), std::string::npos) << saved;
+        } else {
+            EXPECT_EQ(boxes.Seen().size(), 1u);
         }
     }
+}
+
+// The user hears of a failed save once, in one box with one button, that names the file and
+// the reason; the link is closed all the same.
+TEST_F(MainWindow, AFailedSaveAtCloseIsToldOnce) {
+    const struct {
+        const char* name;
+        std::function<std::string()> prepare; // gives the settings path
+        const char* reason;
+    } rows[] = {
+        {"a folder in the file's place",
+         [this] {
+             std::filesystem::create_directory(dir.File("folder"));
+             return dir.File("folder");
+         },
+         "Na místě souboru je složka."},
+        {"a write-protected file",
+         [this] {
+             WriteSettings("[Připojení]\r\nRozhraní=COMx\r\n");
+             std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_read);
+             return SettingsPath();
+         },
+         "chráněn proti zápisu"},
+        {"a line break in the LAN address",
+         [this] {
+             std::filesystem::remove(SettingsPath());
+             return SettingsPath();
+         },
+         "„IP adresa“"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDriver driver(kLinkLan);
+        driver.SetInit(0, 9);
+        const std::string path = row.prepare();
+        TForm1 window(path, NewRecord);
+        window.Data()->IpAddress = "127.0.0.1\n";
+        ASSERT_EQ(ConnectForTest(*window.Data(), kLinkLan), 0u);
+        window.show();
+        const MessageBoxes boxes;
+        window.close();
+        window.close();
+
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        const MessageBoxes::Box& box = boxes.Seen().front();
+        EXPECT_EQ(box.buttons, 1);
+        EXPECT_EQ(box.title, "Nastavení nebylo uloženo");
+        EXPECT_TRUE(box.text.startsWith("Nastavení programu se nepodařilo uložit do souboru\n" +
+                                        QString::fromStdString(path) + "\n\n"))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(row.reason))) << box.text.toStdString();
+        EXPECT_EQ(driver.Calls("Done").size(), 1u);
+        EXPECT_EQ(window.Data(), nullptr);
+    }
+    // Everything but the address was stored.
+    const std::string saved = platform::Win1250ToUtf8(ReadSettings());
+    EXPECT_NE(saved.find("Rozhraní=KN-1418"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("IP adresa"), std::string::npos) << saved;
+}
+
+// A window that stays open until closed, and tells whether the record outlived its modal run.
+class ModalProbe : public QDialog {
+public:
+    explicit ModalProbe(QWidget* parent = nullptr) : QDialog(parent) {}
+    void SetData(TData* data) { data_ = data; }
+    int exec() override {
+        const int result = QDialog::exec();
+        auto* owner = qobject_cast<TForm1*>(parentWidget());
+        recordAfterRun = owner != nullptr && owner->Data() == data_;
+        return result;
+    }
+
+    static inline bool recordAfterRun = false;
+
+private:
+    TData* data_ = nullptr;
+};
+
+TEST_F(MainWindow, ACloseFromOutsideWaitsForTheOpenWindowAndClosesAsKonec) {
+    ScriptedDriver driver(kLinkLan);
+    driver.SetInit(0, 9);
+    TForm1 window(SettingsPath(), NewRecord);
+    window.Data()->IpAddress = "127.0.0.1";
+    ASSERT_EQ(ConnectForTest(*window.Data(), kLinkLan), 0u);
+    window.show();
+
+    ModalProbe::recordAfterRun = false;
+    QTimer::singleShot(0, &window, [&window] { window.CloseFromOutside(); });
+    window.OpenWindow<ModalProbe>(); // returns once the close has reached it
+    EXPECT_TRUE(ModalProbe::recordAfterRun);
+    EXPECT_NE(window.Data(), nullptr);
+
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Data(), nullptr);
+    EXPECT_EQ(driver.Calls("Done").size(), 1u);
+    EXPECT_NE(ReadSettings().find("KN-1418"), std::string::npos);
 }
 
 TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -308,6 +309,73 @@ TEST_F(SettingsFile, AFailedSaveReportsFalseAndLeavesTheOldFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir_.PathOf("folder")));
     EXPECT_FALSE(SaveSettings(nullptr, path));
     EXPECT_EQ(FileBytes(), old);
+}
+
+// A pasted line end in the LAN address costs that value alone, never the rest of the save.
+TEST_F(SettingsFile, AValueTheFileCannotKeepIsSkippedAndTold) {
+    WriteFile("[Připojení]\nRozhraní=COMx\nAdresa=1\n[KN-1418]\nIP adresa=127.0.0.1\n");
+    TData data = Defaults();
+    data.LinkKind = kLinkLan;
+    data.ModuleAddress = 7;
+    data.BaudRate = 19200;
+    data.IpAddress = "127.0.0.2\n";
+    data.UdpPort = 5001;
+    const TSettingsSave save = SaveSettingsTelling(&data, Path());
+    EXPECT_FALSE(save.complete);
+    EXPECT_NE(save.reason.find("„IP adresa“"), std::string::npos) << save.reason;
+    EXPECT_FALSE(SaveSettings(&data, Path()));
+
+    TData loaded = Defaults();
+    ASSERT_TRUE(LoadSettings(&loaded, Path()));
+    EXPECT_EQ(loaded.LinkKind, kLinkLan);
+    EXPECT_EQ(loaded.ModuleAddress, 7);
+    EXPECT_EQ(loaded.BaudRate, 19200u);
+    EXPECT_EQ(loaded.UdpPort, 5001u);
+    EXPECT_EQ(loaded.IpAddress, "127.0.0.1");
+}
+
+TEST_F(SettingsFile, AFailedSaveTellsWhyInCzech) {
+    std::filesystem::create_directory(dir_.PathOf("folder"));
+    std::filesystem::create_symlink("loop", dir_.PathOf("loop"));
+    dir_.Write("protected.ini", "[Připojení]\nRozhraní=COMx\n");
+    ASSERT_EQ(::chmod(dir_.PathOf("protected.ini").c_str(), 0444), 0);
+    const std::pair<std::string, const char*> rows[] = {
+        {dir_.PathOf("folder"), "Na místě souboru je složka."},
+        {dir_.PathOf("loop"), "Cesta k souboru vede přes smyčku symbolických odkazů."},
+        {dir_.PathOf("protected.ini"),
+         "Soubor je chráněn proti zápisu, nebo do jeho složky nemáte právo zapisovat."},
+        {dir_.PathOf("missing/W_rt417.ini"), "Složka souboru neexistuje."},
+        {"", "Pro soubor nastavení není známo žádné bezpečné místo (složka programu ani domovská "
+             "složka)."},
+    };
+    TData data = Defaults();
+    for (const auto& [path, reason] : rows) {
+        SCOPED_TRACE(path);
+        const TSettingsSave save = SaveSettingsTelling(&data, path);
+        EXPECT_FALSE(save.complete);
+        EXPECT_EQ(save.reason, reason);
+    }
+    EXPECT_EQ(dir_.Read("protected.ini"), "[Připojení]\nRozhraní=COMx\n");
+}
+
+// Written by a Linux editor: read as UTF-8 and saved back in it, no second section appended.
+TEST_F(SettingsFile, AUtf8FileIsReadAndSavedAsUtf8) {
+    for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(bom.empty() ? "without a byte-order mark" : "with a byte-order mark");
+        const std::string text = "# upraveno ručně\n[Připojení]\nRozhraní=KN-1418\nAdresa=3\n"
+                                 "Rychlost=9600\n[KN-1418]\nIP adresa=127.0.0.1\nUDP port=5000\n"
+                                 "UDP timeout=100\n";
+        dir_.Write(kSettingsFileName, bom + text);
+        TData data = Defaults();
+        ASSERT_TRUE(LoadSettings(&data, Path()));
+        EXPECT_EQ(data.LinkKind, kLinkLan);
+        EXPECT_EQ(data.ModuleAddress, 3);
+        data.ModuleAddress = 4;
+        ASSERT_TRUE(SaveSettings(&data, Path()));
+        std::string expected = bom + text;
+        Replace(expected, "Adresa=3", "Adresa=4");
+        EXPECT_EQ(FileBytes(), expected);
+    }
 }
 
 TEST(SettingsFilePath, IsBesideTheExecutable) {

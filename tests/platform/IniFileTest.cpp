@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -70,25 +72,107 @@ TEST(IniFile, AWriteChangesOneLineAndKeepsEveryOtherByte) {
     EXPECT_EQ(dir.Read(kName), expected);
 }
 
-TEST(IniFile, WriteEntriesStoresAllOrNothing) {
+TEST(IniFile, AnEntryTheFileCannotKeepIsSkippedAndTheOthersLand) {
     ScratchDirectory dir;
     dir.Write(kName, kHandWritten);
     IniFile ini(dir.PathOf(kName));
     // A line break in a value would let it forge entries of its own.
-    const std::vector<IniEntry> bad[] = {
-        {{"Připojení", "Adresa", "1"}, {"KN-1418", "IP adresa", "1.2.3.4\n[Připojení]"}},
-        {{"Připojení", "Adresa", "1"}, {"KN-1418", "IP\radresa", "1"}},
-        {{"Připojení", "Adresa", "1"}, {"KN]", "x", "1"}},
-        {{"Připojení", "Adresa", "1"}, {"KN", "x=y", "1"}},
-        {{"Připojení", "", "1"}},
+    const IniEntry bad[] = {
+        {"KN-1418", "IP adresa", "1.2.3.4\n[Připojení]"},
+        {"KN-1418", "IP\radresa", "1"},
+        {"KN]", "x", "1"},
+        {"KN", "x=y", "1"},
+        {"Připojení", "", "1"},
     };
-    for (const auto& entries : bad) {
-        EXPECT_FALSE(ini.WriteEntries(entries));
-        EXPECT_EQ(dir.Read(kName), kHandWritten);
+    for (const IniEntry& entry : bad) {
+        SCOPED_TRACE(entry.section + "/" + entry.key);
+        const platform::IniWriteOutcome outcome =
+            ini.Write({{"Připojení", "Adresa", "7"}, entry, {"Připojení", "Rychlost", "600"}});
+        EXPECT_TRUE(outcome.written);
+        ASSERT_EQ(outcome.skipped.size(), 1u);
+        EXPECT_EQ(outcome.skipped.front().key, entry.key);
+        EXPECT_FALSE(outcome.Complete());
+        EXPECT_EQ(ini.ReadInteger("Připojení", "Adresa", 0), 7);
+        EXPECT_EQ(ini.ReadInteger("Připojení", "Rychlost", 0), 600);
+        EXPECT_EQ(ini.ReadString("KN-1418", "IP adresa", "none"), "none");
+        ASSERT_TRUE(ini.WriteString("Připojení", "Adresa", "5")); // back for the next row
+        ASSERT_TRUE(ini.WriteInteger("Připojení", "Rychlost", 1));
     }
-    ASSERT_TRUE(ini.WriteEntries({{"Připojení", "Adresa", "1"}, {"KN-1418", "UDP port", "5000"}}));
+    EXPECT_FALSE(ini.WriteEntries({{"Připojení", "Adresa", "1"}, bad[0]}));
     EXPECT_EQ(ini.ReadInteger("Připojení", "Adresa", 0), 1);
-    EXPECT_EQ(ini.ReadInteger("KN-1418", "UDP port", 0), 5000);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{kName});
+}
+
+// The same file in each encoding a settings file may have on Linux.
+TEST(IniFile, KeepsTheEncodingItFoundTheFileIn) {
+    const std::string utf8 = "; Nastavení – ruční\n[Připojení]\nRozhraní=KN-1418\n[Poznámky]\n"
+                             "text=žluťoučký kůň ✓\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string afterWrite; // after Rozhraní := KD-418, Čeština := "ěšč", in the same encoding
+    } rows[] = {
+        {"UTF-8", utf8,
+         "; Nastavení – ruční\n[Připojení]\nRozhraní=KD-418\nČeština=ěšč\n[Poznámky]\n"
+         "text=žluťoučký kůň ✓\n"},
+        {"UTF-8 with a byte-order mark", bom + utf8,
+         bom + "; Nastavení – ruční\n[Připojení]\nRozhraní=KD-418\nČeština=ěšč\n[Poznámky]\n"
+               "text=žluťoučký kůň ✓\n"},
+        {"a byte-order mark, ASCII after it", bom + "[Pripojeni]\nx=1\n",
+         bom + "[Pripojeni]\nx=1\n\n[Připojení]\nRozhraní=KD-418\nČeština=ěšč\n"},
+        {"Windows-1250", Utf8ToWin1250("[Připojení]\nRozhraní=KN-1418\n"),
+         Utf8ToWin1250("[Připojení]\nRozhraní=KD-418\nČeština=ěšč\n")},
+        {"ASCII alone stays Windows-1250", "[COMx]\nport=1\n",
+         Utf8ToWin1250("[COMx]\nport=1\n\n[Připojení]\nRozhraní=KD-418\nČeština=ěšč\n")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchDirectory dir;
+        dir.Write(kName, row.bytes);
+        IniFile ini(dir.PathOf(kName));
+        const bool holdsInterface = row.bytes.find("KN-1418") != std::string::npos;
+        EXPECT_EQ(ini.ReadString("PŘIPOJENÍ", "rozhraní", "jkl"),
+                  holdsInterface ? "KN-1418" : "jkl");
+        ASSERT_TRUE(ini.WriteEntries(
+            {{"Připojení", "Rozhraní", "KD-418"}, {"Připojení", "Čeština", "ěšč"}}));
+        EXPECT_EQ(dir.Read(kName), row.afterWrite);
+        EXPECT_EQ(ini.ReadString("Připojení", "ČEŠTINA", ""), "ěšč");
+        if (holdsInterface) {
+            EXPECT_EQ(ini.ReadString("Poznámky", "text", "?"),
+                      row.bytes == Utf8ToWin1250("[Připojení]\nRozhraní=KN-1418\n")
+                          ? "?"
+                          : "žluťoučký kůň ✓");
+        }
+    }
+}
+
+// What the file's place holds instead of a writable file is reported by its errno value, and
+// left as it was.
+TEST(IniFile, TellsWhyAFileCouldNotBeWritten) {
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.PathOf("folder"));
+    ASSERT_EQ(::mkfifo(dir.PathOf("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop2", dir.PathOf("loop1"));
+    std::filesystem::create_symlink("loop1", dir.PathOf("loop2"));
+    dir.Write("protected.ini", "[A]\nk=1\n");
+    ASSERT_EQ(::chmod(dir.PathOf("protected.ini").c_str(), 0444), 0);
+    const std::pair<const char*, int> rows[] = {
+        {"folder", EISDIR},        {"pipe", EINVAL},
+        {"loop1", ELOOP},          {"missing/settings.ini", ENOENT},
+        {"protected.ini", EACCES},
+    };
+    for (const auto& [name, error] : rows) {
+        SCOPED_TRACE(name);
+        const platform::IniWriteOutcome outcome =
+            IniFile(dir.PathOf(name)).Write({{"A", "k", "2"}});
+        EXPECT_FALSE(outcome.written);
+        EXPECT_EQ(outcome.error, error) << std::strerror(outcome.error);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("loop1")));
+    EXPECT_EQ(dir.Read("protected.ini"), "[A]\nk=1\n");
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"folder", "loop1", "loop2", "pipe", "protected.ini"}));
 }
 
 TEST(IniFile, NeitherReadsNorOverwritesWhatIsNotARegularFile) {
@@ -184,6 +268,31 @@ TEST_F(ClosedDirectory, AFileThatCannotBeWrittenStaysAsItWas) {
     ASSERT_TRUE(written.has_value());
     EXPECT_FALSE(*written);
     EXPECT_EQ(dir_.Read(kName), kHandWritten);
+}
+
+// The user's own folder would let a new file replace a protected one: the protection holds.
+TEST(IniFile, AWriteProtectedFileInTheUsersOwnFolderStaysAsItWas) {
+    ScratchDirectory dir;
+    dir.Write(kName, kHandWritten);
+    const std::string path = dir.PathOf(kName);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        const uid_t user = testsupport::UnprivilegedUid();
+        ASSERT_EQ(::chown(dir.Path().c_str(), user, user), 0);
+        ASSERT_EQ(::chown(path.c_str(), user, user), 0);
+    }
+    const ino_t before = InodeOf(path);
+    for (const bool unprivileged : {false, true}) {
+        SCOPED_TRACE(unprivileged ? "as the folder's owner" : "as this process");
+        const auto write = [path] { return IniFile(path).WriteString("Připojení", "Adresa", "6"); };
+        const std::optional<bool> written =
+            unprivileged ? testsupport::RunUnprivileged(write) : std::optional<bool>(write());
+        ASSERT_TRUE(written.has_value());
+        EXPECT_FALSE(*written);
+        EXPECT_EQ(dir.Read(kName), kHandWritten);
+        EXPECT_EQ(InodeOf(path), before);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{kName});
+    }
 }
 
 TEST(IniFile, CopesWithHugeLinesAndBinaryBytes) {

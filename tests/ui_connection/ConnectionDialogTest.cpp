@@ -251,6 +251,50 @@ TEST_F(ConnectionDialog, LanEntriesAreCheckedInOrderAndTakenOneByOne) {
     }
 }
 
+TEST_F(ConnectionDialog, EditBoxesNeverKeepALineBreak) {
+    data.LinkKind = kLinkLan;
+    Show();
+    const struct {
+        const char* before; // the box's text, the cursor at '|'
+        const char* inserted;
+        const char* after;
+    } rows[] = {
+        {"|", "127.0.0.1\n", "127.0.0.1"},
+        {"|", "127.0.0.1\r\n", "127.0.0.1"},
+        {"|", "127.0.0.1\nrest\nmore", "127.0.0.1"},
+        {"12|.0.0.1", "7\n", "127.0.0.1"},
+        {"5|00", "\n0", "500"},
+        {"|",
+         "1\u2028"
+         "2",
+         "1"},
+        {"|", "\n", ""},
+        {"|", "127.0.0.1", "127.0.0.1"},
+    };
+    for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"}) {
+        QLineEdit* edit = Edit(name);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(name) + " " + row.inserted);
+            const QString before = QString::fromUtf8(row.before);
+            edit->setText(QString(before).remove(u'|'));
+            edit->setCursorPosition(static_cast<int>(before.indexOf(u'|')));
+            // As a paste or a drop inserts it.
+            edit->insert(QString::fromUtf8(row.inserted));
+            EXPECT_EQ(edit->text(), QString::fromUtf8(row.after));
+        }
+    }
+    // The case of the report: the LAN address pasted with its line end connects and is recorded
+    // without it.
+    UseDriver(kLinkLan);
+    Edit("Edit2")->clear();
+    Edit("Edit2")->insert(QStringLiteral("127.0.0.1\n"));
+    Edit("Edit3")->setText(QStringLiteral("5000"));
+    Edit("Edit4")->setText(QStringLiteral("100"));
+    Press();
+    EXPECT_TRUE(form.StatusText().startsWith(kConnected)) << form.StatusText().toStdString();
+    EXPECT_EQ(data.IpAddress, "127.0.0.1");
+}
+
 TEST_F(ConnectionDialog, SetConfigGetsTheRateAndTimingOfTheChosenBaud) {
     struct Row {
         int selection;

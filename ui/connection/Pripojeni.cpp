@@ -7,6 +7,7 @@
 #include "platform/Win1250.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
+#include "ui/common/SingleLineEdit.h"
 #include "ui/connection/BaudTables.h"
 #include "ui_Pripojeni.h"
 
@@ -71,6 +72,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
 
     for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label4, ui_->Label5}) {
         label->adjustSize();
+    }
+    for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) {
+        KeepSingleLine(edit);
     }
 
     // Only a pick by the user is a change; FormShow sets the selection with signals blocked.

@@ -1,0 +1,14 @@
+#pragma once
+// Czech sentences that tell a user why the settings file could not be saved.
+
+#include <string>
+#include <string_view>
+
+// Why a file could not be written, from the errno value of the failure.
+std::string FileErrorText(int error);
+
+// An entry that the file cannot keep, which the save left out.
+std::string SkippedEntryText(std::string_view section, std::string_view key);
+
+// There is no safe place for the file (no known executable directory or home).
+std::string NoSettingsPlaceText();
