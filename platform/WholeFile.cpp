@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -49,19 +50,6 @@ bool WriteAll(int fd, std::string_view bytes) {
         offset += written;
     }
     return true;
-}
-
-// The file a path names, following a symbolic link so that the link itself survives a save.
-std::string ResolvedTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                               &std::free);
-        if (real) {
-            return real.get();
-        }
-    }
-    return path;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -136,6 +124,34 @@ bool MayWrite(const std::string& path, const struct stat& info) {
 
 } // namespace
 
+// Followed so that the link itself survives a save.
+std::string FileBehindLink(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (real) {
+        return real.get();
+    }
+    // A link to a file not made yet: its target, link by link, as the kernel would follow them
+    // (at most 40). A loop leaves the path as given.
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current.string();
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) {
+            return path;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return path;
+}
+
 ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes, int* error) {
     bytes.clear();
     // Non-blocking so that a FIFO in the file's place cannot hold the caller.
@@ -178,7 +194,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, int* erro
     if (path.empty()) {
         return Fail(error, ENOENT);
     }
-    const std::string target = ResolvedTarget(path);
+    const std::string target = FileBehindLink(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {

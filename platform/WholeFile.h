@@ -17,6 +17,9 @@ enum class ReadOutcome {
 // anything else that is not a regular file.
 ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes, int* error = nullptr);
 
+// The file a write to path lands in: the file a symbolic link at path leads to, else path.
+std::string FileBehindLink(const std::string& path);
+
 // Replaces the file at path (or creates it) with bytes. The new content goes to a temporary file
 // in the same directory, is flushed to disk and renamed into place, so a failed or interrupted
 // save leaves the old file whole; a symbolic link is followed, not replaced. Where the directory

@@ -232,7 +232,8 @@ Links
 
 State
   --state FILE        keep the registers in FILE: read at start (a missing file is created
-                      with the factory defaults), written after every register write and on exit;
+                      with the factory defaults), written after every register write and on exit
+                      (through a symbolic link, which stays);
                       for the one default module (with --module, use state=FILE)
 
 Fault injection (for testing drivers; each RATE is a probability such as 0.05, or every:N for

@@ -1,5 +1,6 @@
 #include "sim/Simulator.h"
 
+#include "sim/PrintableText.h"
 #include "sim/StateFile.h"
 
 #include "link/ModuleTransaction.h"
@@ -279,7 +280,7 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFram
         std::string error;
         if (!SaveStateFile(addressee->stateFile, addressee->module.Registers(), error) &&
             options_.log) {
-            *options_.log << "state file: " << error << '\n';
+            *options_.log << "state file: " << Printable(error) << '\n';
         }
     }
     const Fault fault = faults_.Next();

@@ -1,5 +1,7 @@
 #include "sim/StateFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +77,9 @@ StateLoad LoadStateFile(const std::string& path, RegisterFile& registers, std::s
 }
 
 bool SaveStateFile(const std::string& path, const RegisterFile& registers, std::string& error) {
-    const std::string temporary = path + ".tmp";
+    // Through a symbolic link, as the tool saves its settings: the link stays, its file changes.
+    const std::string target = platform::FileBehindLink(path);
+    const std::string temporary = target + ".tmp";
     {
         std::ofstream out(temporary, std::ios::trunc);
         if (!out) {
@@ -93,7 +97,7 @@ bool SaveStateFile(const std::string& path, const RegisterFile& registers, std::
             return false;
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         error = path + ": " + std::strerror(errno);
         std::remove(temporary.c_str());
         return false;

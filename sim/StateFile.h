@@ -18,7 +18,7 @@ enum class StateLoad {
 StateLoad LoadStateFile(const std::string& path, RegisterFile& registers, std::string& error);
 
 // Replaces the file as a whole (temporary file, then rename), so a failed save never leaves a
-// damaged file behind.
+// damaged file behind. A symbolic link at path is written through, not replaced.
 bool SaveStateFile(const std::string& path, const RegisterFile& registers, std::string& error);
 
 } // namespace sim

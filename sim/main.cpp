@@ -2,6 +2,7 @@
 
 #include "drivers/core/FileDescriptor.h"
 #include "sim/CommandLine.h"
+#include "sim/PrintableText.h"
 #include "sim/Simulator.h"
 
 #include <sys/signalfd.h>
@@ -9,12 +10,14 @@
 #include <csignal>
 #include <iostream>
 
+// Every text that may hold bytes from outside (an option, a path, a state file's line) is printed
+// through Printable, so that nothing in it can act on the terminal.
 int main(int argc, char** argv) {
     sim::CommandLine commandLine;
     std::string error;
     if (!sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine,
                                error)) {
-        std::cerr << "rt417-sim: " << error << '\n';
+        std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
         return 2;
     }
     if (commandLine.help) {
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
 
     sim::Simulator simulator(commandLine.options);
     if (!simulator.Open(error)) {
-        std::cerr << "rt417-sim: " << error << '\n';
+        std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
         return 1;
     }
     for (std::size_t i = 0; i < simulator.ModuleCount(); ++i) {
@@ -54,10 +57,11 @@ int main(int argc, char** argv) {
         }
     }
     if (commandLine.options.udp) {
-        std::cout << "udp " << commandLine.options.udpAddress << ' ' << simulator.UdpPort() << '\n';
+        std::cout << "udp " << sim::Printable(commandLine.options.udpAddress) << ' '
+                  << simulator.UdpPort() << '\n';
     }
     if (commandLine.options.pty) {
-        std::cout << "pty " << simulator.PtyPath() << '\n';
+        std::cout << "pty " << sim::Printable(simulator.PtyPath()) << '\n';
     }
     for (std::size_t i = 0; i < simulator.ModuleCount(); ++i) {
         std::cout << "module address " << unsigned(simulator.ActiveAddress(i)) << ", baud index "
@@ -67,11 +71,11 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (!simulator.Run(stopFd.Get(), error)) {
-        std::cerr << "rt417-sim: " << error << '\n';
+        std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
         status = 1;
     }
     if (!simulator.Save(error)) {
-        std::cerr << "rt417-sim: state file not saved: " << error << '\n';
+        std::cerr << "rt417-sim: state file not saved: " << sim::Printable(error) << '\n';
         status = 1;
     }
     return status;

@@ -210,6 +210,17 @@ TEST(IniFile, KeepsTheFilesModeAndALinkToIt) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+TEST(IniFile, AWriteThroughALinkToAFileNotYetMadeMakesThatFile) {
+    ScratchDirectory dir;
+    std::filesystem::create_symlink("second.ini", dir.PathOf("first.ini"));
+    std::filesystem::create_symlink(kName, dir.PathOf("second.ini"));
+    IniFile ini(dir.PathOf("first.ini"));
+    ASSERT_TRUE(ini.WriteString("A", "k", "1"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("first.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("second.ini")));
+    EXPECT_EQ(dir.Read(kName), "[A]\nk=1\n");
+}
+
 TEST(IniFile, AFullDiskLeavesTheOldFileWhole) {
     ScratchDirectory dir;
     dir.Write(kName, kHandWritten);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +75,22 @@ TEST_F(StateFile, DamagedFileIsRefusedWithItsLineAndChangesNothing) {
         EXPECT_NE(error.find(c.mention), std::string::npos) << error;
         EXPECT_EQ(registers, sim::FactoryRegisters()) << c.text;
     }
+}
+
+TEST_F(StateFile, SaveWritesThroughASymbolicLink) {
+    const std::string real = dir_ + "/real-state.txt";
+    ASSERT_EQ(::symlink("real-state.txt", path_.c_str()), 0); // relative, as users write them
+    std::string error;
+    sim::RegisterFile saved = sim::FactoryRegisters();
+    saved[63] = 7;
+    ASSERT_TRUE(sim::SaveStateFile(path_, saved, error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced by a file";
+    sim::RegisterFile loaded{};
+    EXPECT_EQ(sim::LoadStateFile(real, loaded, error), sim::StateLoad::Loaded) << error;
+    EXPECT_EQ(loaded, saved);
+    std::remove(real.c_str());
 }
 
 TEST_F(StateFile, FailedSaveKeepsTheOldFile) {
