@@ -152,7 +152,9 @@ TEST_F(UdpTransportTest, ReportsNoAnswerWhenNoOneListens) {
 }
 
 TEST_F(UdpTransportTest, TimesOut) {
-    OpenWithTimeout(50);
+    // Long enough for the converter's thread to answer on a busy machine; each case has a
+    // sequence number of its own, so an answer that comes too late falls behind the next one.
+    OpenWithTimeout(200);
     struct Case {
         const char* name;
         Script script;
@@ -170,7 +172,7 @@ TEST_F(UdpTransportTest, TimesOut) {
          kNoAnswer},
         {"an answer with a sequence number never sent",
          [&](const RequestBytes& r, const sockaddr_in& to) {
-             converter_.SendTo(to, AnswerTo(r, {0, {}, 1}));
+             converter_.SendTo(to, AnswerTo(r, {0, {}, 100}));
          },
          kBrokenAnswer},
         {"this request's answer from another module",
@@ -191,10 +193,12 @@ TEST_F(UdpTransportTest, TimesOut) {
          },
          kBrokenAnswer},
     };
+    uint8_t sequence = 0;
     for (const Case& c : cases) {
         AnswerFrame answer;
         answer.status = 0xEE;
-        EXPECT_EQ(ExchangeWith(1, c.script, answer), c.expected) << c.name;
+        sequence = static_cast<uint8_t>(sequence + 10);
+        EXPECT_EQ(ExchangeWith(sequence, c.script, answer), c.expected) << c.name;
         EXPECT_EQ(answer.status, 0xEE) << c.name;
     }
 }
