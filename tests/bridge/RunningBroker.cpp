@@ -1,6 +1,7 @@
 #include "tests/bridge/RunningBroker.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -78,6 +79,9 @@ bool RunningBroker::Start() {
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Its warnings (run as root) are no part of a test's output.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
         ::execlp("mosquitto", "mosquitto", "-c", configFile_.c_str(), nullptr);
         ::_exit(127);
     }

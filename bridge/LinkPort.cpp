@@ -1,0 +1,170 @@
+#include "bridge/LinkPort.h"
+
+#include "link/LinkBinding.h"
+#include "link/ModuleTransaction.h"
+#include "platform/Win1250.h"
+
+#include <array>
+#include <mutex>
+#include <set>
+
+namespace bridge {
+
+namespace {
+
+// The link binding is one per process and its state is not guarded: every call into it from a
+// worker takes this lock.
+std::mutex& BindingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+constexpr uint32_t kSetConfigMode = 2;
+constexpr uint32_t kLinkTiming = 13;
+
+class LinkPort : public BusPort {
+public:
+    explicit LinkPort(const BusConfig& bus) : bus_(bus) {}
+    ~LinkPort() override { Close(); }
+
+    uint32_t Open() override {
+        std::lock_guard<std::mutex> lock(BindingLock());
+        const config::LinkSpec& link = bus_.link;
+        TOpenParams params{};
+        switch (link.kind) {
+        case kLinkCom:
+            params[0] = link.comPortNumber;
+            break;
+        case kLinkIsa:
+            params[0] = link.isaBaseAddress;
+            break;
+        case kLinkLan:
+            // Init reads the address as zero-terminated Windows-1250 text during the call.
+            ipBytes_ = platform::Utf8ToWin1250(link.ipAddress);
+            params[0] = reinterpret_cast<intptr_t>(ipBytes_.c_str());
+            params[1] = static_cast<intptr_t>(link.udpPort);
+            params[2] = static_cast<intptr_t>(bus_.udpTimeoutMs);
+            break;
+        default:
+            break;
+        }
+        handle_ = 0;
+        uint32_t code = LinkInit(link.kind, &handle_, params);
+        if (code == 0 && handle_ == 0) {
+            code = kResultNotBound;
+        }
+        if (code == 0) {
+            code = LinkSetConfig(link.kind, handle_, bus_.baud, kLinkTiming, kSetConfigMode);
+            if (code != 0) {
+                LinkDone(link.kind, &handle_);
+                handle_ = 0;
+            }
+        }
+        return code;
+    }
+
+    void Close() override {
+        std::lock_guard<std::mutex> lock(BindingLock());
+        if (handle_ != 0) {
+            LinkDone(bus_.link.kind, &handle_);
+            handle_ = 0;
+        }
+    }
+
+    std::string MessageText(uint32_t code) override {
+        std::lock_guard<std::mutex> lock(BindingLock());
+        return ::MessageText(bus_.link.kind, code);
+    }
+
+    uint32_t ReadIdent(uint8_t address, std::string& ident) override {
+        std::string parts[3];
+        for (uint8_t index = 0; index < 3; ++index) {
+            std::array<uint8_t, 5> d{};
+            if (const uint8_t code = Transact(address, kCmdIdentRead, index, d)) {
+                return code;
+            }
+            parts[index] = std::string(d.begin() + 1, d.end());
+        }
+        ident = platform::Win1250ToUtf8(parts[0] + parts[1] + " v." + parts[2]);
+        return 0;
+    }
+
+    uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {
+        std::array<uint8_t, 4>* values[] = {&sample.frequency, &sample.period, &sample.converted};
+        const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
+        for (int i = 0; i < 3; ++i) {
+            std::array<uint8_t, 5> d{};
+            if (const uint8_t code = Transact(address, kCmdReadLive, indexes[i], d)) {
+                return code;
+            }
+            std::copy(d.begin() + 1, d.end(), values[i]->begin());
+        }
+        return 0;
+    }
+
+    uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
+        std::array<uint8_t, 5> d{};
+        const uint8_t code = Transact(address, kCmdReadLive, kLiveDigitalIo, d);
+        inputs = d[1];
+        return code;
+    }
+
+    uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
+        std::array<uint8_t, 5> d{};
+        const uint8_t code = Transact(address, kCmdReadStatus, 0, d);
+        status = static_cast<uint32_t>(d[1]) | static_cast<uint32_t>(d[2]) << 8 |
+                 static_cast<uint32_t>(d[3]) << 16 | static_cast<uint32_t>(d[4]) << 24;
+        return code;
+    }
+
+    uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
+        std::array<uint8_t, 5> d{0, outputs, 0, 0, 0};
+        return Transact(address, kCmdWriteLive, kLiveDigitalIo, d);
+    }
+
+    uint32_t ClearStatus(uint8_t address) override {
+        std::array<uint8_t, 5> d{};
+        return Transact(address, kCmdClearStatus, 0, d);
+    }
+
+private:
+    uint8_t Transact(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5>& d) {
+        std::lock_guard<std::mutex> lock(BindingLock());
+        if (handle_ == 0) {
+            return static_cast<uint8_t>(kResultNotBound);
+        }
+        uint8_t result = 0;
+        TTransferBlock answer{};
+        ModuleTransaction(bus_.link.kind, handle_, address, command, index, d[0], d[1], d[2], d[3],
+                          d[4], result, answer);
+        return result;
+    }
+
+    BusConfig bus_;
+    uint32_t handle_ = 0;
+    std::string ipBytes_;
+};
+
+} // namespace
+
+std::unique_ptr<BusPort> MakeLinkPort(const BusConfig& bus) {
+    return std::make_unique<LinkPort>(bus);
+}
+
+bool CheckLinks(const BridgeConfig& config, std::string& error) {
+    std::set<std::string> links;
+    for (const BusConfig& bus : config.buses) {
+        if (!links.insert(bus.linkText).second) {
+            error = "bus " + bus.name + ": link " + bus.linkText + " is used by another bus";
+            return false;
+        }
+    }
+    // Until each link kind has a binding of its own, a process binds one driver library.
+    if (config.buses.size() > 1) {
+        error = "one bus per process for now";
+        return false;
+    }
+    return true;
+}
+
+} // namespace bridge

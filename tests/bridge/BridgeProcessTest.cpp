@@ -1,0 +1,222 @@
+// The whole service: rt417-bridge as a process between simulated modules and a real mosquitto,
+// watched by a subscriber as a dashboard would.
+
+#include "tests/bridge/BridgeProcess.h"
+#include "tests/bridge/RunningBroker.h"
+#include "tests/bridge/Subscriber.h"
+#include "tests/fixtures/RunningSimulator.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+const std::string kRoot = "rt417/test/";
+
+class BridgeProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(broker_.Ok()) << broker_.Error();
+        ASSERT_TRUE(module_.Ok()) << module_.Error();
+        module_->PinFrequency(2500.0);
+        module_->PinInputs(0xA5);
+        module_->SetRegister(33, 0); // no input negation: DIN = 0xA5
+        module_->SetRegister(34, 0); // no output negation
+        dir_ = std::filesystem::temp_directory_path() /
+               ("rt417-bridge-e2e-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        bridge_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    json Config() const {
+        json module1{{"address", 1},
+                     {"name", "m1"},
+                     {"writes", true},
+                     {"poll", {{"frequency", 200}, {"inputs", 100}, {"status", 200}}}};
+        // Nobody answers at 2 and 3; 2 takes no writes.
+        json module2{{"address", 2}, {"name", "m2"}, {"poll", {{"status", 200}}}};
+        return json{
+            {"site", "test"},
+            {"broker", {{"port", broker_.Port()}, {"reconnect_min", 100}, {"reconnect_max", 400}}},
+            {"buses",
+             {{{"name", "line1"},
+               {"link", "lan:127.0.0.1:" + std::to_string(module_.Port())},
+               {"timeout", 50},
+               {"offline_after", 2},
+               {"retry_max", 400},
+               {"modules", {module1, module2}}}}}};
+    }
+
+    void StartBridge(const json& config) {
+        const std::string file = (dir_ / "bridge.json").string();
+        std::ofstream(file) << config.dump(2);
+        bridge_ = std::make_unique<BridgeProcess>(
+            std::vector<std::string>{std::string(RT417_BIN_DIR) + "/rt417-bridge", "--config",
+                                     file},
+            (dir_ / "bridge.log").string());
+    }
+
+    std::string Log() const { return bridge_ ? bridge_->Output() : std::string(); }
+
+    static json Latest(const Subscriber& s, const std::string& leaf) {
+        const auto messages = s.messages.On(kRoot + leaf);
+        return messages.empty() ? json() : json::parse(messages.back().payload);
+    }
+
+    RunningBroker broker_;
+    RunningSimulator module_;
+    std::filesystem::path dir_;
+    std::unique_ptr<BridgeProcess> bridge_;
+};
+
+TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    ASSERT_TRUE(dashboard.Ok());
+    StartBridge(Config());
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/status", 1, 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/frequency", 1, 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 1, 5s)) << Log();
+
+    EXPECT_EQ(dashboard.messages.On(kRoot + "online").back().payload, "true");
+    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, "true");
+    const json ident = Latest(dashboard, "m1/ident");
+    EXPECT_EQ(ident["ident"], "RT417SIM v.1.02");
+    EXPECT_EQ(ident["address"], 1);
+    EXPECT_EQ(ident["bus"], "line1");
+    EXPECT_DOUBLE_EQ(Latest(dashboard, "m1/frequency")["frequency"].get<double>(), 2500.0);
+    EXPECT_NEAR(Latest(dashboard, "m1/frequency")["period"].get<double>(), 0.0004, 1e-12);
+    EXPECT_EQ(Latest(dashboard, "m1/inputs")["value"], 0xA5);
+    EXPECT_EQ(Latest(dashboard, "m1/inputs")["DIN7"], true);
+    EXPECT_EQ(Latest(dashboard, "m1/status")["bits"]["PWR"], true);
+    // The module that does not answer is offline, and has published nothing else.
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m2/online", "false", 5s)) << Log();
+    EXPECT_TRUE(dashboard.messages.On(kRoot + "m2/ident").empty());
+
+    EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
+    // A clean stop leaves every module and the bridge offline.
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "false", 2s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "false", 2s));
+    EXPECT_NE(Log().find("stopped; polls"), std::string::npos) << Log();
+}
+
+TEST_F(BridgeProcessTest, SilentModuleGoesOfflineAndComesBack) {
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    StartBridge(Config());
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+
+    sim::FaultOptions silent;
+    silent.drop.everyNth = 1;
+    module_->SetFaults(silent);
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "false", 5s)) << Log();
+    module_->SetFaults(sim::FaultOptions{});
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    const std::size_t samples = dashboard.messages.On(kRoot + "m1/inputs").size();
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", samples + 1, 2s));
+    EXPECT_NE(Log().find("module m1 (address 1) offline"), std::string::npos) << Log();
+}
+
+TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
+    StartBridge(Config());
+    {
+        Subscriber dashboard(broker_.Port(), "rt417/#");
+        ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/ident", 1, 5s)) << Log();
+    }
+    broker_.Stop();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(broker_.Start()) << broker_.Error();
+    Subscriber live(broker_.Port(), "rt417/#");
+    ASSERT_TRUE(live.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    ASSERT_TRUE(live.messages.WaitFor(kRoot + "m1/ident", 1, 5s)) << Log();
+    // The new broker held nothing of its own: what it gives a newcomer as retained came from
+    // the bridge again.
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/ident", 1, 5s)) << Log();
+    const Message ident = dashboard.messages.On(kRoot + "m1/ident").front();
+    EXPECT_TRUE(ident.retained);
+    EXPECT_EQ(json::parse(ident.payload)["ident"], "RT417SIM v.1.02");
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "online", 1, 5s));
+    EXPECT_TRUE(dashboard.messages.On(kRoot + "online").front().retained);
+    EXPECT_EQ(dashboard.messages.On(kRoot + "online").front().payload, "true");
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m2/online", "false", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 1, 5s));
+    // And commands are heard again.
+    dashboard.Send(kRoot + "m1/outputs/set", "66");
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/outputs", 1, 5s)) << Log();
+}
+
+TEST_F(BridgeProcessTest, OutputCommandsReachOnlyAllowedModulesWithValidPayloads) {
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    StartBridge(Config());
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+
+    dashboard.Send(kRoot + "m1/outputs/set", "{\"value\": \"0x81\"}");
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/outputs", 1, 5s)) << Log();
+    EXPECT_EQ(module_->WrittenOutputs(), 0x81);
+    EXPECT_EQ(module_->Outputs(), 0x81);
+
+    dashboard.Send(kRoot + "m1/outputs/set", "{\"value\": 300}");
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/error", 1, 5s)) << Log();
+    EXPECT_NE(Latest(dashboard, "m1/error")["error"].get<std::string>().find("payload refused"),
+              std::string::npos);
+    dashboard.Send(kRoot + "m2/outputs/set", "1");
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m2/error", 1, 5s)) << Log();
+    EXPECT_NE(Latest(dashboard, "m2/error")["error"].get<std::string>().find("not allowed"),
+              std::string::npos);
+    EXPECT_EQ(module_->WrittenOutputs(), 0x81);
+
+    module_->SetStatusWord(0x70);
+    dashboard.Send(kRoot + "m1/status/clear", "");
+    for (int i = 0; i < 100 && module_->StatusWord() != 0; ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(module_->StatusWord(), 0u);
+}
+
+TEST_F(BridgeProcessTest, KilledBridgeLeavesItsLastWill) {
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    StartBridge(Config());
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "true", 5s)) << Log();
+    bridge_->Signal(SIGKILL);
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "false", 5s));
+}
+
+TEST_F(BridgeProcessTest, BadStartsEndWithTheirStatus) {
+    // A configuration error: status 2, and the place named.
+    json config = Config();
+    config["buses"][0]["modules"][0]["address"] = 256;
+    StartBridge(config);
+    EXPECT_EQ(bridge_->Wait(5000), 2);
+    EXPECT_NE(Log().find("buses[0].modules[0].address"), std::string::npos) << Log();
+
+    // A password file others may read: status 1, and the password is not shown.
+    const std::string secret = (dir_ / "secret").string();
+    std::ofstream(secret) << "hunter2\n";
+    ::chmod(secret.c_str(), 0644);
+    config = Config();
+    config["broker"]["username"] = "bridge";
+    config["broker"]["password_file"] = secret;
+    StartBridge(config);
+    EXPECT_EQ(bridge_->Wait(5000), 1);
+    EXPECT_NE(Log().find("readable or writable by others"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("hunter2"), std::string::npos);
+
+    bridge_ = std::make_unique<BridgeProcess>(
+        std::vector<std::string>{std::string(RT417_BIN_DIR) + "/rt417-bridge", "--bogus"},
+        (dir_ / "bridge.log").string());
+    EXPECT_EQ(bridge_->Wait(5000), 2);
+}
+
+} // namespace
