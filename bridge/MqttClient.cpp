@@ -176,7 +176,6 @@ bool MqttClient::Pause(std::chrono::milliseconds pause) {
 void MqttClient::Welcome() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        connected_ = true;
         ++connections_;
         for (const std::string& topic : subscriptions_) {
             mosquitto_subscribe(client_, nullptr, topic.c_str(), kStateQos);
@@ -187,6 +186,8 @@ void MqttClient::Welcome() {
                 ++published_;
             }
         }
+        // Only now may samples go out: they queue behind the state they belong to.
+        connected_ = true;
     }
     Log("connected to " + options_.host + ":" + std::to_string(options_.port));
     if (onConnect_) {

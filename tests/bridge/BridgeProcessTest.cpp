@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -27,10 +28,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(broker_.Ok()) << broker_.Error();
         ASSERT_TRUE(module_.Ok()) << module_.Error();
-        module_->PinFrequency(2500.0);
-        module_->PinInputs(0xA5);
-        module_->SetRegister(33, 0); // no input negation: DIN = 0xA5
-        module_->SetRegister(34, 0); // no output negation
+        for (std::size_t i = 0; i < kInputs.size(); ++i) {
+            module_->PinFrequency(2500.0 * static_cast<double>(i + 1), i);
+            module_->PinInputs(kInputs[i], i);
+            module_->SetRegister(33, 0, i); // no input negation: DIN as pinned
+            module_->SetRegister(34, 0, i); // no output negation
+        }
         dir_ = std::filesystem::temp_directory_path() /
                ("rt417-bridge-e2e-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
@@ -40,13 +43,26 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
+    static RunningSimulator::Options ThreeModules() {
+        RunningSimulator::Options options;
+        options.modules = {RunningSimulator::At(1), RunningSimulator::At(2),
+                           RunningSimulator::At(3)};
+        return options;
+    }
+
+    // Module 3 answers at another address from now on (or at its own again): silent to the
+    // bridge, while the others go on.
+    void Readdress(uint8_t address) {
+        module_->SetRegister(63, address, 2);
+        module_->PowerCycle();
+    }
+
     json Config() const {
-        json module1{{"address", 1},
-                     {"name", "m1"},
-                     {"writes", true},
-                     {"poll", {{"frequency", 200}, {"inputs", 100}, {"status", 200}}}};
-        // Nobody answers at 2 and 3; 2 takes no writes.
-        json module2{{"address", 2}, {"name", "m2"}, {"poll", {{"status", 200}}}};
+        const json poll{{"frequency", 200}, {"inputs", 100}, {"status", 200}};
+        // m1 takes writes, the others do not.
+        json module1{{"address", 1}, {"name", "m1"}, {"writes", true}, {"poll", poll}};
+        json module2{{"address", 2}, {"name", "m2"}, {"poll", poll}};
+        json module3{{"address", 3}, {"name", "m3"}, {"poll", poll}};
         return json{
             {"site", "test"},
             {"broker", {{"port", broker_.Port()}, {"reconnect_min", 100}, {"reconnect_max", 400}}},
@@ -56,7 +72,7 @@ protected:
                {"timeout", 50},
                {"offline_after", 2},
                {"retry_max", 400},
-               {"modules", {module1, module2}}}}}};
+               {"modules", {module1, module2, module3}}}}}};
     }
 
     void StartBridge(const json& config) {
@@ -75,8 +91,10 @@ protected:
         return messages.empty() ? json() : json::parse(messages.back().payload);
     }
 
+    static constexpr std::array<uint8_t, 3> kInputs = {0xA5, 0x0F, 0xF0};
+
     RunningBroker broker_;
-    RunningSimulator module_;
+    RunningSimulator module_{ThreeModules()};
     std::filesystem::path dir_;
     std::unique_ptr<BridgeProcess> bridge_;
 };
@@ -85,24 +103,28 @@ TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
     ASSERT_TRUE(dashboard.Ok());
     StartBridge(Config());
-    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/status", 1, 5s)) << Log();
-    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/frequency", 1, 5s)) << Log();
-    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 1, 5s)) << Log();
-
-    EXPECT_EQ(dashboard.messages.On(kRoot + "online").back().payload, "true");
-    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, "true");
-    const json ident = Latest(dashboard, "m1/ident");
-    EXPECT_EQ(ident["ident"], "RT417SIM v.1.02");
-    EXPECT_EQ(ident["address"], 1);
-    EXPECT_EQ(ident["bus"], "line1");
-    EXPECT_DOUBLE_EQ(Latest(dashboard, "m1/frequency")["frequency"].get<double>(), 2500.0);
-    EXPECT_NEAR(Latest(dashboard, "m1/frequency")["period"].get<double>(), 0.0004, 1e-12);
-    EXPECT_EQ(Latest(dashboard, "m1/inputs")["value"], 0xA5);
-    EXPECT_EQ(Latest(dashboard, "m1/inputs")["DIN7"], true);
-    EXPECT_EQ(Latest(dashboard, "m1/status")["bits"]["PWR"], true);
-    // The module that does not answer is offline, and has published nothing else.
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m2/online", "false", 5s)) << Log();
-    EXPECT_TRUE(dashboard.messages.On(kRoot + "m2/ident").empty());
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "true", 5s)) << Log();
+    for (int i = 0; i < 3; ++i) {
+        const std::string m = "m" + std::to_string(i + 1) + "/";
+        ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "status", 1, 5s)) << Log();
+        ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "frequency", 1, 5s)) << Log();
+        ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "inputs", 1, 5s)) << Log();
+        EXPECT_EQ(dashboard.messages.On(kRoot + m + "online").back().payload, "true");
+        const json ident = Latest(dashboard, m + "ident");
+        EXPECT_EQ(ident["ident"], "RT417SIM v.1.02");
+        EXPECT_EQ(ident["address"], i + 1);
+        EXPECT_EQ(ident["bus"], "line1");
+        EXPECT_EQ(ident["link"], "lan:127.0.0.1:" + std::to_string(module_.Port()));
+        const json frequency = Latest(dashboard, m + "frequency");
+        EXPECT_DOUBLE_EQ(frequency["frequency"].get<double>(), 2500.0 * (i + 1));
+        EXPECT_NEAR(frequency["period"].get<double>(), 1.0 / (2500.0 * (i + 1)), 1e-6);
+        EXPECT_DOUBLE_EQ(frequency["converted"].get<double>(), 2500.0 * (i + 1)); // K1 = K2 = 1
+        const json inputs = Latest(dashboard, m + "inputs");
+        EXPECT_EQ(inputs["value"], kInputs[i]);
+        EXPECT_EQ(inputs["DIN0"], (kInputs[i] & 1) != 0);
+        EXPECT_EQ(inputs["DIN7"], (kInputs[i] & 0x80) != 0);
+        EXPECT_EQ(Latest(dashboard, m + "status")["bits"]["PWR"], true);
+    }
 
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
     // A clean stop leaves every module and the bridge offline.
@@ -114,17 +136,21 @@ TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
 TEST_F(BridgeProcessTest, SilentModuleGoesOfflineAndComesBack) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
     StartBridge(Config());
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s)) << Log();
 
-    sim::FaultOptions silent;
-    silent.drop.everyNth = 1;
-    module_->SetFaults(silent);
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "false", 5s)) << Log();
-    module_->SetFaults(sim::FaultOptions{});
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
-    const std::size_t samples = dashboard.messages.On(kRoot + "m1/inputs").size();
-    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", samples + 1, 2s));
-    EXPECT_NE(Log().find("module m1 (address 1) offline"), std::string::npos) << Log();
+    Readdress(9);
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "false", 5s)) << Log();
+    // The others keep their rate meanwhile (inputs every 100 ms).
+    const std::size_t before = dashboard.messages.On(kRoot + "m1/inputs").size();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_GE(dashboard.messages.On(kRoot + "m1/inputs").size(), before + 3);
+    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, "true");
+
+    Readdress(3);
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s)) << Log();
+    const std::size_t samples = dashboard.messages.On(kRoot + "m3/inputs").size();
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m3/inputs", samples + 1, 2s));
+    EXPECT_NE(Log().find("module m3 (address 3) offline"), std::string::npos) << Log();
 }
 
 TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
@@ -138,7 +164,8 @@ TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
     ASSERT_TRUE(broker_.Start()) << broker_.Error();
     Subscriber live(broker_.Port(), "rt417/#");
     ASSERT_TRUE(live.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
-    ASSERT_TRUE(live.messages.WaitFor(kRoot + "m1/ident", 1, 5s)) << Log();
+    // A sample goes out only after the state it belongs to.
+    ASSERT_TRUE(live.messages.WaitFor(kRoot + "m3/status", 1, 5s)) << Log();
     // The new broker held nothing of its own: what it gives a newcomer as retained came from
     // the bridge again.
     Subscriber dashboard(broker_.Port(), "rt417/#");
@@ -150,7 +177,7 @@ TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
     EXPECT_TRUE(dashboard.messages.On(kRoot + "online").front().retained);
     EXPECT_EQ(dashboard.messages.On(kRoot + "online").front().payload, "true");
     EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s));
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m2/online", "false", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s));
     EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 1, 5s));
     // And commands are heard again.
     dashboard.Send(kRoot + "m1/outputs/set", "66");
@@ -176,6 +203,7 @@ TEST_F(BridgeProcessTest, OutputCommandsReachOnlyAllowedModulesWithValidPayloads
     EXPECT_NE(Latest(dashboard, "m2/error")["error"].get<std::string>().find("not allowed"),
               std::string::npos);
     EXPECT_EQ(module_->WrittenOutputs(), 0x81);
+    EXPECT_EQ(module_->WrittenOutputs(1), 0); // m2's outputs as they were
 
     module_->SetStatusWord(0x70);
     dashboard.Send(kRoot + "m1/status/clear", "");

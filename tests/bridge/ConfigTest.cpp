@@ -217,3 +217,14 @@ TEST_F(PasswordFile, RefusedWithoutShowingThePassword) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Config, PackagedExampleIsGood) {
+    const auto result =
+        bridge::LoadConfig(RT417_SOURCE_DIR "/packaging/examples/rt417-bridge.json");
+    ASSERT_TRUE(result.config) << result.error;
+    EXPECT_EQ(result.config->buses.at(0).modules.size(), 3u);
+}
+
+} // namespace
