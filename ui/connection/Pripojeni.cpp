@@ -1,5 +1,6 @@
 #include "ui/connection/Pripojeni.h"
 
+#include "config/BaudTable.h"
 #include "data/ProgramData.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
