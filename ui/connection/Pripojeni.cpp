@@ -9,7 +9,6 @@
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
 #include "ui/common/SingleLineEdit.h"
-#include "ui/connection/BaudTables.h"
 #include "ui_Pripojeni.h"
 
 #include <QPalette>
