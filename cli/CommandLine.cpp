@@ -140,6 +140,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     load->add_flag("--keep-baud", options.keepBaud, "rychlost modulu nemění");
     auto* diff = config->add_subcommand("diff", "porovná modul s profilem");
     diff->add_option("FILE", options.file, "soubor profilu (- = vstup)")->required()->type_name("");
+    diff->add_flag("--keep-address", options.keepAddress, "adresu nesrovnává");
+    diff->add_flag("--keep-baud", options.keepBaud, "rychlost nesrovnává");
     auto* set = config->add_subcommand("set", "změní pojmenovaná nastavení");
     set->add_option("NAME=VALUE", options.assignments, "nastavení a nová hodnota")
         ->required()

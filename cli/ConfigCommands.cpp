@@ -141,6 +141,12 @@ bool TouchesAddressOrBaud(const std::vector<Change>& changes) {
     return false;
 }
 
+// Whether --keep-address or --keep-baud leaves the setting as the module has it.
+bool IsKept(const Options& options, const TSetting& setting) {
+    const std::string_view name = setting.name;
+    return (options.keepAddress && name == "address") || (options.keepBaud && name == "baud");
+}
+
 constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příštího zapnutí modulu.";
 
 int Show(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
@@ -191,8 +197,7 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
     config::ApplyProfileValues(before, image);
     std::vector<const TSetting*> settings;
     for (const TSetting* setting : WriteOrder()) {
-        const std::string_view name = setting->name;
-        if ((options.keepAddress && name == "address") || (options.keepBaud && name == "baud")) {
+        if (IsKept(options, *setting)) {
             continue;
         }
         setting->set(image, profile[IndexOf(setting)]);
@@ -222,7 +227,14 @@ int Diff(const Options& options, const TProfileValues& profile, Session& session
     if (!ReadAll(session, module, failure)) {
         return ReportFailure(err, failure);
     }
-    const std::vector<Change> differences = Changes(module, profile);
+    // What load --keep-address or --keep-baud left as the module had it is not a difference.
+    TProfileValues expected = profile;
+    for (const TSetting& setting : config::Settings()) {
+        if (IsKept(options, setting)) {
+            expected[IndexOf(&setting)] = module[IndexOf(&setting)];
+        }
+    }
+    const std::vector<Change> differences = Changes(module, expected);
     if (options.json) {
         PrintJson(out, {{"file", options.file},
                         {"equal", differences.empty()},

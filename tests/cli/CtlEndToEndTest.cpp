@@ -274,6 +274,8 @@ TEST(CtlProfile, SavedFromOneModuleLoadsIntoTheNextAndDiffsEqual) {
     run = ctl({"config", "diff", profile}, 2);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "address: modul 2, profil 1\n");
+    run = ctl({"config", "diff", profile, "--keep-address"}, 2);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(ctl({"config", "set", "address=1"}, 2).status, 0);
     run = ctl({"config", "diff", profile}, 2);
     EXPECT_EQ(run.status, 0) << run.err;
