@@ -6,24 +6,34 @@
 namespace cli {
 
 bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& error) {
-    SetDefaults(&record);
     // Nothing may be sent to an address that the user did not give: the factory LAN address is
     // not one of them.
-    record.IpAddress.clear();
+    auto reset = [&record] {
+        SetDefaults(&record);
+        record.IpAddress.clear();
+    };
+    reset();
     if (options.settingsFile) {
         if (!LoadSettings(&record, *options.settingsFile)) {
             error = "soubor nastavení \"" + *options.settingsFile +
                     "\" nelze přečíst nebo neuvádí rozhraní";
             return false;
         }
-    } else if (!options.link) {
+    } else {
+        // The tool's own file is the base that the options override piece by piece.
         const std::string path = SettingsFilePath();
         if (path.empty() || !LoadSettings(&record, path)) {
-            error = "rozhraní není zadáno: použijte --link nebo --settings (soubor nastavení "
+            reset();
+            if (!options.link) {
+                error =
+                    "rozhraní není zadáno: použijte --link nebo --settings (soubor nastavení "
                     "nástroje " +
                     (path.empty() ? std::string("nemá místo") : "\"" + path + "\" nic neuvádí") +
                     ")";
-            return false;
+                return false;
+            }
+            // No file: the module's own factory address rather than the record's 0.
+            record.ModuleAddress = DefaultImage().Address;
         }
     }
     if (options.link) {
