@@ -2,6 +2,8 @@
 // The program data record: everything the tool knows about the current run. One record exists
 // per run; the main window owns it and every window works on it through a pointer.
 
+#include "data/LinkKinds.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,15 +29,6 @@ struct TConfigImage {
 // Parameter cells for a driver's Init: a 32-bit number or the address of a zero-terminated
 // Windows-1250 text, so one cell must hold a pointer.
 using TOpenParams = std::array<intptr_t, 16>;
-
-// Link kinds.
-enum : uint8_t {
-    kLinkCom = 0,
-    kLinkIsa = 1,
-    kLinkPci = 2,
-    kLinkUsb = 3,
-    kLinkLan = 4,
-};
 
 // A new record has every text empty and every number 0; SetDefaults gives it its defaults.
 // Texts are UTF-8.

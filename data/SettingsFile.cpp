@@ -37,9 +37,6 @@ constexpr const char* kNoInterface = "jkl";
 constexpr std::array<const char*, 5> kInterfaceNames = {"COMx", "KD-418", "KD-1418", "KS-1418",
                                                         "KN-1418"};
 
-// The driver libraries whose place tells a build tree or unpacked copy from an installed layout.
-constexpr std::array<const char*, 5> kDriverFileNames = {"LSER418.DLL", "LKD418.DLL", "LKD1418.DLL",
-                                                         "LKS1418.DLL", "LKN1418.DLL"};
 constexpr const char* kInstalledDriverDirectory = "../lib/rt417";
 constexpr const char* kUserSettingsFolder = "rt417";
 
@@ -65,9 +62,10 @@ bool IsDirectory(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 
+// The driver libraries' place tells a build tree or unpacked copy from an installed layout.
 bool HoldsDriverLibrary(const std::string& directory) {
-    for (const char* name : kDriverFileNames) {
-        if (IsFile(Join(directory, name))) {
+    for (uint8_t kind = 0; kind < kLinkKindCount; ++kind) {
+        if (IsFile(Join(directory, DriverFileName(kind)))) {
             return true;
         }
     }

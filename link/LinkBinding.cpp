@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kKindCount = 5;
-
 struct TLinkEntries {
     rt417_version_fn version = nullptr;
     rt417_init_param_fn initParam = nullptr; // kinds 0 and 1
@@ -40,14 +38,9 @@ TBindingState& State() {
     return state;
 }
 
-const char* const kFileNames[kKindCount] = {"LSER418.DLL", "LKD418.DLL", "LKD1418.DLL",
-                                            "LKS1418.DLL", "LKN1418.DLL"};
-const char* const kPrefixes[kKindCount] = {"LSER418_", "LKD418_", "LKD1418_", "LKS1418_",
-                                           "LKN1418_"};
-
 template <typename Fn>
 Fn Entry(const platform::SharedLibrary& library, uint8_t kind, const char* name) {
-    const std::string symbol = std::string(kPrefixes[kind]) + name;
+    const std::string symbol = DriverEntryPrefix(kind) + name;
     return reinterpret_cast<Fn>(library.Symbol(symbol.c_str()));
 }
 
@@ -92,20 +85,21 @@ uint32_t CallInit(const TLinkEntries& entries, uint8_t kind, uint32_t* handle,
 }
 
 bool IsBindingCode(uint32_t code) {
-    return (code >= kResultLoadFailed && code < kResultLoadFailed + kKindCount) ||
-           (code >= kResultBadLibrary && code < kResultBadLibrary + kKindCount);
+    return (code >= kResultLoadFailed && code < kResultLoadFailed + kLinkKindCount) ||
+           (code >= kResultBadLibrary && code < kResultBadLibrary + kLinkKindCount);
 }
 
 std::string BindingCodeText(uint32_t code) {
     if (code >= kResultBadLibrary)
-        return std::string("chybná knihovna ") + kFileNames[code - kResultBadLibrary];
-    return std::string("chyba inicializace knihovny ") + kFileNames[code - kResultLoadFailed];
+        return "chybná knihovna " + DriverFileName(static_cast<uint8_t>(code - kResultBadLibrary));
+    return "chyba inicializace knihovny " +
+           DriverFileName(static_cast<uint8_t>(code - kResultLoadFailed));
 }
 
 } // namespace
 
 std::string LinkLibraryFileName(uint8_t kind) {
-    return kind < kKindCount ? kFileNames[kind] : std::string();
+    return DriverFileName(kind);
 }
 
 void LinkSetLibraryDirectory(const std::string& directory) {
@@ -116,11 +110,11 @@ uint32_t LinkInit(uint8_t kind, uint32_t* handle, const TOpenParams& params) {
     TOpenParams privateParams = params;
     TBindingState& state = State();
     LetGoOfBoundLibrary(state);
-    if (kind >= kKindCount)
+    if (kind >= kLinkKindCount)
         return kResultNotBound;
 
     const std::string file =
-        LocateLibrary(kFileNames[kind], ProcessLibrarySearch(state.onlyDirectory));
+        LocateLibrary(DriverFileName(kind), ProcessLibrarySearch(state.onlyDirectory));
     if (file.empty() || !state.library.Open(file))
         return kResultLoadFailed + kind;
 
@@ -138,7 +132,7 @@ uint32_t LinkInit(uint8_t kind, uint32_t* handle, const TOpenParams& params) {
 uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t timing,
                        uint32_t mode) {
     const TLinkEntries& entries = State().entries;
-    if (kind >= kKindCount || !entries.setConfig)
+    if (kind >= kLinkKindCount || !entries.setConfig)
         return kResultNotBound;
     return entries.setConfig(handle, baud, timing, mode);
 }
@@ -146,14 +140,14 @@ uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t ti
 uint32_t LinkSend(uint8_t kind, uint32_t handle, const TTransferBlock& request,
                   TTransferBlock& answer, uint32_t* status, uint32_t* result) {
     const TLinkEntries& entries = State().entries;
-    if (kind >= kKindCount || !entries.send)
+    if (kind >= kLinkKindCount || !entries.send)
         return kResultNotBound;
     return entries.send(handle, request.data(), answer.data(), status, result);
 }
 
 uint32_t LinkDone(uint8_t kind, uint32_t* handle) {
     TBindingState& state = State();
-    if (kind >= kKindCount || !state.entries.done)
+    if (kind >= kLinkKindCount || !state.entries.done)
         return kResultNotBound;
     const uint32_t result = state.entries.done(handle);
     state.entries = TLinkEntries{};
@@ -165,7 +159,7 @@ uint32_t LinkDone(uint8_t kind, uint32_t* handle) {
 uint32_t LinkErrorText(uint8_t kind, uint32_t code, TTextBuffer& buffer) {
     if (code < kResultLoadFailed) {
         const TLinkEntries& entries = State().entries;
-        if (kind >= kKindCount || !entries.error)
+        if (kind >= kLinkKindCount || !entries.error)
             return kResultNotBound;
         return entries.error(code, buffer.data());
     }

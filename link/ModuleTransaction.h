@@ -1,28 +1,10 @@
 #pragma once
 // One request to the module and its answer; the only routine that sends anything to a module.
 
+#include "drivers/core/ModuleCommands.h"
 #include "link/LinkBinding.h"
 
 #include <cstdint>
-
-// Module commands.
-enum : uint8_t {
-    kCmdReadLive = 0,
-    kCmdWriteLive = 1,
-    kCmdReadStatus = 100,
-    kCmdClearStatus = 101,
-    kCmdRegisterRead = 102,
-    kCmdRegisterWrite = 103,
-    kCmdIdentRead = 200,
-};
-
-// Indexes of the live values.
-enum : uint8_t {
-    kLiveFrequency = 0,
-    kLivePeriod = 1,
-    kLiveConverted = 2,
-    kLiveDigitalIo = 64,
-};
 
 // Handle 0 sends nothing and leaves result and d0-d4 as given. Otherwise result is the low 8
 // bits of the outcome (255 for a failure whose low 8 bits are 0), and d0-d4 the answer's bytes

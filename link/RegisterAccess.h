@@ -1,15 +1,10 @@
 #pragma once
 // Reading and writing one module register (one byte), each write checked by reading it back.
 
+#include "link/LinkTarget.h"
+
 #include <cstdint>
 #include <functional>
-
-// Where the transactions of one operation go: taken once when the operation starts.
-struct TLinkTarget {
-    uint8_t kind = 0;
-    uint32_t handle = 0;
-    uint8_t address = 0;
-};
 
 // The result code of a register read (command 102, D1 = D2 = register); value is D3 of the
 // answer on success and untouched otherwise.

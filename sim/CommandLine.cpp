@@ -45,13 +45,13 @@ bool ParseBusModule(const std::string& text, BusModuleOptions& out, std::string&
             error = "--module: expected baud=BD or state=FILE, got \"" + item + "\"";
             return false;
         }
-        const auto rate = std::find(kBaudRates.begin(), kBaudRates.end(),
-                                    ParseUnsigned(item.substr(5), UINT32_MAX, number) ? number : 0);
-        if (rate == kBaudRates.end()) {
+        const uint32_t rate = ParseUnsigned(item.substr(5), UINT32_MAX, number) ? number : 0;
+        const uint8_t index = BaudIndexFromRate(rate);
+        if (BaudRateFromIndex(index) != rate) {
             error = "--module: baud must be one of 600, 1200, ... 115200, got \"" + item + "\"";
             return false;
         }
-        result.baudIndex = static_cast<uint8_t>(rate - kBaudRates.begin());
+        result.baudIndex = index;
     }
     out = result;
     return true;

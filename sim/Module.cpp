@@ -3,7 +3,7 @@
 #include "sim/DecimalEncoding.h"
 #include "sim/LiveSignals.h"
 // The command codes and live-value indexes, as the tool sends them.
-#include "link/ModuleTransaction.h"
+#include "drivers/core/ModuleCommands.h"
 
 namespace sim {
 
@@ -173,8 +173,10 @@ void Module::Tick(double now) {
         return;
     }
     for (int i = 0; i < 3; ++i) {
-        const double act = Limit(static_cast<uint8_t>(kRegActLimit0 + 8 * i));
-        const double deact = Limit(static_cast<uint8_t>(kRegDeactLimit0 + 8 * i));
+        const double act =
+            Limit(static_cast<uint8_t>(kRegActLimit0 + config::kOutputBlockStride * i));
+        const double deact =
+            Limit(static_cast<uint8_t>(kRegDeactLimit0 + config::kOutputBlockStride * i));
         bool& on = comparatorOn_[i];
         if (act >= deact) {
             if (*value >= act) {
@@ -196,7 +198,7 @@ uint8_t Module::Outputs(double now) {
     Tick(now);
     uint8_t logical = writtenOutputs_;
     for (int i = 0; i < 3; ++i) {
-        if (registers_[kRegOutFunction0 + 8 * i] & 1) {
+        if (registers_[kRegOutFunction0 + config::kOutputBlockStride * i] & 1) {
             const uint8_t bit = static_cast<uint8_t>(1u << i);
             logical = static_cast<uint8_t>(comparatorOn_[i] ? (logical | bit) : (logical & ~bit));
         }

@@ -1,42 +1,32 @@
 #pragma once
-// The module's 64 one-byte registers: their numbers and the factory image, which is the tool's
-// default configuration.
+// The module's 64 one-byte registers and their factory contents, which are the tool's default
+// configuration image mapped through the settings table.
 
-#include <array>
-#include <cstdint>
+#include "config/BaudTable.h"
+#include "config/RegisterMap.h"
+#include "config/Settings.h"
 
 namespace sim {
 
-inline constexpr std::size_t kRegisterCount = 64;
-using RegisterFile = std::array<uint8_t, kRegisterCount>;
+using config::kRegisterCount;
+using RegisterFile = config::TRegisterFile;
 
-enum : uint8_t {
-    kRegFreqRange = 0,
-    kRegK1 = 2, // low byte; the high byte follows
-    kRegK2 = 5,
-    kRegOutFunction0 = 8, // output i: function at 8 + 8i
-    kRegDeactLimit0 = 10, // output i: 10 + 8i .. 12 + 8i, least significant byte first
-    kRegActLimit0 = 13,   // output i: 13 + 8i .. 15 + 8i
-    kRegDoutInitial = 32,
-    kRegDinNegation = 33,
-    kRegDoutNegation = 34,
-    kRegBaudIndex = 62,
-    kRegAddress = 63,
-};
+using config::kRegActLimit0;
+using config::kRegAddress;
+using config::kRegBaudIndex;
+using config::kRegDeactLimit0;
+using config::kRegDinNegation;
+using config::kRegDoutInitial;
+using config::kRegDoutNegation;
+using config::kRegFreqRange;
+using config::kRegK1;
+using config::kRegK2;
+using config::kRegOutFunction0;
 
-inline constexpr uint8_t kBaudIndexCount = 9;
-inline constexpr std::array<uint32_t, kBaudIndexCount> kBaudRates = {
-    600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+using config::kBaudIndexCount;
 
 inline RegisterFile FactoryRegisters() {
-    RegisterFile r{};
-    r[kRegAddress] = 1;
-    r[kRegBaudIndex] = 4;
-    r[kRegK1] = 1;
-    r[kRegK2] = 1;
-    r[kRegDinNegation] = 0xFF;
-    r[kRegDoutNegation] = 0xFF;
-    return r;
+    return config::RegistersOf(DefaultImage());
 }
 
 } // namespace sim

@@ -3,7 +3,7 @@
 #include "sim/PrintableText.h"
 #include "sim/StateFile.h"
 
-#include "link/ModuleTransaction.h"
+#include "drivers/core/ModuleCommands.h"
 
 #include <poll.h>
 
@@ -252,7 +252,7 @@ Simulator::BusModule* Simulator::Addressee(uint8_t address, std::optional<uint32
         atAddress = true;
         // At another baud rate a real module would hear only noise.
         const uint8_t index = m.module.BaudIndex();
-        if (!lineBaud || (index < kBaudRates.size() && *lineBaud == kBaudRates[index])) {
+        if (!lineBaud || (index < kBaudIndexCount && *lineBaud == BaudRateFromIndex(index))) {
             return &m;
         }
     }

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (std::size_t i = 0; i < simulator.ModuleCount(); ++i) {
-        if (simulator.ActiveBaudIndex(i) >= sim::kBaudRates.size()) {
+        if (simulator.ActiveBaudIndex(i) >= sim::kBaudIndexCount) {
             std::cerr << "rt417-sim: warning: baud index " << unsigned(simulator.ActiveBaudIndex(i))
                       << " in the state file is outside 0-8; the serial line will not be "
                          "answered\n";

@@ -3,6 +3,7 @@
 
 #include "tests/e2e/DriverLink.h"
 
+#include "config/BaudTable.h"
 #include "drivers/core/DriverCodes.h"
 #include "drivers/core/SerialTransport.h"
 #include "drivers/core/UdpInitCells.h"
@@ -84,8 +85,8 @@ TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
 // their default time-outs: at 600 Bd a serial exchange may take 439 ms.
 TEST(LateFault, DefaultDelayIsPastEveryDefaultDeadline) {
     const uint32_t lateMs = sim::FaultOptions{}.lateMilliseconds;
-    for (const uint32_t baud : sim::kBaudRates) {
-        EXPECT_GT(lateMs, drivers::SerialExchangeTime(baud).count()) << baud << " Bd";
+    for (const config::TBaudRow& row : config::kBaudTable) {
+        EXPECT_GT(lateMs, drivers::SerialExchangeTime(row.rate).count()) << row.rate << " Bd";
     }
     EXPECT_GT(lateMs, drivers::kDefaultUdpTimeoutMs);
 }

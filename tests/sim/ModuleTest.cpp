@@ -36,25 +36,11 @@ double Decode(const AnswerFrame& a) {
 
 TEST(Module, FactoryRegistersAreTheToolsDefaultImage) {
     Module m;
+    const config::TRegisterFile expected = config::RegistersOf(DefaultImage());
     for (int reg = 0; reg < 64; ++reg) {
-        uint8_t expected = 0;
-        switch (reg) {
-        case 2:
-        case 5:
-        case 63:
-            expected = 1;
-            break;
-        case 33:
-        case 34:
-            expected = 0xFF;
-            break;
-        case 62:
-            expected = 4;
-            break;
-        }
         const AnswerFrame a = ReadRegister(m, static_cast<uint8_t>(reg));
         ASSERT_EQ(a.status, drivers::kModuleDone) << reg;
-        EXPECT_EQ(a.d[3], expected) << "register " << reg;
+        EXPECT_EQ(a.d[3], expected[reg]) << "register " << reg;
     }
     EXPECT_EQ(m.Address(), 1);
     EXPECT_EQ(m.BaudIndex(), 4);

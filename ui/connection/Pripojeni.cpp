@@ -1,5 +1,6 @@
 #include "ui/connection/Pripojeni.h"
 
+#include "config/BaudTable.h"
 #include "data/ProgramData.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
@@ -8,7 +9,6 @@
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
 #include "ui/common/SingleLineEdit.h"
-#include "ui/connection/BaudTables.h"
 #include "ui_Pripojeni.h"
 
 #include <QPalette>

@@ -1,5 +1,6 @@
 #include "ui/live/OkamFrek.h"
 
+#include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
 #include "ui_OkamFrek.h"
@@ -15,6 +16,10 @@ constexpr int kPollMs = 500;
 
 TForm3::TForm3(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
+    // The captions come from the table rt417ctl prints too.
+    ui->Label1->setText(QString::fromUtf8(kFrequencyCaption));
+    ui->Label2->setText(QString::fromUtf8(kPeriodCaption));
+    ui->Label3->setText(QString::fromUtf8(kConvertedCaption));
     FinishForm(ui->StatusBar1, ui->Button2);
 
     Timer1 = CreateTimer1(kPollMs);

@@ -1,8 +1,10 @@
 #include "ui/live/StatReg.h"
 
+#include "data/LiveCaptions.h"
 #include "link/ModuleTransaction.h"
 #include "ui_StatReg.h"
 
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -14,6 +16,11 @@ constexpr int kFirstValueLabel = 33;
 
 TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm15>()) {
     ui->setupUi(this);
+    // The bits' captions come from the table rt417ctl prints too.
+    const std::vector<QLabel*> captions = NumberedLabels(1, 32);
+    for (std::size_t bit = 0; bit < captions.size(); ++bit) {
+        captions[bit]->setText(QString::fromUtf8(kStatusBitCaptions[bit]));
+    }
     FinishForm(ui->StatusBar1, ui->Button1);
     for (int column = 0; column < 4; ++column) {
         columns[column] = NumberedLabels(kFirstValueLabel + 8 * column, 8);

@@ -1,5 +1,5 @@
 #pragma once
-// The module's bus address and baud rate (registers 63 and 62).
+// The module's bus address and baud rate (registers 63 and 62, in that order).
 
 #include "ui/settings/SettingsDialog.h"
 
@@ -16,8 +16,6 @@ public:
     explicit TForm12(QWidget* parent = nullptr);
     ~TForm12() override;
 
-    void PrectiData(TConfigImage& image) override;
-    void ZapisData(const TConfigImage& image) override;
     void PrectiOkno(TConfigImage& image) override;
     void ZapisOkno(const TConfigImage& image) override;
 

@@ -19,8 +19,6 @@ public:
     explicit TForm14(QWidget* parent = nullptr);
     ~TForm14() override;
 
-    void PrectiData(TConfigImage& image) override;
-    void ZapisData(const TConfigImage& image) override;
     void PrectiOkno(TConfigImage& image) override;
     void ZapisOkno(const TConfigImage& image) override;
 

@@ -25,8 +25,6 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    void PrectiData(TConfigImage& image) override;
-    void ZapisData(const TConfigImage& image) override;
     void PrectiOkno(TConfigImage& image) override;
     void ZapisOkno(const TConfigImage& image) override;
 

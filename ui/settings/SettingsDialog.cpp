@@ -26,7 +26,9 @@ void SettingsDialog::SetData(TData* data) {
     Data = data;
 }
 
-void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl) {
+void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl,
+                                  const config::TTransferPlan& plan) {
+    plan_ = &plan;
     setFixedSize(size());
     firstControl_ = firstControl;
     const std::pair<const char*, void (SettingsDialog::*)()> buttons[] = {
@@ -115,7 +117,7 @@ bool SettingsDialog::ConnectionTest() {
     if (Data == nullptr) {
         return false;
     }
-    if (!Data->Connected || Data->LinkHandle == 0) {
+    if (!LinkTargetOf(*Data)) {
         ShowStatus(QString::fromUtf8(kNotConnected));
         return false;
     }
@@ -123,10 +125,47 @@ bool SettingsDialog::ConnectionTest() {
 }
 
 std::optional<TLinkTarget> SettingsDialog::TakeLinkTarget() const {
-    if (Data == nullptr || !Data->Connected || Data->LinkHandle == 0) {
+    if (Data == nullptr) {
         return std::nullopt;
     }
-    return TLinkTarget{Data->LinkKind, Data->LinkHandle, Data->ModuleAddress};
+    return LinkTargetOf(*Data);
+}
+
+// The handle and the address are taken once, when the operation starts.
+void SettingsDialog::PrectiData(TConfigImage& image) {
+    const std::optional<TLinkTarget> target = TakeLinkTarget();
+    if (!target) {
+        return;
+    }
+    ShowOutcome(Transfer::Reading, *target,
+                config::ReadGroup(*target, *plan_, image, Pacing(Transfer::Reading)));
+}
+
+void SettingsDialog::ZapisData(const TConfigImage& image) {
+    const std::optional<TLinkTarget> target = TakeLinkTarget();
+    if (!target) {
+        return;
+    }
+    ShowOutcome(Transfer::Writing, *target,
+                config::WriteGroup(*target, *plan_, image, Pacing(Transfer::Writing)));
+}
+
+config::TTransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
+    return {[this, transfer](int percent) { ShowProgress(transfer, percent); },
+            &LetMessagesRunAndPause};
+}
+
+void SettingsDialog::ShowOutcome(Transfer transfer, const TLinkTarget& target,
+                                 const config::TTransferResult& result) {
+    if (result.code != 0) {
+        ShowStatus(QStringLiteral(" ") +
+                   QString::fromStdString(MessageText(target.kind, result.code)));
+    } else if (result.mismatch) {
+        ShowStatus(QStringLiteral(" ") + QString::fromUtf8(kWriteMismatchText));
+    } else {
+        ShowStatus(QString::fromUtf8(transfer == Transfer::Reading ? " Konfigurace přečtena."
+                                                                   : " Konfigurace zapsána."));
+    }
 }
 
 QString SettingsDialog::StatusText(int panel) const {
@@ -148,38 +187,6 @@ void SettingsDialog::ShowProgress(Transfer transfer, int percent) {
                                    ? " Probíhá čtení konfigurace z modulu ("
                                    : " Probíhá zápis konfigurace do modulu (";
     ShowStatus(QString::fromUtf8(prefix) + QString::number(percent) + QStringLiteral(" %)"));
-}
-
-void SettingsDialog::ShowFinished(Transfer transfer) {
-    ShowStatus(QString::fromUtf8(transfer == Transfer::Reading ? " Konfigurace přečtena."
-                                                               : " Konfigurace zapsána."));
-}
-
-void SettingsDialog::ShowLinkError(const TLinkTarget& target, uint8_t code) {
-    ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target.kind, code)));
-}
-
-bool SettingsDialog::ReadRegister(const TLinkTarget& target, uint8_t reg, uint8_t& value) {
-    const uint8_t code = RegisterRead(target, reg, value);
-    if (code != 0) {
-        ShowLinkError(target, code);
-        return false;
-    }
-    return true;
-}
-
-bool SettingsDialog::WriteRegister(const TLinkTarget& target, uint8_t reg, uint8_t value) {
-    const TRegisterWriteResult result =
-        RegisterWrite(target, reg, value, ReadBackRequest::Zero, &LetMessagesRunAndPause);
-    if (result.code != 0) {
-        ShowLinkError(target, result.code);
-        return false;
-    }
-    if (result.mismatch) {
-        ShowStatus(QStringLiteral(" ") + QString::fromUtf8(kWriteMismatchText));
-        return false;
-    }
-    return true;
 }
 
 void SettingsDialog::LetMessagesRunAndPause() {

@@ -4,8 +4,8 @@
 // the one-panel status bar through which every operation reports its outcome. A dialog adds its
 // form and its four operations on the working image.
 
+#include "config/GroupTransfer.h"
 #include "data/ProgramData.h"
-#include "link/RegisterAccess.h"
 #include "ui/common/HeldClose.h"
 
 #include <QDialog>
@@ -23,10 +23,12 @@ class SettingsDialog : public QDialog {
 public:
     void SetData(TData* data);
 
-    // Reads the dialog's registers from the module into the image, stopping at the first failure.
-    virtual void PrectiData(TConfigImage& image) = 0;
-    // Writes the dialog's fields of (a copy of) the image to the module, each byte read back.
-    virtual void ZapisData(const TConfigImage& image) = 0;
+    // Reads the dialog's registers from the module into the image along the dialog's transfer
+    // plan, stopping at the first failure.
+    virtual void PrectiData(TConfigImage& image);
+    // Writes the dialog's fields of (a copy of) the image to the module along the plan, each
+    // byte read back.
+    virtual void ZapisData(const TConfigImage& image);
     // Takes the window's values into the image; the outcome is the status text alone.
     virtual void PrectiOkno(TConfigImage& image) = 0;
     // Puts the image's values into the window.
@@ -57,23 +59,15 @@ protected:
     explicit SettingsDialog(QWidget* parent);
 
     // Called by the dialog after its form is set up: fixes the size, wires Button1-Button4,
-    // puts one panel into StatusBar1 and names the first control of the tab order.
-    void SetUpPattern(int statusPanelWidth, QWidget* firstControl);
+    // puts one panel into StatusBar1, names the first control of the tab order and the
+    // registers the dialog reads and writes.
+    void SetUpPattern(int statusPanelWidth, QWidget* firstControl,
+                      const config::TTransferPlan& plan);
 
     void ShowStatus(const QString& text);
-    void ShowProgress(Transfer transfer, int percent);
-    void ShowFinished(Transfer transfer);
-    void ShowLinkError(const TLinkTarget& target, uint8_t code);
     // True when the status text reports success: exactly one character.
     bool StatusIsSuccess() const;
 
-    // Where this operation's transactions go, or nothing (and no text) without a usable link.
-    std::optional<TLinkTarget> TakeLinkTarget() const;
-    // A register read that shows the link's message when it fails; true when it succeeded.
-    bool ReadRegister(const TLinkTarget& target, uint8_t reg, uint8_t& value);
-    // A register write and its read-back with the message run and pause between them; shows
-    // the failure, if any; true when the value was written and confirmed.
-    bool WriteRegister(const TLinkTarget& target, uint8_t reg, uint8_t value);
     // Lets pending window messages run, then pauses 1 ms.
     static void LetMessagesRunAndPause();
 
@@ -83,7 +77,15 @@ protected:
 
 private:
     bool ConnectionTest();
+    // Where this operation's transactions go, or nothing (and no text) without a usable link.
+    std::optional<TLinkTarget> TakeLinkTarget() const;
+    config::TTransferCallbacks Pacing(Transfer transfer);
+    void ShowProgress(Transfer transfer, int percent);
+    // The final text of a transfer: finished, the link's message or the mismatch text.
+    void ShowOutcome(Transfer transfer, const TLinkTarget& target,
+                     const config::TTransferResult& result);
 
+    const config::TTransferPlan* plan_ = nullptr;
     TConfigImage working_{};
     QLabel* statusPanel_ = nullptr;
     QWidget* firstControl_ = nullptr;

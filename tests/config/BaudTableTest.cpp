@@ -1,4 +1,4 @@
-#include "ui/connection/BaudTables.h"
+#include "config/BaudTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/settings/TextToIntInRange.h"
+#include "config/TextToIntInRange.h"
 
 #include "platform/IntText.h"
 

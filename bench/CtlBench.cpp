@@ -1,0 +1,253 @@
+// rt417ctl against its floors, on 127.0.0.1, in interleaved pairs so that the load of a shared
+// machine falls on both sides of each pair alike.
+//
+//   scan         rt417ctl scan of addresses 0-255 over UDP with --timeout 20, run as a program,
+//                against one simulated module at address 1 (255 addresses time out)
+//     floor      the same requests sent bare from this process to the same simulator, each
+//                waiting for its answer or its 20 ms
+//     target     at most 1.1 x the sum of its time-outs (255 x 20 ms)
+//   config show  the command's own work (link opened, module identified, the whole
+//                configuration read and printed as a profile), run in this process
+//     floor      its transactions (3 identification reads, one read per register) sent bare
+//     target     at most 1.2 x its bare transactions. Opening and closing the link loads and
+//                unloads the driver library, which no bare exchange does and which costs about
+//                half of the 34 exchanges on 127.0.0.1: it is timed on its own in each pair
+//                (LinkInit, LinkSetConfig, LinkDone) and reported, and the figure held against
+//                the target is the command less that time.
+//
+// Each figure is the median of the pairs' ratios, with the least and greatest beside it.
+
+#include "bench/ChildProcess.h"
+#include "bench/Figure.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/LinkSetup.h"
+#include "config/TransferPlan.h"
+#include "drivers/core/FileDescriptor.h"
+#include "drivers/core/Frame.h"
+#include "link/LinkBinding.h"
+#include "link/ModuleTransaction.h"
+#include "tests/fixtures/RunningSimulator.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTimeoutMs = 20;
+constexpr int kScanPairs = 5;
+constexpr int kShowPairs = 200;
+
+double Seconds(int64_t ns) {
+    return static_cast<double>(ns) / 1e9;
+}
+
+// A UDP socket connected to the simulator, sending requests as frames with nothing around them.
+class BareLink {
+public:
+    explicit BareLink(uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    // One request; true when its answer came within timeoutMs.
+    bool Exchange(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5> d,
+                  int timeoutMs) {
+        drivers::RequestFrame request;
+        request.address = address;
+        request.sequence = ++sequence_;
+        request.command = command;
+        request.index = index;
+        request.d = d;
+        const auto bytes = drivers::EncodeRequest(request);
+        ::send(fd_.Get(), bytes.data(), bytes.size(), 0);
+        const int64_t deadline = MonotonicNanoseconds() + int64_t(timeoutMs) * 1000000;
+        while (true) {
+            const int64_t left = deadline - MonotonicNanoseconds();
+            pollfd p{fd_.Get(), POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>((left + 999999) / 1000000)) <= 0) {
+                return false;
+            }
+            uint8_t answer[64];
+            const ssize_t n = ::recv(fd_.Get(), answer, sizeof answer, 0);
+            drivers::AnswerFrame frame;
+            if (n > 0 && drivers::DecodeAnswer(answer, static_cast<std::size_t>(n), address,
+                                               sequence_, frame) == drivers::FrameError::None) {
+                return true;
+            }
+        }
+    }
+
+private:
+    drivers::FileDescriptor fd_;
+    uint8_t sequence_ = 0;
+};
+
+struct Ratios {
+    std::vector<double> values;
+    void Report(const std::string& key, double target) const {
+        if (values.empty()) {
+            std::printf("%s: not measured\n", key.c_str());
+            return;
+        }
+        const double least = *std::min_element(values.begin(), values.end());
+        const double greatest = *std::max_element(values.begin(), values.end());
+        const double median = Summarise(values).median;
+        std::printf("%s = %.3f (least %.3f, greatest %.3f, %zu pairs", key.c_str(), median, least,
+                    greatest, values.size());
+        if (target > 0) {
+            std::printf("; target at most %.2f", target);
+        }
+        std::printf(")\n");
+        PrintFigure(key, median, "x");
+    }
+};
+
+// The identification reads of one address, as the scan makes them: the first one tells
+// whether a module is there.
+void BareScan(BareLink& link) {
+    for (unsigned address = 0; address <= 255; ++address) {
+        if (link.Exchange(static_cast<uint8_t>(address), kCmdIdentRead, 0, {}, kTimeoutMs)) {
+            link.Exchange(static_cast<uint8_t>(address), kCmdIdentRead, 1, {}, kTimeoutMs);
+            link.Exchange(static_cast<uint8_t>(address), kCmdIdentRead, 2, {}, kTimeoutMs);
+        }
+    }
+}
+
+void MeasureScan(RunningSimulator& module) {
+    const std::string ctl = std::string(RT417_BIN_DIR) + "/rt417ctl";
+    const std::vector<std::string> args = {ctl,
+                                           "--link",
+                                           "lan:127.0.0.1:" + std::to_string(module.Port()),
+                                           "scan",
+                                           "--addresses",
+                                           "0-255",
+                                           "--timeout",
+                                           std::to_string(kTimeoutMs)};
+    // 255 addresses without a module, each one time-out.
+    const double timeouts = 255 * kTimeoutMs / 1000.0;
+    BareLink bare(module.Port());
+    Ratios overTimeouts;
+    Ratios overBare;
+    for (int pair = 0; pair < kScanPairs; ++pair) {
+        const ChildRun run = RunChild(ctl, args, {}, std::chrono::seconds(60));
+        if (!run.Succeeded() ||
+            run.output.find("adresa 1, 9600 Bd: RT417SIM") == std::string::npos) {
+            std::printf("scan failed: %s%s\n", run.error.c_str(), run.output.c_str());
+            return;
+        }
+        const int64_t start = MonotonicNanoseconds();
+        BareScan(bare);
+        const double bareSeconds = Seconds(MonotonicNanoseconds() - start);
+        const double scanSeconds = Seconds(run.endNs - run.startNs);
+        std::printf("pair %d: scan %.3f s, bare %.3f s, time-outs %.3f s\n", pair + 1, scanSeconds,
+                    bareSeconds, timeouts);
+        overTimeouts.values.push_back(scanSeconds / timeouts);
+        overBare.values.push_back(scanSeconds / bareSeconds);
+    }
+    overTimeouts.Report("ctl_scan_over_timeouts", 1.1);
+    overBare.Report("ctl_scan_over_bare", 1.1);
+}
+
+// What config show sends: the identification, then one read per register of every setting.
+void BareConfigShow(BareLink& link) {
+    for (uint8_t index = 0; index < 3; ++index) {
+        link.Exchange(1, kCmdIdentRead, index, {}, 1000);
+    }
+    for (const config::TTransferStep& step : config::WholeConfigurationPlan().steps) {
+        const uint8_t reg = step.Register();
+        link.Exchange(1, kCmdRegisterRead, 0, {0, reg, reg, 0, 0}, 1000);
+    }
+}
+
+void MeasureConfigShow(RunningSimulator& module) {
+    LinkSetLibraryDirectory(RT417_BIN_DIR);
+    const std::string link = "lan:127.0.0.1:" + std::to_string(module.Port());
+    const char* argv[] = {"rt417ctl", "--link", link.c_str(), "--address", "1", "config", "show"};
+    cli::Options options;
+    std::ostringstream ignored;
+    if (cli::ParseCommandLine(7, argv, options, ignored, ignored)) {
+        std::printf("config show: command line refused\n");
+        return;
+    }
+    TData record;
+    std::string error;
+    if (!cli::MakeLinkRecord(options.link, record, error)) {
+        std::printf("config show: %s\n", error.c_str());
+        return;
+    }
+    static const char kLoopback[] = "127.0.0.1";
+    TOpenParams cells{};
+    cells[0] = reinterpret_cast<intptr_t>(kLoopback);
+    cells[1] = module.Port();
+    cells[2] = static_cast<intptr_t>(record.UdpTimeout);
+    BareLink bare(module.Port());
+    Ratios whole;
+    Ratios lessOpening;
+    std::vector<double> showUs;
+    std::vector<double> bareUs;
+    std::vector<double> openingUs;
+    for (int pair = -1; pair < kShowPairs; ++pair) { // the first pair warms every side up
+        std::ostringstream out;
+        std::ostringstream err;
+        const int64_t start = MonotonicNanoseconds();
+        const int status = cli::RunCommand(options, record, out, err);
+        const int64_t shown = MonotonicNanoseconds();
+        BareConfigShow(bare);
+        const int64_t bared = MonotonicNanoseconds();
+        uint32_t handle = 0;
+        LinkInit(kLinkLan, &handle, cells);
+        LinkSetConfig(kLinkLan, handle, 9600, 13, 2);
+        LinkDone(kLinkLan, &handle);
+        const int64_t end = MonotonicNanoseconds();
+        if (status != 0) {
+            std::printf("config show failed: %s\n", err.str().c_str());
+            return;
+        }
+        if (pair < 0) {
+            continue;
+        }
+        const double show = static_cast<double>(shown - start);
+        const double bareTime = static_cast<double>(bared - shown);
+        const double opening = static_cast<double>(end - bared);
+        whole.values.push_back(show / bareTime);
+        lessOpening.values.push_back((show - opening) / bareTime);
+        showUs.push_back(show / 1e3);
+        bareUs.push_back(bareTime / 1e3);
+        openingUs.push_back(opening / 1e3);
+    }
+    std::printf("medians: config show %.0f us, bare transactions %.0f us, link opened and "
+                "closed %.0f us\n",
+                Summarise(showUs).median, Summarise(bareUs).median, Summarise(openingUs).median);
+    whole.Report("ctl_config_show_with_driver_load_over_bare", 0);
+    lessOpening.Report("ctl_config_show_over_bare", 1.2);
+}
+
+} // namespace
+
+// --show-only or --scan-only runs one of the two.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    RunningSimulator module;
+    if (!module.Ok()) {
+        std::printf("simulator did not start: %s\n", module.Error().c_str());
+        return 1;
+    }
+    if (only != "--scan-only") {
+        MeasureConfigShow(module);
+    }
+    if (only != "--show-only") {
+        MeasureScan(module);
+    }
+    return 0;
+}

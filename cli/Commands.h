@@ -1,0 +1,22 @@
+#pragma once
+// rt417ctl's commands. Each takes its options and output streams and gives the exit status.
+
+#include "cli/Options.h"
+#include "data/ProgramData.h"
+
+#include <ostream>
+
+namespace cli {
+
+// Runs the command of options over the link of record.
+int RunCommand(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+
+int RunIdent(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+int RunConfig(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+int RunInputs(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+int RunOutputs(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+int RunFreq(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+int RunStatus(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+int RunScan(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+
+} // namespace cli

@@ -1,0 +1,367 @@
+// config show, save, load, diff and set.
+
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "config/BaudTable.h"
+#include "config/GroupTransfer.h"
+#include "config/LinkSpec.h"
+#include "config/Profile.h"
+#include "platform/WholeFile.h"
+
+#include <ctime>
+#include <set>
+
+namespace cli {
+
+namespace {
+
+using config::TProfileValues;
+using config::TSetting;
+
+std::size_t IndexOf(const TSetting* setting) {
+    return static_cast<std::size_t>(setting - config::Settings().data());
+}
+
+Failure TransferFailure(const Session& session, const config::TTransferPlan& plan,
+                        const config::TTransferResult& result) {
+    if (result.code != 0) {
+        return session.FailureOf(result.code);
+    }
+    std::string where;
+    if (result.step < plan.steps.size()) {
+        const config::TTransferStep& step = plan.steps[result.step];
+        where = " (registr " + std::to_string(step.Register()) + ", nastavení " +
+                step.setting->name + ")";
+    }
+    return {0, "Chyba zápisu dat." + where};
+}
+
+// Every setting from the module.
+bool ReadAll(Session& session, TProfileValues& values, Failure& failure) {
+    TConfigImage image = DefaultImage();
+    const config::TTransferResult result = config::ReadConfiguration(session.Target(), image);
+    if (!result.Ok()) {
+        failure = TransferFailure(session, config::WholeConfigurationPlan(), result);
+        return false;
+    }
+    values = config::ProfileValuesOf(image);
+    return true;
+}
+
+// The given settings of image to the module, each byte read back.
+bool WriteSome(Session& session, const TConfigImage& image,
+               const std::vector<const TSetting*>& settings, Failure& failure) {
+    const config::TTransferResult result = config::WriteSettings(session.Target(), image, settings);
+    if (!result.Ok()) {
+        failure = TransferFailure(session, config::PlanFor(settings), result);
+        return false;
+    }
+    return true;
+}
+
+// The settings in the order a whole write takes them: address and baud rate last.
+std::vector<const TSetting*> WriteOrder() {
+    std::vector<const TSetting*> order;
+    for (const config::TTransferStep& step : config::WholeConfigurationPlan().steps) {
+        if (order.empty() || order.back() != step.setting) {
+            order.push_back(step.setting);
+        }
+    }
+    return order;
+}
+
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+std::string ProfileComment(const Session& session) {
+    const TData& record = session.Record();
+    const std::optional<config::LinkSpec> link = config::LinkSpecOf(record);
+    return "modul " + Printable(session.Ident()) + ", adresa " +
+           std::to_string(record.ModuleAddress) + ", " +
+           std::to_string(BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))) + " Bd" +
+           (link ? " (" + config::LinkSpecText(*link) + ")" : "") + ", přečteno " + Now();
+}
+
+nlohmann::json SettingsJson(const TProfileValues& values) {
+    nlohmann::json document = nlohmann::json::object();
+    for (const TSetting& setting : config::Settings()) {
+        document[setting.name] = SettingJson(setting, values[IndexOf(&setting)]);
+    }
+    return document;
+}
+
+// The settings whose values differ, as "name: old -> new" lines or a JSON object.
+struct Change {
+    const TSetting* setting;
+    uint32_t from;
+    uint32_t to;
+};
+
+std::vector<Change> Changes(const TProfileValues& from, const TProfileValues& to) {
+    std::vector<Change> changes;
+    for (const TSetting& setting : config::Settings()) {
+        const std::size_t i = IndexOf(&setting);
+        if (from[i] != to[i]) {
+            changes.push_back({&setting, from[i], to[i]});
+        }
+    }
+    return changes;
+}
+
+nlohmann::json ChangesJson(const std::vector<Change>& changes, const char* fromKey,
+                           const char* toKey) {
+    nlohmann::json document = nlohmann::json::object();
+    for (const Change& c : changes) {
+        document[c.setting->name] = {{fromKey, SettingJson(*c.setting, c.from)},
+                                     {toKey, SettingJson(*c.setting, c.to)}};
+    }
+    return document;
+}
+
+void PrintChanges(std::ostream& out, const std::vector<Change>& changes) {
+    for (const Change& c : changes) {
+        out << c.setting->name << ": " << config::SettingValueText(*c.setting, c.from) << " -> "
+            << config::SettingValueText(*c.setting, c.to) << '\n';
+    }
+}
+
+bool TouchesAddressOrBaud(const std::vector<Change>& changes) {
+    for (const Change& c : changes) {
+        if (std::string_view(c.setting->name) == "address" ||
+            std::string_view(c.setting->name) == "baud") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether --keep-address or --keep-baud leaves the setting as the module has it.
+bool IsKept(const Options& options, const TSetting& setting) {
+    const std::string_view name = setting.name;
+    return (options.keepAddress && name == "address") || (options.keepBaud && name == "baud");
+}
+
+constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příštího zapnutí modulu.";
+
+int Show(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
+    TProfileValues values{};
+    Failure failure;
+    if (!ReadAll(session, values, failure)) {
+        return ReportFailure(err, failure);
+    }
+    if (options.json) {
+        PrintJson(out, SettingsJson(values));
+    } else {
+        out << config::ProfileText(values, ProfileComment(session));
+    }
+    return kExitOk;
+}
+
+int Save(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
+    if (options.file == "-") {
+        return Show(options, session, out, err);
+    }
+    TProfileValues values{};
+    Failure failure;
+    if (!ReadAll(session, values, failure)) {
+        return ReportFailure(err, failure);
+    }
+    if (!platform::ReplaceWholeFile(options.file,
+                                    config::ProfileText(values, ProfileComment(session)))) {
+        // Not the module's fault and not wrong usage: the link side is fine, the file is not.
+        err << "rt417ctl: " << options.file << ": profil nelze zapsat\n";
+        return kExitFailed;
+    }
+    if (options.json) {
+        PrintJson(out, {{"file", options.file}, {"settings", SettingsJson(values)}});
+    } else {
+        out << "Profil uložen: " << options.file << '\n';
+    }
+    return kExitOk;
+}
+
+int Load(const Options& options, const TProfileValues& profile, Session& session, std::ostream& out,
+         std::ostream& err) {
+    TProfileValues before{};
+    Failure failure;
+    if (!ReadAll(session, before, failure)) {
+        return ReportFailure(err, failure);
+    }
+    TConfigImage image = DefaultImage();
+    config::ApplyProfileValues(before, image);
+    std::vector<const TSetting*> settings;
+    for (const TSetting* setting : WriteOrder()) {
+        if (IsKept(options, *setting)) {
+            continue;
+        }
+        setting->set(image, profile[IndexOf(setting)]);
+        settings.push_back(setting);
+    }
+    if (!WriteSome(session, image, settings, failure)) {
+        return ReportFailure(err, failure);
+    }
+    const std::vector<Change> changes = Changes(before, config::ProfileValuesOf(image));
+    if (options.json) {
+        PrintJson(out, {{"file", options.file}, {"changed", ChangesJson(changes, "from", "to")}});
+        return kExitOk;
+    }
+    PrintChanges(out, changes);
+    out << "Profil zapsán, každý bajt ověřen čtením"
+        << (changes.empty() ? "; modul beze změn." : ".") << '\n';
+    if (TouchesAddressOrBaud(changes)) {
+        out << kNextStart << '\n';
+    }
+    return kExitOk;
+}
+
+int Diff(const Options& options, const TProfileValues& profile, Session& session, std::ostream& out,
+         std::ostream& err) {
+    TProfileValues module{};
+    Failure failure;
+    if (!ReadAll(session, module, failure)) {
+        return ReportFailure(err, failure);
+    }
+    // What load --keep-address or --keep-baud left as the module had it is not a difference.
+    TProfileValues expected = profile;
+    for (const TSetting& setting : config::Settings()) {
+        if (IsKept(options, setting)) {
+            expected[IndexOf(&setting)] = module[IndexOf(&setting)];
+        }
+    }
+    const std::vector<Change> differences = Changes(module, expected);
+    if (options.json) {
+        PrintJson(out, {{"file", options.file},
+                        {"equal", differences.empty()},
+                        {"differences", ChangesJson(differences, "module", "profile")}});
+    } else if (differences.empty()) {
+        out << "Modul odpovídá profilu " << options.file << ".\n";
+    } else {
+        for (const Change& c : differences) {
+            out << c.setting->name << ": modul " << config::SettingValueText(*c.setting, c.from)
+                << ", profil " << config::SettingValueText(*c.setting, c.to) << '\n';
+        }
+    }
+    return differences.empty() ? kExitOk : kExitDifferent;
+}
+
+struct Assignment {
+    const TSetting* setting;
+    uint32_t value;
+};
+
+bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignment>& out,
+                      std::string& error) {
+    std::set<const TSetting*> seen;
+    for (const std::string& text : texts) {
+        const std::size_t equals = text.find('=');
+        if (equals == std::string::npos) {
+            error = "očekáváno NÁZEV=HODNOTA, nalezeno \"" + text + "\"";
+            return false;
+        }
+        const std::string name = text.substr(0, equals);
+        const TSetting* setting = config::FindSetting(name);
+        if (setting == nullptr) {
+            error = "neznámé nastavení \"" + name + "\"";
+            return false;
+        }
+        if (!seen.insert(setting).second) {
+            error = "nastavení \"" + name + "\" je uvedeno podruhé";
+            return false;
+        }
+        std::string reason;
+        const std::optional<uint32_t> value =
+            config::ParseSettingValue(*setting, text.substr(equals + 1), &reason);
+        if (!value) {
+            error = reason;
+            return false;
+        }
+        out.push_back({setting, *value});
+    }
+    return true;
+}
+
+int Set(const Options& options, const std::vector<Assignment>& assignments, Session& session,
+        std::ostream& out, std::ostream& err) {
+    std::vector<const TSetting*> settings;
+    for (const Assignment& a : assignments) {
+        settings.push_back(a.setting);
+    }
+    TConfigImage image = DefaultImage();
+    const config::TTransferPlan plan = config::PlanFor(settings);
+    const config::TTransferResult read = config::ReadGroup(session.Target(), plan, image);
+    if (!read.Ok()) {
+        return ReportFailure(err, TransferFailure(session, plan, read));
+    }
+    const TProfileValues before = config::ProfileValuesOf(image);
+    for (const Assignment& a : assignments) {
+        a.setting->set(image, a.value);
+    }
+    Failure failure;
+    if (!WriteSome(session, image, settings, failure)) {
+        return ReportFailure(err, failure);
+    }
+    std::vector<Change> changes;
+    for (const Assignment& a : assignments) {
+        changes.push_back({a.setting, before[IndexOf(a.setting)], a.value});
+    }
+    if (options.json) {
+        PrintJson(out, {{"set", ChangesJson(changes, "from", "to")}});
+        return kExitOk;
+    }
+    PrintChanges(out, changes);
+    if (TouchesAddressOrBaud(changes)) {
+        out << kNextStart << '\n';
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int RunConfig(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+    // Everything the user gave is checked before the link is opened: a bad profile or value
+    // sends nothing.
+    std::optional<TProfileValues> profile;
+    std::vector<Assignment> assignments;
+    if (options.command == Command::ConfigLoad || options.command == Command::ConfigDiff) {
+        std::string error;
+        profile = config::ReadProfileFile(options.file, error);
+        if (!profile) {
+            err << "rt417ctl: " << error << '\n';
+            return kExitUsage;
+        }
+    }
+    if (options.command == Command::ConfigSet) {
+        std::string error;
+        if (!ParseAssignments(options.assignments, assignments, error)) {
+            err << "rt417ctl: " << error << '\n';
+            return kExitUsage;
+        }
+    }
+    Session session(record);
+    Failure failure;
+    if (!session.Connect(failure)) {
+        return ReportFailure(err, failure);
+    }
+    switch (options.command) {
+    case Command::ConfigShow:
+        return Show(options, session, out, err);
+    case Command::ConfigSave:
+        return Save(options, session, out, err);
+    case Command::ConfigLoad:
+        return Load(options, *profile, session, out, err);
+    case Command::ConfigDiff:
+        return Diff(options, *profile, session, out, err);
+    case Command::ConfigSet:
+        return Set(options, assignments, session, out, err);
+    default:
+        return kExitUsage;
+    }
+}
+
+} // namespace cli

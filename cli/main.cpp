@@ -1,0 +1,25 @@
+// rt417ctl: the RT-417 module from the command line.
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/LinkSetup.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    cli::Options options;
+    if (const std::optional<int> status =
+            cli::ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
+        return *status;
+    }
+    options.scan.progress = ::isatty(STDERR_FILENO) == 1;
+    TData record;
+    std::string error;
+    if (!cli::MakeLinkRecord(options.link, record, error)) {
+        std::cerr << "rt417ctl: " << error << '\n';
+        return cli::kExitUsage;
+    }
+    return cli::RunCommand(options, record, std::cout, std::cerr);
+}

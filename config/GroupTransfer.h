@@ -1,0 +1,52 @@
+#pragma once
+// Reading and writing a group of settings along a transfer plan: every register read, every
+// write confirmed by a read-back. Pacing and progress are the caller's callbacks, so a window
+// can let its messages run and show its figures while the sequence stays free of the window.
+
+#include "config/TransferPlan.h"
+#include "link/LinkTarget.h"
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace config {
+
+struct TTransferResult {
+    uint8_t code = 0;      // the failed transaction's result code; 0 when none failed
+    bool mismatch = false; // a byte read back differed from the one written (code is then 0)
+    // Steps completed. All of the plan's on success; otherwise the failed step is
+    // plan.steps[step].
+    std::size_t step = 0;
+
+    bool Ok() const { return code == 0 && !mismatch; }
+};
+
+struct TTransferCallbacks {
+    // The figure before the first transaction (0) and after every completed step.
+    std::function<void(int percent)> progress;
+    // Called where the plan pauses; nothing happens there when empty.
+    std::function<void()> pause;
+};
+
+// Reads the plan's registers into image in order, stopping at the first failure. A setting is
+// stored as soon as its last byte has arrived, so after a failure the settings completed before
+// it are new and the one being collected keeps its old value.
+TTransferResult ReadGroup(const TLinkTarget& target, const TTransferPlan& plan, TConfigImage& image,
+                          const TTransferCallbacks& callbacks = {});
+
+// Writes the plan's registers from image (a copy: callbacks may change the caller's image), each
+// followed by its read-back, stopping at the first failure or mismatch.
+TTransferResult WriteGroup(const TLinkTarget& target, const TTransferPlan& plan, TConfigImage image,
+                           const TTransferCallbacks& callbacks = {});
+
+// Every setting from the module into image, back to back (WholeConfigurationPlan).
+TTransferResult ReadConfiguration(const TLinkTarget& target, TConfigImage& image);
+
+// Only the given settings of image to the module, in the given order, back to back, each byte
+// confirmed by a plain register read.
+TTransferResult WriteSettings(const TLinkTarget& target, const TConfigImage& image,
+                              const std::vector<const TSetting*>& settings,
+                              const TTransferCallbacks& callbacks = {});
+
+} // namespace config

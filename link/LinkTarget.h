@@ -1,0 +1,17 @@
+#pragma once
+// Where the transactions of one operation go, taken once when the operation starts.
+
+#include "data/ProgramData.h"
+
+#include <cstdint>
+#include <optional>
+
+struct TLinkTarget {
+    uint8_t kind = 0;
+    uint32_t handle = 0;
+    uint8_t address = 0;
+};
+
+// The record's link kind, handle and module address when the record holds a usable link
+// (Connected set and LinkHandle non-zero), else nothing.
+std::optional<TLinkTarget> LinkTargetOf(const TData& data);

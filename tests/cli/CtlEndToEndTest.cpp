@@ -1,0 +1,403 @@
+// rt417ctl as a user runs it: the program itself, with the real drivers, against simulated
+// modules over UDP on 127.0.0.1 and over a pseudo-terminal.
+
+#include "tests/cli/RunProgram.h"
+#include "tests/fixtures/RunningSimulator.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// A scratch folder, removed with what it holds.
+class Scratch {
+public:
+    Scratch() {
+        char pattern[] = "/tmp/rt417ctl-test-XXXXXX";
+        path_ = ::mkdtemp(pattern) != nullptr ? pattern : "";
+    }
+    ~Scratch() {
+        if (!path_.empty()) {
+            std::system(("rm -rf '" + path_ + "'").c_str());
+        }
+    }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+enum class Wire { Udp, Pty };
+
+// Runs rt417ctl against a simulator over one wire: the link options come first.
+class Ctl {
+public:
+    Ctl(Wire wire, RunningSimulator& bus) : wire_(wire), bus_(bus) {}
+
+    ProgramRun operator()(std::vector<std::string> args, uint8_t address = 1,
+                          const char* baud = "9600") const {
+        std::vector<std::string> all = LinkArgs();
+        all.insert(all.end(), {"--address", std::to_string(address), "--baud", baud});
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(kCtl, all, Environment());
+    }
+    std::vector<std::string> LinkArgs() const {
+        if (wire_ == Wire::Udp) {
+            return {"--link", "lan:127.0.0.1:" + std::to_string(bus_.Port())};
+        }
+        return {"--link", "com:1"};
+    }
+    std::vector<std::string> Environment() const {
+        if (wire_ == Wire::Udp) {
+            return {};
+        }
+        return {"RT417_LSER418_COM1=" + bus_.PtyPath()};
+    }
+
+private:
+    Wire wire_;
+    RunningSimulator& bus_;
+};
+
+uint64_t Answered(RunningSimulator& bus) {
+    return bus->Counters().answered;
+}
+
+class CtlOnWire : public testing::TestWithParam<Wire> {
+protected:
+    RunningSimulator::Options Options() const {
+        RunningSimulator::Options options;
+        options.pty = GetParam() == Wire::Pty;
+        return options;
+    }
+};
+
+TEST_P(CtlOnWire, IdentInputsOutputsFrequencyAndStatus) {
+    RunningSimulator bus(Options());
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(GetParam(), bus);
+
+    ProgramRun run = ctl({"ident"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
+    run = ctl({"ident", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["ident"], "RT417SIM v.1.02");
+
+    bus->SetRegister(33, 0); // no input negation
+    bus->PinInputs(0xA5);
+    run = ctl({"inputs"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "DIN0 1\nDIN1 0\nDIN2 1\nDIN3 0\nDIN4 0\nDIN5 1\nDIN6 0\nDIN7 1\n");
+    run = ctl({"--json", "inputs"});
+    EXPECT_EQ(nlohmann::json::parse(run.out)["inputs"], 0xA5);
+
+    run = ctl({"outputs", "0x81"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(bus->WrittenOutputs(), 0x81);
+    EXPECT_EQ(run.out, "Data zapsána: DOUT0-DOUT7 = 0x81\n");
+
+    bus->PinFrequency(1234.5);
+    run = ctl({"freq"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Frekvence  [Hz]   1234.5", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nPerioda  [s]      0.00081"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nPřepočet          1234.5"), std::string::npos) << run.out;
+    run = ctl({"freq", "--csv", "--count", "2", "--interval", "20"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    EXPECT_EQ(rows[0], "time,frequency_hz,period_s,converted");
+    EXPECT_NE(rows[2].find(",1234.5,"), std::string::npos) << rows[2];
+    run = ctl({"freq", "--json"});
+    EXPECT_DOUBLE_EQ(nlohmann::json::parse(run.out)["frequency"].get<double>(), 1234.5);
+
+    bus->SetStatusWord(0x80000074);
+    run = ctl({"status"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("status 0x80000074\n 0  ---   0\n 1  FN    0\n 2  PRF   1\n", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("\n 6  ERR24 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n31  ---   1\n"), std::string::npos) << run.out;
+    run = ctl({"status", "--clear", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const nlohmann::json status = nlohmann::json::parse(run.out);
+    EXPECT_EQ(status["status"], 0);
+    EXPECT_EQ(status["bits"][4]["name"], "PWR");
+    EXPECT_EQ(bus->StatusWord(), 0u);
+}
+
+TEST_P(CtlOnWire, ConfigSetTakesEveryKindOfValue) {
+    RunningSimulator bus(Options());
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(GetParam(), bus);
+
+    ProgramRun run = ctl({"config", "set", "k1=1000", "baud=19200", "frequency_range=1kHz",
+                          "dout1_function=comparator", "dout2_activation=8388607",
+                          "din_negation=0x5A", "dout_initial=$81", "address=7"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("k1: 1 -> 1000\nbaud: 9600 -> 19200\nfrequency_range: 100kHz -> 1kHz\n"
+                           "dout1_function: output -> comparator\n"
+                           "dout2_activation: 0 -> 8388607\ndin_negation: 0xFF -> 0x5A\n"
+                           "dout_initial: 0x00 -> 0x81\naddress: 1 -> 7\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("příštího zapnutí"), std::string::npos) << run.out;
+    const sim::RegisterFile r = bus->Registers();
+    EXPECT_EQ(r[2], 0xE8);
+    EXPECT_EQ(r[3], 0x03);
+    EXPECT_EQ(r[62], 5);
+    EXPECT_EQ(r[0], 1);
+    EXPECT_EQ(r[16], 1);
+    EXPECT_EQ(r[29], 0xFF);
+    EXPECT_EQ(r[30], 0xFF);
+    EXPECT_EQ(r[31], 0x7F);
+    EXPECT_EQ(r[33], 0x5A);
+    EXPECT_EQ(r[32], 0x81);
+    EXPECT_EQ(r[63], 7);
+
+    // Wrong names or values send nothing at all.
+    const uint64_t before = Answered(bus);
+    for (const char* bad : {"k3=1", "k1=1001", "baud=9601", "dout0_function=on", "k1", "k1=2"}) {
+        SCOPED_TRACE(bad);
+        run = bad == std::string("k1=2") ? ctl({"config", "set", "k1=2", "k1=3"})
+                                         : ctl({"config", "set", bad});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
+    }
+    EXPECT_EQ(Answered(bus), before);
+}
+
+TEST_P(CtlOnWire, ScanFindsModulesAtTheirAddressesAndBaudRates) {
+    RunningSimulator::Options options = Options();
+    options.modules = {RunningSimulator::At(2, 1), RunningSimulator::At(5, 4),
+                       RunningSimulator::At(8, 5)}; // 1200, 9600, 19200 Bd
+    RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(GetParam(), bus);
+
+    if (GetParam() == Wire::Pty) {
+        const ProgramRun run = ctl({"scan", "--addresses", "0-9", "--bauds", "1200,9600,19200"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "adresa 2, 1200 Bd: RT417SIM v.1.02\n"
+                           "adresa 5, 9600 Bd: RT417SIM v.1.02\n"
+                           "adresa 8, 19200 Bd: RT417SIM v.1.02\n");
+        EXPECT_TRUE(run.err.empty()) << run.err; // no progress when not a terminal
+    } else {
+        // UDP carries no baud rate: every module answers at once.
+        const ProgramRun run = ctl({"scan", "--addresses", "0-9", "--timeout", "20", "--json"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const nlohmann::json found = nlohmann::json::parse(run.out)["modules"];
+        ASSERT_EQ(found.size(), 3u) << run.out;
+        EXPECT_EQ(found[1]["address"], 5);
+        EXPECT_EQ(found[1]["ident"], "RT417SIM v.1.02");
+    }
+
+    ProgramRun run = ctl({"scan", "--addresses", "3-9", "--first", "--timeout", "20"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "adresa 5, 9600 Bd: RT417SIM v.1.02\n");
+
+    run = ctl({"scan", "--addresses", "9", "--timeout", "20"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err, "rt417ctl: žádný modul neodpověděl\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, CtlOnWire, testing::Values(Wire::Udp, Wire::Pty),
+                         [](const testing::TestParamInfo<Wire>& info) {
+                             return info.param == Wire::Udp ? "Udp" : "Pty";
+                         });
+
+TEST(CtlProfile, SavedFromOneModuleLoadsIntoTheNextAndDiffsEqual) {
+    RunningSimulator::Options options;
+    options.modules = {RunningSimulator::At(1), RunningSimulator::At(2)};
+    RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    Scratch scratch;
+    const std::string profile = scratch.File("line-a.profile");
+
+    ASSERT_EQ(
+        ctl({"config", "set", "k1=250", "k2=3", "dout0_function=comparator",
+             "dout0_activation=1000", "dout0_deactivation=900", "dout_negation=0x0F", "baud=38400"})
+            .status,
+        0);
+    ProgramRun run = ctl({"config", "save", profile});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Profil uložen: " + profile + "\n");
+    const std::string text = ReadFile(profile);
+    EXPECT_EQ(text.rfind("rt417-profile 1\n# modul RT417SIM v.1.02, adresa 1, 9600 Bd", 0), 0u)
+        << text;
+    EXPECT_EQ(ctl({"config", "show"}).out.substr(text.find("\naddress")),
+              text.substr(text.find("\naddress")));
+
+    run = ctl({"config", "load", profile, "--keep-address"}, 2);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("k1: 1 -> 250\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("baud: 9600 -> 38400\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("address"), std::string::npos) << run.out;
+    sim::RegisterFile first = bus->Registers(0);
+    sim::RegisterFile second = bus->Registers(1);
+    EXPECT_EQ(second[63], 2);
+    second[63] = first[63];
+    EXPECT_EQ(second, first);
+
+    // The profile's address differs from the second module's own, which load kept.
+    run = ctl({"config", "diff", profile}, 2);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "address: modul 2, profil 1\n");
+    run = ctl({"config", "diff", profile, "--keep-address"}, 2);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ctl({"config", "set", "address=1"}, 2).status, 0);
+    run = ctl({"config", "diff", profile}, 2);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Modul odpovídá profilu " + profile + ".\n");
+
+    ASSERT_EQ(ctl({"config", "set", "k2=4"}, 2).status, 0);
+    run = ctl({"--json", "config", "diff", profile}, 2);
+    EXPECT_EQ(run.status, 3);
+    const nlohmann::json diff = nlohmann::json::parse(run.out);
+    EXPECT_FALSE(diff["equal"].get<bool>());
+    EXPECT_EQ(diff["differences"]["k2"]["module"], 4);
+    EXPECT_EQ(diff["differences"]["k2"]["profile"], 3);
+    EXPECT_EQ(diff["differences"].size(), 1u);
+}
+
+TEST(CtlProfile, BadProfileIsRefusedWithItsLineAndNothingIsSent) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    Scratch scratch;
+    const std::string profile = scratch.File("bad.profile");
+    std::string text = ctl({"config", "show"}).out;
+    text.replace(text.find("k1 = 1\n"), 7, "k1 = 1001\n");
+    WriteFile(profile, text);
+    const uint64_t before = Answered(bus);
+
+    for (const char* command : {"load", "diff"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun run = ctl({"config", command, profile});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "rt417ctl: " + profile +
+                               ":6: hodnota \"1001\" nastavení k1 musí být v rozsahu 1-1000\n");
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(Answered(bus), before);
+    EXPECT_EQ(bus->Register(2), 1);
+}
+
+TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    const std::string lan = "lan:127.0.0.1:" + std::to_string(bus.Port());
+
+    ProgramRun run = RunProgram(kCtl, {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("scan"), std::string::npos) << run.out;
+    run = RunProgram(kCtl, {"config", "load", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("--keep-address"), std::string::npos) << run.out;
+
+    const std::vector<std::vector<std::string>> usage = {
+        {},
+        {"--link", lan},
+        {"--link", lan, "bogus"},
+        {"--link", lan, "ident", "--bogus"},
+        {"--link", "lan:127.0.0.1:0", "ident"},
+        {"--link", "serial", "ident"},
+        {"--link", lan, "--address", "256", "ident"},
+        {"--link", lan, "--baud", "9601", "ident"},
+        {"--link", lan, "--timeout", "-1", "ident"},
+        {"--link", lan, "outputs", "0x100"},
+        {"--link", lan, "config"},
+        {"--link", lan, "config", "save"},
+        {"--link", lan, "scan", "--addresses", "9-3"},
+        {"--link", lan, "scan", "--bauds", "9600,1"},
+        {"--link", lan, "freq", "--count", "0"},
+        {"--settings", "/nonexistent-rt417/W_rt417.ini", "ident"},
+    };
+    const uint64_t before = Answered(bus);
+    for (const auto& args : usage) {
+        std::string joined;
+        for (const std::string& arg : args) {
+            joined += arg + " ";
+        }
+        SCOPED_TRACE(joined);
+        run = RunProgram(kCtl, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(Answered(bus), before);
+
+    // No module at the address: the driver's text, as the tool shows it, and its code.
+    run = RunProgram(kCtl, {"--link", lan, "--timeout", "20", "--address", "9", "ident"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("(kód 11)"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+
+    // A link that cannot be opened.
+    run = RunProgram(kCtl, {"--link", "com:1", "ident"},
+                     {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("rt417ctl: Chyba inicializace připojení - ", 0), 0u) << run.err;
+}
+
+std::string SettingsText(const std::string& lanSection) {
+    // Windows-1250 bytes: \xF8 = ř, \xED = í.
+    return "[P\xF8ipojen\xED]\r\nRozhran\xED=KN-1418\r\nAdresa=1\r\nRychlost=9600\r\n\r\n"
+           "[KN-1418]\r\n" +
+           lanSection;
+}
+
+TEST(CtlSettingsFile, GivesTheLinkButNeverTheFactoryLanAddress) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    Scratch scratch;
+    const std::string settings = scratch.File("W_rt417.ini");
+    WriteFile(settings, SettingsText("IP adresa=127.0.0.1\r\nUDP port=" +
+                                     std::to_string(bus.Port()) + "\r\nUDP timeout=100\r\n"));
+    ProgramRun run = RunProgram(kCtl, {"--settings", settings, "ident"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
+
+    // A LAN link whose address the file does not give is refused, not sent to a default.
+    WriteFile(settings, SettingsText("UDP port=" + std::to_string(bus.Port()) + "\r\n"));
+    const uint64_t before = Answered(bus);
+    run = RunProgram(kCtl, {"--settings", settings, "ident"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("IP adresu"), std::string::npos) << run.err;
+    EXPECT_EQ(Answered(bus), before);
+}
+
+} // namespace
