@@ -4,6 +4,7 @@
 #include "data/SettingsFile.h"
 #include "link/LinkBinding.h"
 #include "ui/common/CentreOnScreen.h"
+#include "ui/common/PanelText.h"
 #include "ui/connection/Pripojeni.h"
 #include "ui/live/OkamDIN.h"
 #include "ui/live/OkamDOUT.h"
@@ -63,6 +64,7 @@ TForm1::TForm1(std::string settingsPath, RecordFactory createRecord, QWidget* pa
       settingsPath_(std::move(settingsPath)), createRecord_(std::move(createRecord)) {
     ui_->setupUi(this);
     CreateStatusPanels();
+    FitStatusPanels();
     ConnectMenu();
     FormCreate();
 }
@@ -72,7 +74,8 @@ TForm1::~TForm1() = default;
 void TForm1::CreateStatusPanels() {
     ui_->StatusBar1->setSizeGripEnabled(false);
     for (size_t i = 0; i < kPanels.size(); ++i) {
-        auto* panel = new QLabel(QString::fromUtf8(kPanels[i].startText), ui_->StatusBar1);
+        auto* panel = new QLabel(ui_->StatusBar1);
+        ShowPanelText(panel, QString::fromUtf8(kPanels[i].startText));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -120,8 +123,8 @@ void TForm1::FormCreate() {
         data_.reset();
     }
     if (!data_) {
-        panels_[kPanelProgramStatus]->setText(QLatin1Char(' ') +
-                                              QString::fromUtf8(kProgramStatusMessages[1]));
+        ShowPanelText(panels_[kPanelProgramStatus],
+                      QLatin1Char(' ') + QString::fromUtf8(kProgramStatusMessages[1]));
         return;
     }
     SetDefaults(data_.get());
@@ -209,16 +212,29 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::ShowModuleInStatusBar() {
-    panels_[kPanelModule]->setText(QStringLiteral(" Modul  ") +
-                                   QString::fromStdString(data_->ModuleIdent));
-    panels_[kPanelAddress]->setText(QStringLiteral(" Adresa  ") +
-                                    QString::number(data_->ModuleAddress));
-    panels_[kPanelBaud]->setText(QStringLiteral(" Rychlost  ") + QString::number(data_->BaudRate) +
-                                 QStringLiteral("Bd"));
-    // The identification is the one text that may not fit its panel in the system font; the
-    // panel widens for it rather than cut it.
-    QLabel* module = panels_[kPanelModule];
-    module->setFixedWidth(std::max(kPanels[kPanelModule].width, module->sizeHint().width()));
+    ShowPanelText(panels_[kPanelModule],
+                  QStringLiteral(" Modul  ") + QString::fromStdString(data_->ModuleIdent));
+    ShowPanelText(panels_[kPanelAddress],
+                  QStringLiteral(" Adresa  ") + QString::number(data_->ModuleAddress));
+    ShowPanelText(panels_[kPanelBaud], QStringLiteral(" Rychlost  ") +
+                                           QString::number(data_->BaudRate) + QStringLiteral("Bd"));
+    FitStatusPanels();
+}
+
+// The identification, or any text in a wider system font, widens its panel rather than be cut;
+// the last panel takes what is left.
+void TForm1::FitStatusPanels() {
+    for (int i = 0; i < kPanelProgramStatus; ++i) {
+        panels_[i]->setFixedWidth(std::max(kPanels[i].width, panels_[i]->sizeHint().width()));
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        // Once every panel has taken the new font or style.
+        QTimer::singleShot(0, this, &TForm1::FitStatusPanels);
+    }
 }
 
 void TForm1::Pipojen1Click() {

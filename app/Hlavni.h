@@ -57,6 +57,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateStatusPanels();
@@ -69,6 +70,7 @@ private:
     // Runs a window opened from the menu; a close from outside waits for it.
     void RunModal(QDialog& form);
     void TellSaveFailed(const QString& reason);
+    void FitStatusPanels();
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::array<QLabel*, 4> panels_{};

@@ -380,7 +380,10 @@ TEST_F(ConnectionDialog, EveryIdentificationByteIsOneCharacterZeroIncluded) {
                                      U' ', U'v', U'.', U'1', U'.', U'0', 0};
     const QString ident = QString::fromStdString(data.ModuleIdent);
     EXPECT_EQ(ident, QString::fromUcs4(expected.data(), static_cast<qsizetype>(expected.size())));
-    EXPECT_EQ(form.StatusText(), kConnected + ident);
+    // The status line shows each zero byte as a visible placeholder, never raw.
+    QString shown = ident;
+    shown.replace(QChar(0), QChar(0x2400));
+    EXPECT_EQ(form.StatusText(), kConnected + shown);
 }
 
 TEST_F(ConnectionDialog, AFailedAttemptLeavesTheLastConnectionInTheRecord) {

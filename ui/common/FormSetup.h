@@ -9,9 +9,10 @@ class QWidget;
 // nothing.
 void TakeDefaultRoleFromButtons(QWidget* form);
 
-// Labels, radio buttons and check boxes (LabelN, RadioButtonN, CheckBoxN) grow wider to fit their
-// text, never below their designed width, keeping their place and height: the system font may be
-// wider than the one the forms were drawn for.
+// Labels, radio buttons, check boxes, buttons and drop-down lists (LabelN, RadioButtonN,
+// CheckBoxN, ButtonN, ComboBoxN) grow wider to fit their text, never below their designed width,
+// keeping their place and height: the system font may be wider than the one the forms were drawn
+// for. Done again whenever the form's font or style changes; call again after a text changes.
 void GrowToFitText(QWidget* form);
 
 // Gives the focus to the first control of a window's tab order as the window opens, so what the

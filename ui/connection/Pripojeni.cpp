@@ -8,10 +8,10 @@
 #include "platform/Win1250.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
+#include "ui/common/PanelText.h"
 #include "ui/common/SingleLineEdit.h"
 #include "ui_Pripojeni.h"
 
-#include <QPalette>
 #include <QShowEvent>
 #include <QSignalBlocker>
 
@@ -65,14 +65,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     ui_->setupUi(this);
     setFixedSize(size());
 
-    QPalette white = ui_->Panel1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    ui_->Panel1->setPalette(white);
-    ui_->Panel1->setAutoFillBackground(true);
+    UseValuePanelColours(ui_->Panel1);
 
-    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label4, ui_->Label5}) {
-        label->adjustSize();
-    }
+    TakeDefaultRoleFromButtons(this);
+    GrowToFitText(this);
     for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) {
         KeepSingleLine(edit);
     }
@@ -146,7 +142,7 @@ void TForm2::HideLinkFields() {
 void TForm2::ShowField(QLabel* label, const QString& caption, QLineEdit* edit,
                        const QString& text) {
     label->setText(caption);
-    label->adjustSize();
+    GrowToFitText(this);
     label->show();
     edit->setText(text);
     edit->show();
@@ -173,7 +169,7 @@ void TForm2::LayOutLinkFields(int kind) {
 }
 
 void TForm2::SetStatus(const QString& text) {
-    ui_->Panel1->setText(text);
+    ShowPanelText(ui_->Panel1, text);
 }
 
 void TForm2::SetStatusAndRepaint(const QString& text) {

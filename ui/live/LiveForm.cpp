@@ -4,8 +4,10 @@
 #include "link/ModuleTransaction.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
+#include "ui/common/PanelText.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -34,6 +36,10 @@ void TLiveForm::FinishForm(QStatusBar* bar, QWidget* firstControl) {
     statusPanel = AddStatusPanel(statusBar, kStatusPanelWidth);
     TakeDefaultRoleFromButtons(this);
     GrowToFitText(this);
+    for (QWidget* panel :
+         findChildren<QWidget*>(QRegularExpression(QStringLiteral("^Panel\\d+$")))) {
+        UseValuePanelColours(panel);
+    }
 }
 
 QTimer* TLiveForm::CreateTimer1(int intervalMs) {
@@ -71,7 +77,7 @@ TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
 }
 
 void TLiveForm::ShowStatus(const QString& text) {
-    statusPanel->setText(text);
+    ShowPanelText(statusPanel, text);
     statusBar->repaint();
 }
 

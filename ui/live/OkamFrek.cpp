@@ -3,6 +3,7 @@
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
+#include "ui/common/PanelText.h"
 #include "ui_OkamFrek.h"
 
 #include <QLocale>
@@ -33,7 +34,7 @@ void TForm3::FormShow() {
     SetModuleAddress(0);
     TakeModuleAddress();
     for (QLabel* panel : {ui->Panel1, ui->Panel2, ui->Panel3}) {
-        panel->setText(QStringLiteral("0"));
+        ShowPanelText(panel, QStringLiteral("0"));
     }
     Timer1->start();
 }
@@ -67,8 +68,8 @@ void TForm3::Timer1Timer() {
             Timer1->start();
             return;
         }
-        panels[i]->setText(
-            QString::fromStdString(ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
+        ShowPanelText(panels[i],
+                      QString::fromStdString(ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
     }
     ShowStatus(outcome.message);
     Timer1->start();

@@ -3,6 +3,7 @@
 #include "link/LinkBinding.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
+#include "ui/common/PanelText.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -173,9 +174,9 @@ QString SettingsDialog::StatusText(int panel) const {
 }
 
 void SettingsDialog::ShowStatus(const QString& text) {
-    statusPanel_->setText(text);
+    ShowPanelText(statusPanel_, text);
     statusPanel_->repaint();
-    emit StatusTextSet(text);
+    emit StatusTextSet(statusPanel_->text());
 }
 
 bool SettingsDialog::StatusIsSuccess() const {

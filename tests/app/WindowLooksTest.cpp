@@ -1,0 +1,228 @@
+// What every window looks like beyond its designed geometry: readable in a dark colour scheme,
+// and no text cut when the desktop's font is larger than the one the forms were drawn for, also
+// when that font arrives after the window was made.
+
+#include "tests/app/AllWindows.h"
+#include "tests/ui_connection/TempDirectory.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// WCAG contrast ratio of two colours, 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour painted behind a widget: its own background if it fills it, else the nearest
+// ancestor's that does, else the window's.
+QColor BackgroundBehind(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow()) {
+            return w->palette().color(w->backgroundRole());
+        }
+    }
+    return {};
+}
+
+QPalette DarkPalette() {
+    QPalette dark;
+    const QColor window(0x35, 0x35, 0x35), base(0x1e, 0x1e, 0x1e), text(0xee, 0xee, 0xee);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    return dark;
+}
+
+class WindowLooks : public ::testing::Test {
+protected:
+    // Makes a window as its opener does and shows it; the main window first shows a connected
+    // module's address and baud rate in its panels, as after the connection dialog.
+    std::unique_ptr<QWidget> Open(const WindowMaker& maker) {
+        std::unique_ptr<QWidget> window = maker.make(record, dir.File("W_rt417.ini"));
+        window->show();
+        if (auto* main = qobject_cast<TForm1*>(window.get())) {
+            QTimer::singleShot(0, main, [] {
+                if (QWidget* dialog = QApplication::activeModalWidget()) {
+                    dialog->close();
+                }
+            });
+            main->Pipojen1Click();
+        }
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    static void SetPointSize(int points) {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        // The widgets take the font from a posted event, the forms fit again after that.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void SetUp() override {
+        SetDefaults(&record);
+        record.LinkKind = kLinkLan;
+        defaultFont_ = QApplication::font();
+    }
+    void TearDown() override {
+        QApplication::setFont(defaultFont_);
+        QApplication::setPalette(QPalette());
+        QCoreApplication::processEvents();
+    }
+
+    TempDirectory dir;
+    TData record;
+
+private:
+    QFont defaultFont_;
+};
+
+TEST_F(WindowLooks, InADarkSchemeEveryTextStandsOutFromWhatIsBehindIt) {
+    QApplication::setPalette(DarkPalette());
+    for (const WindowMaker& maker : AllWindows()) {
+        SCOPED_TRACE(maker.unit);
+        const std::unique_ptr<QWidget> window = Open(maker);
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().trimmed().isEmpty()) {
+                continue;
+            }
+            const QColor text = label->palette().color(label->foregroundRole());
+            EXPECT_GE(Contrast(text, BackgroundBehind(label)), 4.5)
+                << label->objectName().toStdString() << " \"" << label->text().toStdString()
+                << "\"";
+        }
+    }
+}
+
+// The controls whose width follows their text, and where each stands.
+std::map<QString, QRect> FittedGeometry(const QWidget& window) {
+    std::map<QString, QRect> geometry;
+    const QRegularExpression names(
+        QStringLiteral("^(Label|RadioButton|CheckBox|Button|ComboBox|StatusPanel)\\d+$"));
+    for (const QWidget* control : window.findChildren<QWidget*>(names)) {
+        geometry[control->objectName()] = control->geometry();
+    }
+    return geometry;
+}
+
+// The text a control shows needs more room than it has. A status panel that reaches its bar's
+// right edge may cut a long message: its tooltip holds the whole.
+bool TextCut(const QWidget& w) {
+    if (const auto* group = qobject_cast<const QGroupBox*>(&w)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxLabel, group);
+        return title.right() >= group->width();
+    }
+    const auto* label = qobject_cast<const QLabel*>(&w);
+    if (label != nullptr && label->text().isEmpty()) {
+        return false;
+    }
+    if (label == nullptr && !qobject_cast<const QAbstractButton*>(&w) &&
+        !qobject_cast<const QComboBox*>(&w)) {
+        return false;
+    }
+    if (w.width() >= w.sizeHint().width()) {
+        return false;
+    }
+    const auto* bar = qobject_cast<const QStatusBar*>(w.parentWidget());
+    return bar == nullptr || w.geometry().right() < bar->contentsRect().right() - 4 ||
+           w.toolTip() != label->text();
+}
+
+// Every shown text fits its control, every control its parent, and no text runs under a
+// sibling drawn over it.
+void ExpectNothingCut(const QWidget& window) {
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow()) {
+            continue;
+        }
+        const std::string name = w->objectName().toStdString();
+        EXPECT_FALSE(TextCut(*w)) << name << " " << w->width() << " " << w->sizeHint().width();
+        if (qobject_cast<const QStatusBar*>(w->parentWidget()) == nullptr) {
+            EXPECT_LE(w->geometry().right(), w->parentWidget()->width() - 1) << name;
+        }
+        // Siblings made later are drawn over a label's text.
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (label == nullptr || label->text().isEmpty()) {
+            continue;
+        }
+        const QRect text(label->pos(), QSize(std::min(label->width(), label->sizeHint().width()),
+                                             label->height()));
+        const QObjectList& siblings = label->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            const auto* over = qobject_cast<const QWidget*>(siblings[i]);
+            if (over != nullptr && over->isVisible() && over->geometry().intersects(text)) {
+                ADD_FAILURE() << name << " runs under " << over->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(WindowLooks, At10To12PointsNoTextIsCutAlsoWhenTheFontArrivesAfterTheWindow) {
+    std::vector<std::unique_ptr<QWidget>> madeBefore;
+    std::vector<std::map<QString, QRect>> designed;
+    for (const WindowMaker& maker : AllWindows()) {
+        madeBefore.push_back(Open(maker));
+        designed.push_back(FittedGeometry(*madeBefore.back()));
+    }
+    for (const int points : {10, 11, 12}) {
+        SetPointSize(points);
+        for (size_t i = 0; i < AllWindows().size(); ++i) {
+            SCOPED_TRACE(std::string(AllWindows()[i].unit) + " at " + std::to_string(points) +
+                         " pt");
+            ExpectNothingCut(*madeBefore[i]);
+            // Same place and height, never narrower than designed.
+            for (const auto& [name, now] : FittedGeometry(*madeBefore[i])) {
+                const QRect& before = designed[i].at(name);
+                if (name.startsWith(QStringLiteral("StatusPanel"))) {
+                    continue; // the bar lays its panels out
+                }
+                EXPECT_EQ(now.topLeft(), before.topLeft()) << name.toStdString();
+                EXPECT_EQ(now.height(), before.height()) << name.toStdString();
+                EXPECT_GE(now.width(), before.width()) << name.toStdString();
+            }
+            // A window made under that font fits alike.
+            const std::unique_ptr<QWidget> fresh = Open(AllWindows()[i]);
+            EXPECT_EQ(FittedGeometry(*fresh), FittedGeometry(*madeBefore[i]));
+        }
+    }
+}
+
+} // namespace
