@@ -431,4 +431,26 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
     EXPECT_EQ(window.StatusText(2), " Rychlost  19200Bd");
 }
 
+// Line breaks and escape from the module reach no panel raw: each shows as a visible
+// placeholder, and the panel's tooltip holds the whole text.
+TEST_F(MainWindow, ControlCharactersOfTheIdentificationShowAsPlaceholders) {
+    TForm1 window(SettingsPath(), NewRecord);
+    window.Data()->IpAddress = "127.0.0.1";
+    ScriptedDriver driver(kLinkLan);
+    FakeModule module(driver);
+    module.SetIdent("AB\r\nCD\x1b[1.02");
+    WhenConnectionDialogOpens(window, [](TForm2& dialog) {
+        dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);
+        dialog.Button1Click();
+        EXPECT_EQ(dialog.StatusText(),
+                  QString::fromUtf8("Připojení úspěšně inicializováno. Připojen modul   "
+                                    "AB\u240D\u240ACD\u241B[ v.1.02"));
+    });
+    window.Pipojen1Click();
+    ASSERT_TRUE(window.Data()->Connected);
+    const QString shown = QString::fromUtf8(" Modul  AB\u240D\u240ACD\u241B[ v.1.02");
+    EXPECT_EQ(window.StatusText(0), shown);
+    EXPECT_EQ(window.findChild<QLabel*>("StatusPanel0")->toolTip(), shown);
+}
+
 } // namespace

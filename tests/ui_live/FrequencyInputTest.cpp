@@ -44,6 +44,24 @@ TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
     EXPECT_EQ(window.StatusText(), kOkText);
 }
 
+// A value wider than its panel keeps its sign and first digits in view, cut on the right, and
+// the panel's tooltip holds it whole; a short one stays centred.
+TEST_F(FrequencyInputTest, AValueTooLongForItsPanelIsCutOnTheRightWithTheWholeAsTooltip) {
+    module.SetLive(kCmdReadLive, kLiveFrequency, {0xFF, 0xFF, 0xFF, 18});
+    module.SetLive(kCmdReadLive, kLivePeriod, {0x05, 0x00, 0x00, 0x00});
+    TForm3 window;
+    Open(window, data);
+    window.Timer1Timer();
+    const auto* longValue = window.findChild<QLabel*>("Panel1");
+    EXPECT_EQ(longValue->text(), Shown("-0.000000000008388607"));
+    EXPECT_EQ(longValue->toolTip(), longValue->text());
+    EXPECT_GT(longValue->sizeHint().width(), longValue->width());
+    EXPECT_EQ(longValue->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    const auto* shortValue = window.findChild<QLabel*>("Panel2");
+    EXPECT_EQ(shortValue->toolTip(), "5");
+    EXPECT_EQ(shortValue->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
 TEST_F(FrequencyInputTest, FailedReadLeavesTheLaterPanelsAsTheyWere) {
     module.SetLive(kCmdReadLive, kLiveFrequency, {0x0A, 0, 0, 0});
     module.SetLive(kCmdReadLive, kLivePeriod, {0x01, 0, 0, 1});
