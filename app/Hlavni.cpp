@@ -13,6 +13,7 @@
 #include "ui/settings/NastavAdr.h"
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"
+#include "ui/tools/ProfileWindow.h"
 #include "ui_Hlavni.h"
 
 #include <QApplication>
@@ -102,6 +103,9 @@ void TForm1::ConnectMenu() {
         {ui_->OkamDIN2, &TForm1::OkamDIN2Click},
         {ui_->OkamDOUT1, &TForm1::OkamDOUT1Click},
         {ui_->Statusregistr1, &TForm1::Statusregistr1Click},
+        {ui_->UlozitKonfiguraci1, &TForm1::UlozitKonfiguraci1Click},
+        {ui_->ZapsatKonfiguraci1, &TForm1::ZapsatKonfiguraci1Click},
+        {ui_->PorovnatKonfiguraci1, &TForm1::PorovnatKonfiguraci1Click},
         {ui_->Konec2, &TForm1::Konec2Click},
     };
     for (const auto& [action, handler] : handlers) {
@@ -271,6 +275,18 @@ void TForm1::OkamDOUT1Click() {
 
 void TForm1::Statusregistr1Click() {
     OpenWindow<TForm15>();
+}
+
+void TForm1::UlozitKonfiguraci1Click() {
+    OpenWindow<ui::tools::SaveProfileWindow>();
+}
+
+void TForm1::ZapsatKonfiguraci1Click() {
+    OpenWindow<ui::tools::WriteProfileWindow>();
+}
+
+void TForm1::PorovnatKonfiguraci1Click() {
+    OpenWindow<ui::tools::CompareProfileWindow>();
 }
 
 // The watchdog timer item is hidden and does nothing.

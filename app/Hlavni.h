@@ -47,6 +47,9 @@ public:
     void OkamDIN2Click();
     void OkamDOUT1Click();
     void Statusregistr1Click();
+    void UlozitKonfiguraci1Click();
+    void ZapsatKonfiguraci1Click();
+    void PorovnatKonfiguraci1Click();
     void Konec2Click();
 
     // A close asked for from outside (SIGTERM, SIGHUP): as "Konec", once any window opened from

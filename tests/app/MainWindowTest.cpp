@@ -101,7 +101,9 @@ TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
     for (QAction* action : window.menuBar()->actions()) {
         topLevel << action->text();
     }
-    EXPECT_EQ(topLevel, QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
+    // The Parts' menus keep their texts, order and keys; the Tools menu comes before "Konec".
+    EXPECT_EQ(topLevel, QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "Ná&stroje",
+                                     "&Konec"}));
     EXPECT_EQ(window.menuBar()->actions().front()->objectName(), "Pipojen1");
     EXPECT_EQ(window.menuBar()->actions().back()->objectName(), "Konec2");
 
@@ -121,6 +123,10 @@ TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
           {"OkamDIN2", "Digitální vstupy", true},
           {"OkamDOUT1", "Digitální výstupy", true},
           {"Statusregistr1", "Status registr", true}}},
+        {"Nastroje1",
+         {{"UlozitKonfiguraci1", "Uložit konfiguraci do souboru…", true},
+          {"ZapsatKonfiguraci1", "Zapsat konfiguraci ze souboru…", true},
+          {"PorovnatKonfiguraci1", "Porovnat s konfigurací v souboru…", true}}},
     };
     for (const auto& [menuName, items] : menus) {
         SCOPED_TRACE(menuName);

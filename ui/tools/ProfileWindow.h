@@ -1,0 +1,102 @@
+#pragma once
+// The module's whole configuration against a profile file: saved into a new file, compared with
+// a file setting by setting, or the settings that differ written from a file, each byte read
+// back. One window for the three commands of the Tools menu; each command is a class of its own
+// so that the main window opens it as any other window.
+
+#include "config/Profile.h"
+#include "data/ProgramData.h"
+#include "link/LinkTarget.h"
+#include "ui/common/HeldClose.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace ui::tools {
+
+class ProfileWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Mode { Save, Compare, Write };
+    // Asks the user for a file: for saving when saving is true, else for opening. An empty text
+    // means the user cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, bool saving)>;
+
+    ProfileWindow(Mode mode, QWidget* parent);
+
+    // The record the window works on; set before the window is shown.
+    void SetData(TData* data) { data_ = data; }
+    // Replaces the file dialog (tests).
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    // What the window does as it opens: for Save, read the module and save a file; otherwise
+    // open a file, read the module and compare. Runs once the window is on screen.
+    void Start();
+    // "Zapsat": the settings that differ, but the kept ones, to the module.
+    void WriteDifferences();
+
+    QString StatusText() const;
+    // The row of a setting in the table: its module value, file value and mark.
+    QStringList Row(int setting) const;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildWindow();
+    void ShowStatus(const QString& text);
+    void ShowProgress(bool reading, int percent);
+    bool ReadModule(const TLinkTarget& target);
+    void SaveFile();
+    bool OpenFile();
+    // Shows both columns and marks the differences; gives their number.
+    int FillTable();
+    // Settings whose values differ and that are not kept.
+    std::vector<const config::TSetting*> SettingsToWrite() const;
+
+    Mode mode_;
+    TData* data_ = nullptr;
+    FileChooser chooseFile_;
+    HeldClose heldClose_;
+    bool started_ = false;
+
+    std::optional<config::TProfileValues> module_;
+    std::optional<config::TProfileValues> file_;
+
+    QTableWidget* table_ = nullptr;
+    QCheckBox* keepAddress_ = nullptr;
+    QCheckBox* keepBaud_ = nullptr;
+    QPushButton* write_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+// "Uložit konfiguraci do souboru…"
+class SaveProfileWindow : public ProfileWindow {
+public:
+    explicit SaveProfileWindow(QWidget* parent = nullptr) : ProfileWindow(Mode::Save, parent) {}
+};
+
+// "Porovnat s konfigurací v souboru…"
+class CompareProfileWindow : public ProfileWindow {
+public:
+    explicit CompareProfileWindow(QWidget* parent = nullptr)
+        : ProfileWindow(Mode::Compare, parent) {}
+};
+
+// "Zapsat konfiguraci ze souboru…"
+class WriteProfileWindow : public ProfileWindow {
+public:
+    explicit WriteProfileWindow(QWidget* parent = nullptr) : ProfileWindow(Mode::Write, parent) {}
+};
+
+} // namespace ui::tools
