@@ -13,6 +13,7 @@
 #include "ui/settings/NastavAdr.h"
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"
+#include "ui/tools/ModuleScanDialog.h"
 #include "ui/tools/ProfileWindow.h"
 #include "ui_Hlavni.h"
 
@@ -103,6 +104,7 @@ void TForm1::ConnectMenu() {
         {ui_->OkamDIN2, &TForm1::OkamDIN2Click},
         {ui_->OkamDOUT1, &TForm1::OkamDOUT1Click},
         {ui_->Statusregistr1, &TForm1::Statusregistr1Click},
+        {ui_->HledatModuly1, &TForm1::HledatModuly1Click},
         {ui_->UlozitKonfiguraci1, &TForm1::UlozitKonfiguraci1Click},
         {ui_->ZapsatKonfiguraci1, &TForm1::ZapsatKonfiguraci1Click},
         {ui_->PorovnatKonfiguraci1, &TForm1::PorovnatKonfiguraci1Click},
@@ -275,6 +277,21 @@ void TForm1::OkamDOUT1Click() {
 
 void TForm1::Statusregistr1Click() {
     OpenWindow<TForm15>();
+}
+
+void TForm1::HledatModuly1Click() {
+    if (!data_) {
+        return;
+    }
+    const std::string identBefore = data_->ModuleIdent;
+    const uint8_t addressBefore = data_->ModuleAddress;
+    const uint32_t baudBefore = data_->BaudRate;
+    OpenWindow<ui::tools::ModuleScanDialog>();
+    // A module taken from the scan is the connected one now, as after the connection dialog.
+    if (data_ && (data_->ModuleIdent != identBefore || data_->ModuleAddress != addressBefore ||
+                  data_->BaudRate != baudBefore)) {
+        ShowModuleInStatusBar();
+    }
 }
 
 void TForm1::UlozitKonfiguraci1Click() {

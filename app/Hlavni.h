@@ -47,6 +47,7 @@ public:
     void OkamDIN2Click();
     void OkamDOUT1Click();
     void Statusregistr1Click();
+    void HledatModuly1Click();
     void UlozitKonfiguraci1Click();
     void ZapsatKonfiguraci1Click();
     void PorovnatKonfiguraci1Click();

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "config/BaudTable.h"
+#include "config/ModuleScan.h"
 
 namespace cli {
 
@@ -18,39 +19,41 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
         return ReportFailure(err, failure);
     }
     nlohmann::json found = nlohmann::json::array();
-    std::size_t count = 0;
-    bool stop = false;
-    for (const uint8_t baudIndex : baudIndexes) {
-        if (stop) {
-            break;
-        }
-        const uint32_t rate = BaudRateFromIndex(baudIndex);
-        if (!session.Configure(baudIndex, failure)) {
-            return ReportFailure(err, failure);
-        }
-        for (unsigned address = scan.firstAddress; address <= scan.lastAddress && !stop;
-             ++address) {
-            if (scan.progress) {
-                err << "\r" << rate << " Bd, adresa " << address << "   " << std::flush;
-            }
-            std::string ident;
-            // No answer, or a broken one, means no module here; the scan goes on.
-            if (!session.Identify(static_cast<uint8_t>(address), ident, failure)) {
-                continue;
-            }
-            if (scan.progress) {
-                err << "\r" << std::string(40, ' ') << "\r" << std::flush;
-            }
-            ++count;
-            if (options.json) {
-                found.push_back({{"address", address}, {"baud", rate}, {"ident", ident}});
-            } else {
-                out << "adresa " << address << ", " << rate << " Bd: " << Printable(ident)
-                    << std::endl;
-            }
-            stop = scan.first;
-        }
+    config::TScanRequest request;
+    request.kind = record.LinkKind;
+    request.handle = session.Target().handle;
+    request.firstAddress = static_cast<uint8_t>(scan.firstAddress);
+    request.lastAddress = static_cast<uint8_t>(scan.lastAddress);
+    request.baudIndexes = baudIndexes;
+    config::TScanCallbacks callbacks;
+    if (scan.progress) {
+        callbacks.attempt = [&err](uint8_t address, uint8_t baudIndex, int) {
+            err << "\r" << BaudRateFromIndex(baudIndex) << " Bd, adresa " << int{address} << "   "
+                << std::flush;
+        };
     }
+    bool stop = false;
+    callbacks.stop = [&stop] { return stop; };
+    callbacks.found = [&](const config::TScanHit& hit) {
+        if (scan.progress) {
+            err << "\r" << std::string(40, ' ') << "\r" << std::flush;
+        }
+        const uint32_t rate = BaudRateFromIndex(hit.baudIndex);
+        if (options.json) {
+            found.push_back({{"address", hit.address}, {"baud", rate}, {"ident", hit.ident}});
+        } else {
+            out << "adresa " << int{hit.address} << ", " << rate << " Bd: " << Printable(hit.ident)
+                << std::endl;
+        }
+        stop = scan.first;
+    };
+    const config::TScanResult result = config::ScanModules(request, callbacks);
+    if (result.code != 0) {
+        Failure refused = session.FailureOf(result.code);
+        refused.text = "Chyba inicializace připojení - " + refused.text;
+        return ReportFailure(err, refused);
+    }
+    const std::size_t count = result.hits.size();
     if (scan.progress) {
         err << "\r" << std::string(40, ' ') << "\r" << std::flush;
     }

@@ -1,6 +1,7 @@
 #include "cli/Session.h"
 
 #include "config/BaudTable.h"
+#include "config/ModuleScan.h"
 #include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
@@ -8,9 +9,7 @@ namespace cli {
 
 namespace {
 
-constexpr uint32_t kSetConfigMode = 2;
 constexpr const char* kInitFailed = "Chyba inicializace připojení - ";
-constexpr uint8_t kIdentParts = 3;
 
 } // namespace
 
@@ -69,8 +68,7 @@ bool Session::Open(Failure& failure) {
 }
 
 bool Session::Configure(uint8_t baudIndex, Failure& failure) {
-    const uint32_t code = LinkSetConfig(record_.LinkKind, handle_, BaudRateFromIndex(baudIndex),
-                                        LinkTimingFromIndex(baudIndex), kSetConfigMode);
+    const uint32_t code = config::ConfigureLink(record_.LinkKind, handle_, baudIndex);
     if (code != 0) {
         failure = FailureOf(code);
         failure.text = kInitFailed + failure.text;
@@ -80,24 +78,13 @@ bool Session::Configure(uint8_t baudIndex, Failure& failure) {
 }
 
 bool Session::Identify(uint8_t address, std::string& ident, Failure& failure) {
-    std::string bytes;
-    TTransferBlock answer{};
-    uint8_t d0 = 0;
-    for (uint8_t index = 0; index < kIdentParts; ++index) {
-        uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(record_.LinkKind, handle_, address, kCmdIdentRead, index, d0, d1, d2, d3,
-                          d4, result, answer);
-        if (result != 0) {
-            failure = FailureOf(result);
-            return false;
-        }
-        bytes += {static_cast<char>(d1), static_cast<char>(d2), static_cast<char>(d3),
-                  static_cast<char>(d4)};
-        if (index == 1) {
-            bytes += " v.";
-        }
+    TLinkTarget target = Target();
+    target.address = address;
+    const uint8_t result = config::ReadModuleIdent(target, ident);
+    if (result != 0) {
+        failure = FailureOf(result);
+        return false;
     }
-    ident = platform::Win1250ToUtf8(bytes);
     return true;
 }
 

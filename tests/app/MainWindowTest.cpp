@@ -124,7 +124,8 @@ TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
           {"OkamDOUT1", "Digitální výstupy", true},
           {"Statusregistr1", "Status registr", true}}},
         {"Nastroje1",
-         {{"UlozitKonfiguraci1", "Uložit konfiguraci do souboru…", true},
+         {{"HledatModuly1", "Hledat moduly…", true},
+          {"UlozitKonfiguraci1", "Uložit konfiguraci do souboru…", true},
           {"ZapsatKonfiguraci1", "Zapsat konfiguraci ze souboru…", true},
           {"PorovnatKonfiguraci1", "Porovnat s konfigurací v souboru…", true}}},
     };

@@ -1,0 +1,160 @@
+// "Hledat moduly…" through the real drivers to a simulated bus of modules: LSER418 over the
+// simulator's pseudo-terminal, where a module answers only at its own baud rate, and LKN1418 over
+// UDP on 127.0.0.1.
+
+#include "ui/tools/ModuleScanDialog.h"
+#include "config/ModuleScan.h"
+#include "tests/e2e/DriverLink.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::tools::ModuleScanDialog;
+
+constexpr uint8_t kBaud9600 = 4;
+constexpr uint8_t kBaud19200 = 5;
+const std::string kSimulatorIdent = "RT417SIM v.1.02";
+
+RunningSimulator::Options Bus(bool pty) {
+    RunningSimulator::Options options;
+    options.pty = pty;
+    options.modules = {RunningSimulator::At(3), RunningSimulator::At(7, kBaud19200)};
+    return options;
+}
+
+void Connect(TData& data, const DriverLink& link, uint8_t kind, uint16_t port) {
+    SetDefaults(&data);
+    data.LinkKind = kind;
+    data.IpAddress = "127.0.0.1";
+    data.UdpPort = port;
+    data.LinkHandle = link.Handle();
+    data.Connected = true;
+    data.ModuleAddress = 3;
+    data.BaudRate = 9600;
+}
+
+void Range(ModuleScanDialog& dialog, int first, int last) {
+    dialog.findChild<QSpinBox*>("SpinBox1")->setValue(first);
+    dialog.findChild<QSpinBox*>("SpinBox2")->setValue(last);
+}
+
+// Whether the module at address answers on the link as it is set now.
+bool Answers(const DriverLink& link, uint8_t address) {
+    std::string ident;
+    return config::ReadModuleIdent({link.Kind(), link.Handle(), address}, ident) == 0 &&
+           ident == kSimulatorIdent;
+}
+
+TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
+    RunningSimulator bus(Bus(true));
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    DriverLink link(kLinkCom, bus);
+    ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkCom, link.InitResult());
+    TData data;
+    Connect(data, link, kLinkCom, 0);
+
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    dialog.show();
+    Range(dialog, 2, 8);
+    dialog.findChild<QRadioButton*>("RadioButton2")->setChecked(true); // all nine rates
+    dialog.findChild<QPushButton*>("Button1")->click();
+
+    ASSERT_EQ(dialog.Found().size(), 2u) << dialog.StatusText().toStdString();
+    EXPECT_EQ(dialog.Found()[0].address, 3);
+    EXPECT_EQ(dialog.Found()[0].baudIndex, kBaud9600);
+    EXPECT_EQ(dialog.Found()[1].address, 7);
+    EXPECT_EQ(dialog.Found()[1].baudIndex, kBaud19200);
+    EXPECT_EQ(dialog.Found()[1].ident, kSimulatorIdent);
+    EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání dokončeno, nalezeno modulů: 2.");
+    // The link is left as the user had it.
+    EXPECT_TRUE(Answers(link, 3));
+    EXPECT_EQ(data.ModuleAddress, 3);
+
+    dialog.UseRow(1);
+    EXPECT_EQ(data.ModuleAddress, 7);
+    EXPECT_EQ(data.BaudRate, 19200u);
+    EXPECT_EQ(data.ModuleIdent, kSimulatorIdent);
+    EXPECT_TRUE(data.Connected);
+    EXPECT_TRUE(Answers(link, 7));
+    EXPECT_FALSE(Answers(link, 3)); // the link is at 19200 Bd now
+}
+
+TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
+    RunningSimulator bus(Bus(false));
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    DriverLink link(kLinkLan, bus, 20);
+    ASSERT_EQ(link.InitResult(), 0u);
+    TData data;
+    Connect(data, link, kLinkLan, bus.Port());
+
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    dialog.show();
+    // "Zastavit" pressed while address 5 is being tried: the window answers between attempts.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialog] {
+        if (dialog.ProgressText().startsWith(" Adresa 5,")) {
+            dialog.findChild<QPushButton*>("Button2")->click();
+        }
+    });
+    watch.start(1);
+    dialog.findChild<QPushButton*>("Button1")->click();
+    watch.stop();
+
+    EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání zastaveno, nalezeno modulů: 1.");
+    ASSERT_EQ(dialog.Found().size(), 1u);
+    EXPECT_EQ(dialog.Found()[0].address, 3);
+    EXPECT_TRUE(Answers(link, 3));
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("Button1")->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("Button2")->isEnabled());
+}
+
+TEST(ModuleScan, ClosingStopsTheScan) {
+    RunningSimulator bus(Bus(false));
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    DriverLink link(kLinkLan, bus, 20);
+    ASSERT_EQ(link.InitResult(), 0u);
+    TData data;
+    Connect(data, link, kLinkLan, bus.Port());
+
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    QTimer::singleShot(0, &dialog,
+                       [&dialog] { dialog.findChild<QPushButton*>("Button1")->click(); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialog] {
+        if (dialog.ProgressText().startsWith(" Adresa 10,")) {
+            dialog.reject();
+        }
+    });
+    watch.start(1);
+    dialog.exec(); // returns once the scan has ended
+    EXPECT_TRUE(dialog.StatusText().startsWith(" Hledání zastaveno"))
+        << dialog.StatusText().toStdString();
+    EXPECT_LT(bus->Counters().otherAddress, 3u * 20);
+    EXPECT_TRUE(Answers(link, 3));
+}
+
+TEST(ModuleScan, WithoutALinkNothingIsSent) {
+    RunningSimulator bus(Bus(false));
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    TData data;
+    SetDefaults(&data);
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    dialog.show();
+    dialog.findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(dialog.StatusText().toStdString(), " Připojení k modulu není inicializováno.");
+    EXPECT_EQ(bus->Counters().answered, 0u);
+    EXPECT_EQ(bus->Counters().otherAddress, 0u);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// "Hledat moduly…": looks for modules over the link the user has opened, at a range of
+// addresses and at the current or every baud rate, and makes a module found the connected one.
+
+#include "config/ModuleScan.h"
+#include "data/ProgramData.h"
+#include "ui/common/HeldClose.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace ui::tools {
+
+class ModuleScanDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ModuleScanDialog(QWidget* parent = nullptr);
+
+    // The record the dialog works on; set before the dialog is shown.
+    void SetData(TData* data);
+
+    // "Hledat": scans, lets window messages run between attempts, leaves the link at the
+    // record's baud rate afterwards.
+    void Scan();
+    // "Zastavit": ends the scan before its next attempt.
+    void StopScan() { stopAsked_ = true; }
+    // "Použít" or a double click: the module of a row becomes the connected one.
+    void UseRow(int row);
+
+    QString StatusText() const;
+    QString ProgressText() const;
+    const std::vector<config::TScanHit>& Found() const { return found_; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildWindow();
+    void ShowStatus(const QString& text);
+    void AddFound(const config::TScanHit& hit);
+    void SetScanning(bool scanning);
+
+    TData* data_ = nullptr;
+    HeldClose heldClose_;
+    bool stopAsked_ = false;
+    std::vector<config::TScanHit> found_;
+
+    QSpinBox* firstAddress_ = nullptr;
+    QSpinBox* lastAddress_ = nullptr;
+    QRadioButton* currentBaud_ = nullptr;
+    QRadioButton* allBauds_ = nullptr;
+    QPushButton* scan_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QPushButton* use_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* attempt_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+} // namespace ui::tools
