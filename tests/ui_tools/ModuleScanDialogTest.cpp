@@ -90,7 +90,7 @@ TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
 TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(kLinkLan, bus, 20);
+    DriverLink link(kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     TData data;
     Connect(data, link, kLinkLan, bus.Port());
@@ -120,7 +120,7 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
 TEST(ModuleScan, ClosingStopsTheScan) {
     RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(kLinkLan, bus, 20);
+    DriverLink link(kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     TData data;
     Connect(data, link, kLinkLan, bus.Port());

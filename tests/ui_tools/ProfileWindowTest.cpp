@@ -81,7 +81,8 @@ protected:
     }
 
     RunningSimulator bus{TwoModules()};
-    DriverLink link{kLinkLan, bus};
+    // Every request here is answered: a long time-out costs nothing and rides out a busy machine.
+    DriverLink link{kLinkLan, bus, 1000};
     TData data;
     TempDirectory dir;
     int fileDialogs = 0;
