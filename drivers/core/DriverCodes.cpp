@@ -16,7 +16,8 @@ struct CodeText {
     const char* text;
 };
 
-// Every text fits in 99 Windows-1250 characters (a test checks it).
+// Every text fits in 99 Windows-1250 characters and, after the prefix of a failed
+// initialisation, in the connection dialog's status line in the default font (tests check both).
 constexpr CodeText kTexts[] = {
     {kOk, "v pořádku"},
     {kBadHandle, "neplatný handle spojení (spojení není otevřeno)"},
@@ -24,22 +25,21 @@ constexpr CodeText kTexts[] = {
     {kComPortZero, "port COM0 neexistuje, porty se číslují od COM1"},
     {kNoSuchDevice, "zařízení linky nenalezeno"},
     {kDeviceBusy, "zařízení linky používá jiný program"},
-    {kNoPermission, "k zařízení linky chybí oprávnění: přidejte uživatele do skupiny dialout a "
-                    "znovu se přihlaste"},
+    {kNoPermission, "chybí oprávnění: skupina dialout, pak nové přihlášení"},
     {kCannotOpen, "zařízení linky nelze otevřít"},
     {kNotSerialLine, "zařízení linky není sériová linka"},
     {kRequestNotBuilt, "požadavek nelze sestavit"},
-    {kNotBound, "typ linky mimo 0–4 nebo funkce knihovny není navázána"},
+    {kNotBound, "typ linky mimo 0–4 nebo funkce není navázána"},
     {kNoAnswer, "modul neodpověděl v časovém limitu"},
     {kBrokenAnswer, "odpověď modulu je neúplná nebo poškozená"},
     {kDeviceLost, "zařízení linky bylo odpojeno"},
     {kWriteFailed, "chyba zápisu na linku"},
     {kReadFailed, "chyba čtení z linky"},
     {kBaudNotSupported, "nepodporovaná přenosová rychlost"},
-    {kModeNotSupported, "nepodporovaný režim linky (jen 2 = 8 bitů, bez parity, 1 stop bit)"},
+    {kModeNotSupported, "nepodporovaný režim linky (jen 2 = 8N1)"},
     {kBadTiming, "neplatná časová hodnota linky (0 ms)"},
     {kBadRequestCell, "chybný požadavek: hodnota v buňce je větší než 255"},
-    {kBadIpAddress, "neplatná IP adresa převodníku (očekávána IPv4, např. 127.0.0.1)"},
+    {kBadIpAddress, "neplatná IPv4 adresa převodníku, např. 127.0.0.1"},
     {kBadUdpPort, "neplatný UDP port převodníku (povoleno 1–65535)"},
     {kBadUdpTimeout, "neplatný UDP timeout (povoleno 0–65535 ms)"},
     {kSocketFailed, "síťový soket nelze vytvořit"},
@@ -48,10 +48,10 @@ constexpr CodeText kTexts[] = {
     {kNoPciCard, "karta KD-1418 na sběrnici PCI nenalezena"},
     {kNoUsbConverter, "převodník KS-1418 na USB nenalezen"},
     {kLineSetupFailed, "sériovou linku nelze nastavit"},
-    {kDeviceNotResponding, "zařízení linky neodpovídá (převodník odpojen nebo port bez hardwaru)"},
+    {kDeviceNotResponding, "zařízení linky neodpovídá (odpojeno, bez hardwaru)"},
     {kUnspecifiedIpAddress, "IP adresa 0.0.0.0 neoznačuje žádný převodník"},
     {kBroadcastIpAddress, "všesměrová IP adresa neoznačuje jeden převodník"},
-    {kMulticastIpAddress, "skupinová (multicast) IP adresa neoznačuje jeden převodník"},
+    {kMulticastIpAddress, "multicast IP adresa neoznačuje jeden převodník"},
     {kModuleUnknownCommandCode, "modul odmítl příkaz: neznámý příkaz"},
     {kModuleBadIndexCode, "modul odmítl příkaz: neplatný index nebo registr"},
     {kModuleValueRefusedCode, "modul odmítl příkaz: hodnota odmítnuta"},

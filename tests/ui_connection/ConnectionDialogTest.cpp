@@ -1,6 +1,7 @@
 #include "ui/connection/Pripojeni.h"
 
 #include "data/ProgramData.h"
+#include "drivers/core/DriverCodes.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "tests/fixtures/FakeModule.h"
@@ -529,6 +530,22 @@ TEST_F(ConnectionDialog, WithoutARecordNothingHappens) {
     form.show();
     Press();
     EXPECT_TRUE(driver->Calls().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Each text of our drivers fits the status line whole in the default font, also after the
+// prefix of a failed initialisation.
+TEST_F(ConnectionDialog, EveryTextOfOurDriversFitsTheStatusLine) {
+    Show();
+    QLabel* line = Label("Panel1");
+    for (uint32_t code = 0; code < 100; ++code) {
+        line->setText(kInitFailed + QString::fromUtf8(drivers::DriverCodeText(code)));
+        EXPECT_LE(line->sizeHint().width(), line->width())
+            << code << " " << line->text().toStdString();
+    }
 }
 
 } // namespace

@@ -119,6 +119,9 @@ bool ScreenshotTour::ShowMainWindow() {
 }
 
 void ScreenshotTour::ShootMainWindow() {
+    // The status bar lays its panels out anew for the module's texts once messages run, as they
+    // do in the tool between the connection dialog and anything the user sees next.
+    LetRun(kSettle);
     const TData* data = mainWindow_.Data();
     if (data == nullptr || !data->Connected || data->ModuleIdent.empty()) {
         Note("Hlavni", QStringLiteral("no module connected; the status bar reads \"%1\"")
