@@ -25,7 +25,7 @@ constexpr CodeText kTexts[] = {
     {kComPortZero, "port COM0 neexistuje, porty se číslují od COM1"},
     {kNoSuchDevice, "zařízení linky nenalezeno"},
     {kDeviceBusy, "zařízení linky používá jiný program"},
-    {kNoPermission, "chybí oprávnění: skupina dialout, pak nové přihlášení"},
+    {kNoPermission, "bez oprávnění: přidejte uživatele do skupiny dialout"},
     {kCannotOpen, "zařízení linky nelze otevřít"},
     {kNotSerialLine, "zařízení linky není sériová linka"},
     {kRequestNotBuilt, "požadavek nelze sestavit"},
