@@ -4,6 +4,7 @@
 #include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <set>
@@ -13,7 +14,7 @@ namespace bridge {
 namespace {
 
 // The link binding is one per process and its state is not guarded: every call into it from a
-// worker takes this lock.
+// worker takes this lock. It also keeps the driver's rule of one call at a time per library.
 std::mutex& BindingLock() {
     static std::mutex lock;
     return lock;
@@ -24,7 +25,8 @@ constexpr uint32_t kLinkTiming = 13;
 
 class LinkPort : public BusPort {
 public:
-    explicit LinkPort(const BusConfig& bus) : bus_(bus) {}
+    // shared: other buses use the same driver library.
+    LinkPort(const BusConfig& bus, bool shared) : bus_(bus), shared_(shared) {}
     ~LinkPort() override { Close(); }
 
     uint32_t Open() override {
@@ -62,6 +64,9 @@ public:
         }
         return code;
     }
+
+    // Closing a link through the binding unbinds its library for every bus that uses it.
+    bool MayReopen() const override { return !shared_; }
 
     void Close() override {
         std::lock_guard<std::mutex> lock(BindingLock());
@@ -141,14 +146,18 @@ private:
     }
 
     BusConfig bus_;
+    bool shared_;
     uint32_t handle_ = 0;
     std::string ipBytes_;
 };
 
 } // namespace
 
-std::unique_ptr<BusPort> MakeLinkPort(const BusConfig& bus) {
-    return std::make_unique<LinkPort>(bus);
+std::unique_ptr<BusPort> MakeLinkPort(const BridgeConfig& config, const BusConfig& bus) {
+    const auto sameKind =
+        std::count_if(config.buses.begin(), config.buses.end(),
+                      [&](const BusConfig& b) { return b.link.kind == bus.link.kind; });
+    return std::make_unique<LinkPort>(bus, sameKind > 1);
 }
 
 bool CheckLinks(const BridgeConfig& config, std::string& error) {
@@ -159,10 +168,15 @@ bool CheckLinks(const BridgeConfig& config, std::string& error) {
             return false;
         }
     }
-    // Until each link kind has a binding of its own, a process binds one driver library.
-    if (config.buses.size() > 1) {
-        error = "one bus per process for now";
-        return false;
+    // One driver library is bound per process: its buses are all of one link kind.
+    for (const BusConfig& bus : config.buses) {
+        if (bus.link.kind != config.buses.front().link.kind) {
+            error = "bus " + bus.name + ": a link of another kind than bus " +
+                    config.buses.front().name +
+                    "'s; one rt417-bridge serves links of one kind (run one per kind, each with "
+                    "a site of its own)";
+            return false;
+        }
     }
     return true;
 }

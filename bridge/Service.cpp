@@ -81,7 +81,8 @@ int RunService(const CommandLine& commandLine, std::ostream& out, std::ostream& 
         std::lock_guard<std::mutex> lock(logMutex);
         err << "rt417-bridge: " << line << std::endl;
     };
-    Bridge bridge(config, MakeLinkPort, log);
+    Bridge bridge(
+        config, [&config](const BusConfig& bus) { return MakeLinkPort(config, bus); }, log);
     if (!bridge.Start(error)) {
         err << "rt417-bridge: " << error << '\n';
         return 1;

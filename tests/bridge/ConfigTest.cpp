@@ -2,6 +2,7 @@
 // with the place it names.
 
 #include "bridge/Config.h"
+#include "bridge/LinkPort.h"
 #include "bridge/PasswordFile.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,32 @@ TEST(Config, PackagedExampleIsGood) {
         bridge::LoadConfig(RT417_SOURCE_DIR "/packaging/examples/rt417-bridge.json");
     ASSERT_TRUE(result.config) << result.error;
     EXPECT_EQ(result.config->buses.at(0).modules.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Config, LinksServedTogether) {
+    const auto parse = [](const std::string& links) {
+        std::string buses;
+        int i = 0;
+        for (std::size_t start = 0; start < links.size();) {
+            const std::size_t end = std::min(links.find(' ', start), links.size());
+            buses += std::string(buses.empty() ? "" : ",") + R"({"name":"b)" + std::to_string(i) +
+                     R"(","link":")" + links.substr(start, end - start) +
+                     R"(","modules":[{"address":1,"name":"m)" + std::to_string(i++) + R"("}]})";
+            start = end + 1;
+        }
+        return *ParseConfig(R"({"site":"s","broker":{},"buses":[)" + buses + "]}", "/").config;
+    };
+    std::string error;
+    EXPECT_TRUE(bridge::CheckLinks(parse("lan:127.0.0.1:5000 lan:127.0.0.1:5001"), error)) << error;
+    EXPECT_FALSE(bridge::CheckLinks(parse("lan:127.0.0.1:5000 LAN:127.0.0.1"), error));
+    EXPECT_NE(error.find("link lan:127.0.0.1:5000 is used by another bus"), std::string::npos)
+        << error;
+    EXPECT_FALSE(bridge::CheckLinks(parse("com:1 usb"), error));
+    EXPECT_NE(error.find("one kind"), std::string::npos) << error;
 }
 
 } // namespace

@@ -1,0 +1,267 @@
+// rt417-bridge under load: 3 buses of 32 simulated modules each (three rt417-sim buses on
+// 127.0.0.1), every module polled for frequency, inputs and status once a second, published to a
+// real mosquitto on 127.0.0.1 and received by a subscriber. Measured over the run (default 60 s,
+// after a warm-up): the delay from a module's answer (the sample's time stamp) to the sample's
+// arrival at the subscriber, the bridge's CPU time per window of 10 s, its peak memory, and the
+// polls that fell behind (the bridge's own count, printed when it stops).
+//
+//   rt417_bridge_bench [--seconds N]
+
+#include "bench/Figure.h"
+#include "tests/bridge/BridgeProcess.h"
+#include "tests/bridge/RunningBroker.h"
+#include "tests/fixtures/RunningSimulator.h"
+
+#include <mosquitto.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr int kBuses = 3;
+constexpr int kModulesPerBus = 32;
+constexpr auto kWarmUp = 5s;
+constexpr auto kCpuWindow = 10s;
+
+// Wall-clock microseconds since the epoch of a "2026-12-15T09:54:18.123456Z" time stamp.
+int64_t StampMicros(const std::string& stamp) {
+    std::tm utc{};
+    int micros = 0;
+    if (std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &micros) != 7) {
+        return 0;
+    }
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    return static_cast<int64_t>(timegm(&utc)) * 1000000 + micros;
+}
+
+int64_t NowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Receives the samples and keeps the delay of each, once measuring has begun.
+class DelayListener {
+public:
+    explicit DelayListener(int port) {
+        mosquitto_lib_init();
+        client_ = mosquitto_new(nullptr, true, this);
+        mosquitto_message_callback_set(client_,
+                                       [](mosquitto*, void* self, const mosquitto_message* m) {
+                                           static_cast<DelayListener*>(self)->Take(m);
+                                       });
+        ok_ = mosquitto_connect(client_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS &&
+              mosquitto_subscribe(client_, nullptr, "rt417/bench/+/+", 0) == MOSQ_ERR_SUCCESS &&
+              mosquitto_loop_start(client_) == MOSQ_ERR_SUCCESS;
+    }
+    ~DelayListener() {
+        mosquitto_disconnect(client_);
+        mosquitto_loop_stop(client_, false);
+        mosquitto_destroy(client_);
+    }
+    bool Ok() const { return ok_; }
+    void Measure(bool on) { measuring_ = on; }
+    std::vector<double> DelaysMs() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return delaysMs_;
+    }
+    uint64_t Samples() const { return samples_; }
+
+private:
+    void Take(const mosquitto_message* m) {
+        const int64_t arrived = NowMicros();
+        if (!measuring_ || m->retain) {
+            return;
+        }
+        const char* bytes = static_cast<const char*>(m->payload);
+        const json document = json::parse(bytes, bytes + m->payloadlen, nullptr, false);
+        if (!document.is_object() || !document.contains("time")) {
+            return; // online, ident: state, not samples
+        }
+        const int64_t stamped = StampMicros(document["time"].get<std::string>());
+        ++samples_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        delaysMs_.push_back(static_cast<double>(arrived - stamped) / 1000.0);
+    }
+
+    mosquitto* client_ = nullptr;
+    bool ok_ = false;
+    std::atomic<bool> measuring_{false};
+    std::atomic<uint64_t> samples_{0};
+    std::mutex mutex_;
+    std::vector<double> delaysMs_;
+};
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0.0;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stoull(field);
+        } else if (i == 15) {
+            stime = std::stoull(field);
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A "VmHWM:   1234 kB" line of /proc/<pid>/status, in MB.
+double StatusMb(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, key.size() + 1, key + ":") == 0) {
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
+    return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 60;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            seconds = std::max(10, std::atoi(argv[i + 1]));
+        }
+    }
+    RunningBroker broker;
+    if (!broker.Ok()) {
+        std::cerr << "broker: " << broker.Error() << '\n';
+        return 1;
+    }
+    std::vector<std::unique_ptr<RunningSimulator>> buses;
+    json busList = json::array();
+    for (int b = 0; b < kBuses; ++b) {
+        RunningSimulator::Options options;
+        json modules = json::array();
+        for (int a = 1; a <= kModulesPerBus; ++a) {
+            options.modules.push_back(RunningSimulator::At(static_cast<uint8_t>(a)));
+            modules.push_back(
+                {{"address", a}, {"name", "b" + std::to_string(b) + "m" + std::to_string(a)}});
+        }
+        buses.push_back(std::make_unique<RunningSimulator>(options));
+        if (!buses.back()->Ok()) {
+            std::cerr << "simulator: " << buses.back()->Error() << '\n';
+            return 1;
+        }
+        busList.push_back({{"name", "bus" + std::to_string(b)},
+                           {"link", "lan:127.0.0.1:" + std::to_string(buses.back()->Port())},
+                           {"modules", modules}});
+    }
+    const json config{{"site", "bench"}, {"broker", {{"port", broker.Port()}}}, {"buses", busList}};
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rt417-bridge-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream((dir / "bridge.json").string()) << config.dump(2);
+
+    DelayListener listener(broker.Port());
+    if (!listener.Ok()) {
+        std::cerr << "cannot subscribe\n";
+        return 1;
+    }
+    BridgeProcess bridge(
+        {std::string(RT417_BIN_DIR) + "/rt417-bridge", "--config", (dir / "bridge.json").string()},
+        (dir / "bridge.log").string());
+    std::this_thread::sleep_for(kWarmUp);
+    if (bridge.Wait(0) != -1) {
+        std::cerr << "rt417-bridge ended:\n" << bridge.Output();
+        return 1;
+    }
+
+    listener.Measure(true);
+    std::vector<double> cpuPercent;
+    const auto windows = std::max(1, seconds / static_cast<int>(kCpuWindow.count()));
+    for (int w = 0; w < windows; ++w) {
+        const double cpu0 = CpuSeconds(bridge.Pid());
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(kCpuWindow);
+        const double cpu1 = CpuSeconds(bridge.Pid());
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuPercent.push_back(100.0 * (cpu1 - cpu0) / wall);
+    }
+    listener.Measure(false);
+    const double peakMb = StatusMb(bridge.Pid(), "VmHWM");
+    const double rssMb = StatusMb(bridge.Pid(), "VmRSS");
+    const int status = bridge.Signal(SIGTERM);
+    const std::string log = bridge.Output();
+    std::filesystem::remove_all(dir);
+
+    std::smatch match;
+    long long behind = -1, latestUs = -1, polls = 0, failed = -1;
+    if (std::regex_search(
+            log, match,
+            std::regex(R"(polls (\d+), failed (\d+), behind (\d+), latest start (\d+) us)"))) {
+        polls = std::stoll(match[1]);
+        failed = std::stoll(match[2]);
+        behind = std::stoll(match[3]);
+        latestUs = std::stoll(match[4]);
+    }
+    const std::vector<double> delays = listener.DelaysMs();
+    const double expected =
+        3.0 * kBuses * kModulesPerBus * windows * static_cast<double>(kCpuWindow.count());
+    std::printf("rt417-bridge, %d buses x %d modules, frequency, inputs and status every 1 s, "
+                "%d s measured (exit status %d)\n",
+                kBuses, kModulesPerBus, windows * static_cast<int>(kCpuWindow.count()), status);
+    std::printf("samples received %zu of %.0f expected; polls %lld, failed %lld, behind %lld, "
+                "latest start %.1f ms after due\n",
+                delays.size(), expected, polls, failed, behind, latestUs / 1000.0);
+    std::printf("publish delay after the answer: median %.3f ms, p10 %.3f, p90 %.3f, p99 %.3f, "
+                "max %.3f\n",
+                Percentile(delays, 0.5), Percentile(delays, 0.1), Percentile(delays, 0.9),
+                Percentile(delays, 0.99), Percentile(delays, 1.0));
+    std::printf("CPU per %lld s window: median %.2f %%, min %.2f, max %.2f (of one core)\n",
+                static_cast<long long>(kCpuWindow.count()), Percentile(cpuPercent, 0.5),
+                Percentile(cpuPercent, 0.0), Percentile(cpuPercent, 1.0));
+    std::printf("memory: peak %.1f MB resident, %.1f MB at the end\n", peakMb, rssMb);
+    PrintFigure("bridge_publish_delay_median_ms", Percentile(delays, 0.5), "ms");
+    PrintFigure("bridge_cpu_median_percent", Percentile(cpuPercent, 0.5), "%");
+    PrintFigure("bridge_peak_rss_mb", peakMb, "MB");
+    PrintFigure("bridge_polls_behind", static_cast<double>(behind), "polls");
+    PrintFigure("bridge_samples_missing_percent",
+                100.0 * std::max(0.0, expected - static_cast<double>(delays.size())) / expected,
+                "%");
+    return status == 0 ? 0 : 1;
+}
