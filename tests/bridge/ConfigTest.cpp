@@ -238,9 +238,10 @@ TEST(Config, LinksServedTogether) {
         int i = 0;
         for (std::size_t start = 0; start < links.size();) {
             const std::size_t end = std::min(links.find(' ', start), links.size());
-            buses += std::string(buses.empty() ? "" : ",") + R"({"name":"b)" + std::to_string(i) +
-                     R"(","link":")" + links.substr(start, end - start) +
-                     R"(","modules":[{"address":1,"name":"m)" + std::to_string(i++) + R"("}]})";
+            const std::string n = std::to_string(i++);
+            buses += std::string(buses.empty() ? "" : ",") + R"({"name":"b)" + n + R"(","link":")" +
+                     links.substr(start, end - start) + R"(","modules":[{"address":1,"name":"m)" +
+                     n + R"("}]})";
             start = end + 1;
         }
         return *ParseConfig(R"({"site":"s","broker":{},"buses":[)" + buses + "]}", "/").config;
