@@ -35,6 +35,8 @@ Failure Session::FailureOf(uint32_t code) const {
 
 bool Session::Open(Failure& failure) {
     TOpenParams cells{};
+    // The driver reads the address as zero-terminated Windows-1250, during Init only.
+    const std::string ipBytes = platform::Utf8ToWin1250(record_.IpAddress);
     switch (record_.LinkKind) {
     case kLinkCom:
         cells[0] = record_.ComPortNumber;
@@ -43,10 +45,7 @@ bool Session::Open(Failure& failure) {
         cells[0] = record_.IsaBaseAddress;
         break;
     case kLinkLan:
-        // The driver reads the address as zero-terminated Windows-1250; the record keeps the
-        // bytes for as long as the cell refers to them.
-        record_.IpAddressBytes = platform::Utf8ToWin1250(record_.IpAddress);
-        cells[0] = reinterpret_cast<intptr_t>(record_.IpAddressBytes.c_str());
+        cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
         cells[1] = static_cast<intptr_t>(record_.UdpPort);
         cells[2] = static_cast<intptr_t>(record_.UdpTimeout);
         break;

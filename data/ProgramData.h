@@ -47,9 +47,6 @@ struct TData {
     std::string ModuleIdent;
     TOpenParams OpenParams{};
     TConfigImage Image{};
-    // Windows-1250 copy of IpAddress whose address goes into OpenParams cell 0 for Init; kept in
-    // the record so it lives as long as the cell refers to it.
-    std::string IpAddressBytes;
 };
 
 // The LAN converter's factory address (a private address; nothing in the tests sends to it).

@@ -1,41 +1,16 @@
 #include "link/LinkBinding.h"
 
 #include "link/LibraryLocator.h"
-#include "link/rt417_link.h"
-#include "platform/SharedLibrary.h"
 
 #include <utility>
-#include <vector>
 
 namespace {
 
-struct TLinkEntries {
-    rt417_version_fn version = nullptr;
-    rt417_init_param_fn initParam = nullptr; // kinds 0 and 1
-    rt417_init_plain_fn initPlain = nullptr; // kinds 2 and 3
-    rt417_init_cells_fn initCells = nullptr; // kind 4
-    rt417_setconfig_fn setConfig = nullptr;
-    rt417_getconfig_fn getConfig = nullptr;
-    rt417_send_fn send = nullptr;
-    rt417_done_fn done = nullptr;
-    rt417_error_fn error = nullptr;
-};
-
-// The binding state: the one library bound and its entries, for the whole process.
-struct TBindingState {
-    platform::SharedLibrary library;
-    TLinkEntries entries;
-    // Whether the bound library's Init opened a link that no LinkDone has closed yet.
-    bool linkOpen = false;
-    // Libraries rebound away from while their link was still open: the driver may still hold
-    // that link's resources, so they stay loaded until the process ends.
-    std::vector<platform::SharedLibrary> leftOpen;
-    std::string onlyDirectory;
-};
-
-TBindingState& State() {
-    static TBindingState state;
-    return state;
+// One lock per kind of library, shared by every binding of the process: the driver ABI allows
+// one call at a time into a library.
+std::recursive_mutex& LibraryLock(uint8_t kind) {
+    static std::recursive_mutex locks[kLinkKindCount];
+    return locks[kind];
 }
 
 template <typename Fn>
@@ -44,127 +19,195 @@ Fn Entry(const platform::SharedLibrary& library, uint8_t kind, const char* name)
     return reinterpret_cast<Fn>(library.Symbol(symbol.c_str()));
 }
 
-// Looks up the seven entries in their fixed order; false when any is missing.
-bool BindEntries(const platform::SharedLibrary& library, uint8_t kind, TLinkEntries& entries) {
-    entries.version = Entry<rt417_version_fn>(library, kind, "Version");
-    void* init = Entry<void*>(library, kind, "Init");
-    entries.setConfig = Entry<rt417_setconfig_fn>(library, kind, "SetConfig");
-    entries.getConfig = Entry<rt417_getconfig_fn>(library, kind, "GetConfig");
-    entries.send = Entry<rt417_send_fn>(library, kind, "Send");
-    entries.done = Entry<rt417_done_fn>(library, kind, "Done");
-    entries.error = Entry<rt417_error_fn>(library, kind, "Error");
-    if (kind <= kLinkIsa)
-        entries.initParam = reinterpret_cast<rt417_init_param_fn>(init);
-    else if (kind <= kLinkUsb)
-        entries.initPlain = reinterpret_cast<rt417_init_plain_fn>(init);
-    else
-        entries.initCells = reinterpret_cast<rt417_init_cells_fn>(init);
-    return entries.version && init && entries.setConfig && entries.getConfig && entries.send &&
-           entries.done && entries.error;
-}
-
-// Unbinds the library bound before. One whose Init failed is released now (its entries served
-// LinkDone and LinkErrorText until this point); one whose link is still open stays loaded.
-void LetGoOfBoundLibrary(TBindingState& state) {
-    state.entries = TLinkEntries{};
-    if (!state.library.IsOpen())
-        return;
-    if (state.linkOpen)
-        state.leftOpen.push_back(std::move(state.library));
-    state.library.Close();
-    state.linkOpen = false;
-}
-
-uint32_t CallInit(const TLinkEntries& entries, uint8_t kind, uint32_t* handle,
-                  TOpenParams& params) {
-    if (kind <= kLinkIsa)
-        return entries.initParam(handle, static_cast<uint32_t>(params[0]));
-    if (kind <= kLinkUsb)
-        return entries.initPlain(handle);
-    return entries.initCells(handle, params.data());
-}
-
 bool IsBindingCode(uint32_t code) {
     return (code >= kResultLoadFailed && code < kResultLoadFailed + kLinkKindCount) ||
            (code >= kResultBadLibrary && code < kResultBadLibrary + kLinkKindCount);
 }
 
 std::string BindingCodeText(uint32_t code) {
-    if (code >= kResultBadLibrary)
+    if (code >= kResultBadLibrary) {
         return "chybná knihovna " + DriverFileName(static_cast<uint8_t>(code - kResultBadLibrary));
+    }
     return "chyba inicializace knihovny " +
            DriverFileName(static_cast<uint8_t>(code - kResultLoadFailed));
 }
 
 } // namespace
 
+LinkBinding::~LinkBinding() = default;
+
+// Looks up the seven entries in their fixed order; false when any is missing.
+bool LinkBinding::BindEntries(uint8_t kind) {
+    TEntries entries;
+    entries.version = Entry<rt417_version_fn>(library_, kind, "Version");
+    void* init = Entry<void*>(library_, kind, "Init");
+    entries.setConfig = Entry<rt417_setconfig_fn>(library_, kind, "SetConfig");
+    entries.getConfig = Entry<rt417_getconfig_fn>(library_, kind, "GetConfig");
+    entries.send = Entry<rt417_send_fn>(library_, kind, "Send");
+    entries.done = Entry<rt417_done_fn>(library_, kind, "Done");
+    entries.error = Entry<rt417_error_fn>(library_, kind, "Error");
+    if (kind <= kLinkIsa) {
+        entries.initParam = reinterpret_cast<rt417_init_param_fn>(init);
+    } else if (kind <= kLinkUsb) {
+        entries.initPlain = reinterpret_cast<rt417_init_plain_fn>(init);
+    } else {
+        entries.initCells = reinterpret_cast<rt417_init_cells_fn>(init);
+    }
+    if (!(entries.version && init && entries.setConfig && entries.getConfig && entries.send &&
+          entries.done && entries.error)) {
+        return false;
+    }
+    entries_ = entries;
+    kind_ = kind;
+    return true;
+}
+
+uint32_t LinkBinding::CallInit(uint32_t* handle, TOpenParams& params) {
+    const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+    if (*kind_ <= kLinkIsa) {
+        return entries_.initParam(handle, static_cast<uint32_t>(params[0]));
+    }
+    if (*kind_ <= kLinkUsb) {
+        return entries_.initPlain(handle);
+    }
+    return entries_.initCells(handle, params.data());
+}
+
+uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const TOpenParams& params) {
+    TOpenParams privateParams = params;
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    entries_ = TEntries{};
+    kind_.reset();
+    // Released only when the binding ends: a driver whose Init failed may have left a thread
+    // running, and one rebound away from may still hold its link. Loading the same file again
+    // only counts a reference, so nothing piles up.
+    if (library_.IsOpen()) {
+        keptLoaded_.push_back(std::move(library_));
+    }
+    if (kind >= kLinkKindCount) {
+        return kResultNotBound;
+    }
+    const std::string file =
+        LocateLibrary(DriverFileName(kind), ProcessLibrarySearch(onlyDirectory_));
+    if (file.empty() || !library_.Open(file)) {
+        return kResultLoadFailed + kind;
+    }
+    if (!BindEntries(kind)) {
+        library_.Close();
+        return kResultBadLibrary + kind;
+    }
+    return CallInit(handle, privateParams);
+}
+
+uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!kind_) {
+        return kResultNotBound;
+    }
+    const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+    return entries_.setConfig(handle, baud, timing, mode);
+}
+
+uint32_t LinkBinding::Send(uint32_t handle, const TTransferBlock& request, TTransferBlock& answer,
+                           uint32_t* status, uint32_t* result) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!kind_) {
+        return kResultNotBound;
+    }
+    const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+    return entries_.send(handle, request.data(), answer.data(), status, result);
+}
+
+uint32_t LinkBinding::Done(uint32_t* handle) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!kind_) {
+        return kResultNotBound;
+    }
+    uint32_t result = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+        result = entries_.done(handle);
+    }
+    entries_ = TEntries{};
+    kind_.reset();
+    library_.Close();
+    return result;
+}
+
+uint32_t LinkBinding::ErrorText(uint32_t code, TTextBuffer& buffer) {
+    if (code < kResultLoadFailed) {
+        const std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!kind_) {
+            return kResultNotBound;
+        }
+        const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+        return entries_.error(code, buffer.data());
+    }
+    TextToBuffer(IsBindingCode(code) ? BindingCodeText(code) : "neznámý chybový kód", buffer);
+    return 0;
+}
+
+std::string LinkBinding::MessageText(uint32_t code) {
+    TTextBuffer buffer{};
+    ErrorText(code, buffer);
+    return BufferToText(buffer);
+}
+
+std::optional<uint8_t> LinkBinding::BoundKind() const {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return kind_;
+}
+
+void LinkBinding::SetLibraryDirectory(const std::string& directory) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    onlyDirectory_ = directory;
+}
+
+LinkBinding& DefaultLinkBinding() {
+    static LinkBinding binding;
+    return binding;
+}
+
 std::string LinkLibraryFileName(uint8_t kind) {
     return DriverFileName(kind);
 }
 
 void LinkSetLibraryDirectory(const std::string& directory) {
-    State().onlyDirectory = directory;
+    DefaultLinkBinding().SetLibraryDirectory(directory);
 }
 
 uint32_t LinkInit(uint8_t kind, uint32_t* handle, const TOpenParams& params) {
-    TOpenParams privateParams = params;
-    TBindingState& state = State();
-    LetGoOfBoundLibrary(state);
-    if (kind >= kLinkKindCount)
-        return kResultNotBound;
-
-    const std::string file =
-        LocateLibrary(DriverFileName(kind), ProcessLibrarySearch(state.onlyDirectory));
-    if (file.empty() || !state.library.Open(file))
-        return kResultLoadFailed + kind;
-
-    TLinkEntries entries;
-    if (!BindEntries(state.library, kind, entries)) {
-        state.library.Close();
-        return kResultBadLibrary + kind;
-    }
-    state.entries = entries;
-    const uint32_t result = CallInit(entries, kind, handle, privateParams);
-    state.linkOpen = result == 0;
-    return result;
+    return DefaultLinkBinding().Init(kind, handle, params);
 }
 
 uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t timing,
                        uint32_t mode) {
-    const TLinkEntries& entries = State().entries;
-    if (kind >= kLinkKindCount || !entries.setConfig)
+    if (kind >= kLinkKindCount) {
         return kResultNotBound;
-    return entries.setConfig(handle, baud, timing, mode);
+    }
+    return DefaultLinkBinding().SetConfig(handle, baud, timing, mode);
 }
 
 uint32_t LinkSend(uint8_t kind, uint32_t handle, const TTransferBlock& request,
                   TTransferBlock& answer, uint32_t* status, uint32_t* result) {
-    const TLinkEntries& entries = State().entries;
-    if (kind >= kLinkKindCount || !entries.send)
+    if (kind >= kLinkKindCount) {
         return kResultNotBound;
-    return entries.send(handle, request.data(), answer.data(), status, result);
+    }
+    return DefaultLinkBinding().Send(handle, request, answer, status, result);
 }
 
 uint32_t LinkDone(uint8_t kind, uint32_t* handle) {
-    TBindingState& state = State();
-    if (kind >= kLinkKindCount || !state.entries.done)
+    if (kind >= kLinkKindCount) {
         return kResultNotBound;
-    const uint32_t result = state.entries.done(handle);
-    state.entries = TLinkEntries{};
-    state.library.Close();
-    state.linkOpen = false;
-    return result;
+    }
+    return DefaultLinkBinding().Done(handle);
 }
 
 uint32_t LinkErrorText(uint8_t kind, uint32_t code, TTextBuffer& buffer) {
-    if (code < kResultLoadFailed) {
-        const TLinkEntries& entries = State().entries;
-        if (kind >= kLinkKindCount || !entries.error)
-            return kResultNotBound;
-        return entries.error(code, buffer.data());
+    if (code < kResultLoadFailed && kind >= kLinkKindCount) {
+        return kResultNotBound;
     }
-    TextToBuffer(IsBindingCode(code) ? BindingCodeText(code) : "neznámý chybový kód", buffer);
-    return 0;
+    return DefaultLinkBinding().ErrorText(code, buffer);
 }
 
 std::string MessageText(uint8_t kind, uint32_t code) {

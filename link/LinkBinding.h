@@ -1,13 +1,29 @@
 #pragma once
-// Binding of the link driver library of a link kind, loaded at run time. One library is bound
-// at a time, for the whole process, used from the user-interface thread only.
+// Binding of a link driver library, loaded at run time.
+//
+// A LinkBinding holds one library for one link kind at a time: its file, its seven entries and
+// the link kind they belong to. The tool's functions LinkInit, LinkSetConfig, LinkSend, LinkDone
+// and LinkErrorText work on one default binding for the whole process; a program with several
+// buses holds one binding per kind (and one per bus when buses share a kind).
+//
+// Threads: a binding may be used from any thread. Its own state is guarded by its own lock, and
+// every call into a library is made under the lock of the library's kind, which every binding of
+// the process shares: a driver library therefore sees one call at a time, even when several of
+// its links are used from different threads through several bindings. Both locks are recursive,
+// so a handler that runs from inside a call on the same thread (a window's message run) may
+// transact again, as the tool's one-thread windows always could.
 
 #include "data/ProgramData.h"
 #include "data/TextBuffer.h"
+#include "link/rt417_link.h"
+#include "platform/SharedLibrary.h"
 
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Request and answer blocks of a transaction.
 using TTransferBlock = std::array<uint32_t, 100>;
@@ -20,6 +36,68 @@ enum : uint32_t {
     kResultBadLibrary = 110,
 };
 
+class LinkBinding {
+public:
+    LinkBinding() = default;
+    // Releases the bound library and every one kept loaded (see Init).
+    ~LinkBinding();
+    LinkBinding(const LinkBinding&) = delete;
+    LinkBinding& operator=(const LinkBinding&) = delete;
+
+    // Unbinds the library bound before without releasing it (it stays loaded for the binding's
+    // life, since its driver may still hold a link or a thread), then loads the kind's library,
+    // binds its seven entries and calls Init in the kind's shape with a private copy of the
+    // cells. Init's result is returned unchanged, and the library stays bound whatever it is.
+    // 10 for a kind above 4, 100 + kind when the library does not load, 110 + kind when it lacks
+    // an entry (it is then released at once).
+    uint32_t Init(uint8_t kind, uint32_t* handle, const TOpenParams& params);
+    // The bound library's SetConfig, Send and Done; 10 when nothing is bound. Done releases the
+    // library whatever Done returned.
+    uint32_t SetConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode);
+    uint32_t Send(uint32_t handle, const TTransferBlock& request, TTransferBlock& answer,
+                  uint32_t* status, uint32_t* result);
+    uint32_t Done(uint32_t* handle);
+    // Codes below 100: the bound library's Error (10 and the buffer untouched when nothing is
+    // bound). From 100 up: the binding's own text, or "neznámý chybový kód"; result 0.
+    uint32_t ErrorText(uint32_t code, TTextBuffer& buffer);
+    // ErrorText into a cleared buffer, as text.
+    std::string MessageText(uint32_t code);
+
+    // The kind whose entries are bound, or nothing.
+    std::optional<uint8_t> BoundKind() const;
+    // Tests name the one folder libraries are loaded from; empty restores the normal search.
+    void SetLibraryDirectory(const std::string& directory);
+
+private:
+    struct TEntries {
+        rt417_version_fn version = nullptr;
+        rt417_init_param_fn initParam = nullptr; // kinds 0 and 1
+        rt417_init_plain_fn initPlain = nullptr; // kinds 2 and 3
+        rt417_init_cells_fn initCells = nullptr; // kind 4
+        rt417_setconfig_fn setConfig = nullptr;
+        rt417_getconfig_fn getConfig = nullptr;
+        rt417_send_fn send = nullptr;
+        rt417_done_fn done = nullptr;
+        rt417_error_fn error = nullptr;
+    };
+
+    bool BindEntries(uint8_t kind);
+    uint32_t CallInit(uint32_t* handle, TOpenParams& params);
+
+    mutable std::recursive_mutex mutex_;
+    platform::SharedLibrary library_;
+    std::optional<uint8_t> kind_; // set while entries_ are bound
+    TEntries entries_;
+    // Libraries unbound by a later Init: loaded until the binding ends.
+    std::vector<platform::SharedLibrary> keptLoaded_;
+    std::string onlyDirectory_;
+};
+
+// The binding behind the functions below, for the whole process.
+LinkBinding& DefaultLinkBinding();
+
+// The tool's binding functions, on the default binding. A kind above 4 gives 10 and calls
+// nothing; otherwise the kind is not compared with the one bound.
 uint32_t LinkInit(uint8_t kind, uint32_t* handle, const TOpenParams& params);
 uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t timing,
                        uint32_t mode);
@@ -35,6 +113,7 @@ std::string MessageText(uint8_t kind, uint32_t code);
 // The file name of a kind's library ("LKN1418.DLL"), or empty for a kind above 4.
 std::string LinkLibraryFileName(uint8_t kind);
 
-// Tests name the one folder libraries are loaded from; an empty text restores the normal search
-// (the executable's folder, then ../lib/rt417/ beside it, then the system's search by bare name).
+// Tests name the one folder the default binding loads libraries from; an empty text restores the
+// normal search (the executable's folder, then ../lib/rt417/ beside it, then the system's search
+// by bare file name).
 void LinkSetLibraryDirectory(const std::string& directory);

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <optional>
 
+class LinkBinding;
+
 struct TLinkTarget {
     uint8_t kind = 0;
     uint32_t handle = 0;
     uint8_t address = 0;
+    // The binding the link is open on; null for the default binding (LinkSend and the rest).
+    LinkBinding* binding = nullptr;
 };
 
 // The record's link kind, handle and module address when the record holds a usable link

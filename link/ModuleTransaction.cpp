@@ -10,13 +10,14 @@ uint8_t ResultCode(uint32_t resultCell) {
     return (resultCell != 0 && low == 0) ? kResultLowBitsZero : low;
 }
 
-} // namespace
-
-void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t command,
-                       uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
-    if (handle == 0)
+// send: the Send of a binding, given the blocks and the two cells.
+template <typename SendFn>
+void Transact(const SendFn& send, uint32_t handle, uint8_t address, uint8_t command, uint8_t index,
+              uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& d4, uint8_t& result,
+              TTransferBlock& answer) {
+    if (handle == 0) {
         return;
+    }
 
     // The request is a fixed block on the stack, so it can always be built and result code 9
     // (request not built) never arises here.
@@ -32,9 +33,10 @@ void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t c
 
     uint32_t status = 0;
     uint32_t resultCell = 0;
-    const uint32_t returned = LinkSend(kind, handle, request, answer, &status, &resultCell);
-    if (returned != 0)
+    const uint32_t returned = send(request, answer, &status, &resultCell);
+    if (returned != 0) {
         resultCell = returned;
+    }
 
     result = ResultCode(resultCell);
     if (resultCell == 0) {
@@ -46,4 +48,28 @@ void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t c
     } else {
         d0 = d1 = d2 = d3 = d4 = 0;
     }
+}
+
+} // namespace
+
+void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t command,
+                       uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
+    Transact(
+        [kind, handle](const TTransferBlock& request, TTransferBlock& answerBlock, uint32_t* status,
+                       uint32_t* resultCell) {
+            return LinkSend(kind, handle, request, answerBlock, status, resultCell);
+        },
+        handle, address, command, index, d0, d1, d2, d3, d4, result, answer);
+}
+
+void ModuleTransaction(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_t command,
+                       uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
+    Transact(
+        [&binding, handle](const TTransferBlock& request, TTransferBlock& answerBlock,
+                           uint32_t* status, uint32_t* resultCell) {
+            return binding.Send(handle, request, answerBlock, status, resultCell);
+        },
+        handle, address, command, index, d0, d1, d2, d3, d4, result, answer);
 }

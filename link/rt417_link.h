@@ -28,23 +28,45 @@
  *   a null pointer, by returning a driver code: never by crashing.
  * - All memory passed to an entry belongs to the caller and is valid only during the call;
  *   a driver keeps no pointer to it. A driver allocates nothing the caller must free.
- * - Entries are called from one thread of the caller, one at a time. Send blocks until the
- *   answer has arrived or the driver's time-out has passed; it never blocks without end.
- * - The tool reads only the low 8 bits of a result it gets from Send. Codes 100 and above are
- *   the tool's own (library not loaded, entry missing) and never reach Error.
+ * - Send blocks until the answer has arrived or the driver's time-out has passed; it never
+ *   blocks without end.
+ * - Results as the tool reads them. Init's and SetConfig's result is taken whole: 0 is success,
+ *   1-99 are shown with Error's text, and 100 and above are the tool's own codes (100-104: a
+ *   library that did not load, 110-114: a library that lacks an entry; any other: "neznámý
+ *   chybový kód"), so a driver must never return them. Send's result (its return value, or
+ *   *result when the return value is 0) counts as success only when all 32 bits are 0; a
+ *   failure is shown by its low 8 bits (300 as the text of 44), and a failure whose low 8 bits
+ *   are 0 (256, 512, ...) as "neznámý chybový kód", never as success. Codes 100 and above never
+ *   reach Error.
+ * - An Init that returns 0 must store a non-zero handle; one that stores none is shown as a
+ *   failed connection with the tool's own text.
+ *
+ * Threads
+ * -------
+ *   Calls into one library come one at a time: the tool makes every call into a library under
+ *   one lock per link kind, shared by everything in the process that uses that kind. A driver
+ *   may therefore keep its state without locks of its own. It may not assume one thread: a
+ *   program that serves several buses (several links of one driver) calls from one thread per
+ *   bus, each call still under that lock, and a link may be used from a thread other than the
+ *   one that opened it. Our own drivers guard all links of a library with one lock as well.
  *
  * Life of a library in the tool
  * -----------------------------
  *   1. The tool loads the file and looks up all seven entries; a missing one makes it release
  *      the library at once, without calling anything.
- *   2. Init, once. Whatever it returns, the library stays loaded: after a failed Init the tool
- *      may still call Error, and Done with the handle variable as it holds it (often 0).
+ *   2. Init. Whatever it returns, the library stays loaded: after a failed Init the tool may
+ *      still call Error, and Done with the handle variable as it holds it (often 0).
  *   3. After a successful Init: SetConfig, then any number of Send and Error calls.
- *   4. Done, then the tool releases the library whatever Done returned. Before it connects
- *      again, the tool normally calls Done; a library left with a link open may stay loaded
- *      until the process ends.
- *   A library may be loaded and released several times in one process, so Done must leave
- *   nothing running (no thread, no timer) that lives in the library's code.
+ *   4. Done, then the tool releases its reference whatever Done returned; with no other
+ *      reference left the library is unloaded.
+ *   Each connection attempt loads the library and looks up its entries again. A library whose
+ *   Init failed, or that still had a link open when the tool bound another one, is not released:
+ *   the tool keeps that reference until it ends. Loading a file that is still loaded only counts
+ *   a reference, so such a library sees its next Init with its static state as it left it,
+ *   without having been unloaded; it must take a second Init after a failed one. A library
+ *   that was released may be loaded again later, so Done must leave nothing running (no thread,
+ *   no timer) that lives in the library's code; a thread left running after a failed Init is
+ *   safe from unloading until the tool ends.
  *
  * Where the tool finds a library
  * ------------------------------
@@ -100,7 +122,7 @@ extern "C" {
  * Version: the driver's version number, in a form of the driver's choosing. Never called by
  * the tool, but must be present.
  */
-typedef uint32_t(RT417_CALL *rt417_version_fn)(void);
+typedef uint32_t(RT417_CALL* rt417_version_fn)(void);
 
 /*
  * Init, kinds 0 and 1: opens the link. param is the COM port number n of COMn (kind 0) or the
@@ -108,10 +130,10 @@ typedef uint32_t(RT417_CALL *rt417_version_fn)(void);
  * On success returns 0 and stores the new handle in *handle. On failure returns a driver code;
  * *handle is then left as the caller gave it.
  */
-typedef uint32_t(RT417_CALL *rt417_init_param_fn)(uint32_t *handle, uint32_t param);
+typedef uint32_t(RT417_CALL* rt417_init_param_fn)(uint32_t* handle, uint32_t param);
 
 /* Init, kinds 2 and 3: as above, without a parameter (the driver finds its device). */
-typedef uint32_t(RT417_CALL *rt417_init_plain_fn)(uint32_t *handle);
+typedef uint32_t(RT417_CALL* rt417_init_plain_fn)(uint32_t* handle);
 
 /*
  * Init, kind 4: as above, with RT417_OPEN_CELLS parameter cells, each wide enough for a
@@ -123,7 +145,7 @@ typedef uint32_t(RT417_CALL *rt417_init_plain_fn)(uint32_t *handle);
  *   cells[3..15] zero.
  * The cells and the text are valid only during the call; the driver copies what it keeps.
  */
-typedef uint32_t(RT417_CALL *rt417_init_cells_fn)(uint32_t *handle, const intptr_t *cells);
+typedef uint32_t(RT417_CALL* rt417_init_cells_fn)(uint32_t* handle, const intptr_t* cells);
 
 /*
  * SetConfig: sets the baud rate of the line in Bd, the timing value (the longest silence in
@@ -131,15 +153,15 @@ typedef uint32_t(RT417_CALL *rt417_init_cells_fn)(uint32_t *handle, const intptr
  * 8 data bits, no parity, 1 stop bit). A driver whose link carries no baud rate stores the
  * values and returns 0.
  */
-typedef uint32_t(RT417_CALL *rt417_setconfig_fn)(uint32_t handle, uint32_t baud, uint32_t timing,
+typedef uint32_t(RT417_CALL* rt417_setconfig_fn)(uint32_t handle, uint32_t baud, uint32_t timing,
                                                  uint32_t mode);
 
 /*
  * GetConfig: gives back the values of the last SetConfig (or the driver's defaults). Never
  * called by the tool, but must be present. On failure the outputs are left unchanged.
  */
-typedef uint32_t(RT417_CALL *rt417_getconfig_fn)(uint32_t handle, uint32_t *baud, uint32_t *timing,
-                                                 uint32_t *mode);
+typedef uint32_t(RT417_CALL* rt417_getconfig_fn)(uint32_t handle, uint32_t* baud, uint32_t* timing,
+                                                 uint32_t* mode);
 
 /*
  * Send: one transaction with the module.
@@ -154,15 +176,15 @@ typedef uint32_t(RT417_CALL *rt417_getconfig_fn)(uint32_t handle, uint32_t *baud
  * Answer cells 4-99 are not written.
  * The tool takes a non-zero return value as the result even when *result is 0.
  */
-typedef uint32_t(RT417_CALL *rt417_send_fn)(uint32_t handle, const uint32_t *request,
-                                            uint32_t *answer, uint32_t *status, uint32_t *result);
+typedef uint32_t(RT417_CALL* rt417_send_fn)(uint32_t handle, const uint32_t* request,
+                                            uint32_t* answer, uint32_t* status, uint32_t* result);
 
 /*
  * Done: closes the link of *handle and stores 0 in *handle. A handle that is not open leaves
  * *handle as it is and gives a driver code. The tool releases the library after Done, whatever
  * it returned.
  */
-typedef uint32_t(RT417_CALL *rt417_done_fn)(uint32_t *handle);
+typedef uint32_t(RT417_CALL* rt417_done_fn)(uint32_t* handle);
 
 /*
  * Error: writes the text of a driver code (0-99) into text, RT417_TEXT_CELLS cells, one
@@ -172,7 +194,7 @@ typedef uint32_t(RT417_CALL *rt417_done_fn)(uint32_t *handle);
  * tool does not use the return value). The tool clears the buffer before the call,
  * so a text that fills every cell from cell 0 on is read as 100 characters.
  */
-typedef uint32_t(RT417_CALL *rt417_error_fn)(uint32_t code, uint32_t *text);
+typedef uint32_t(RT417_CALL* rt417_error_fn)(uint32_t code, uint32_t* text);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -137,21 +138,32 @@ TEST(LinkInit, FailedInitIsReturnedUnchangedAndKeepsTheLibraryBound) {
     EXPECT_EQ(driver.Calls("Done").size(), 1u);
 }
 
-TEST(LinkInit, LibraryOfAFailedInitIsReleasedByTheNextInit) {
+// Releasing it could pull the code from under a thread its driver left running.
+TEST(LinkInit, LibraryOfAFailedInitStaysLoadedAndTheNextInitBindsItAgain) {
     FixtureCopy copy(2);
-    {
-        platform::SharedLibrary script;
-        ASSERT_TRUE(script.Open(copy.Path(2)));
-        ControlOf<Fixture_SetInit_fn>(script, "Fixture_SetInit")(8, 0);
-        uint32_t handle = 0;
-        EXPECT_EQ(LinkInit(2, &handle, NoParams()), 8u);
-    }
-    EXPECT_TRUE(copy.IsLoaded(2));
+    platform::SharedLibrary script;
+    ASSERT_TRUE(script.Open(copy.Path(2)));
+    ControlOf<Fixture_SetInit_fn>(script, "Fixture_SetInit")(8, 0);
+    uint32_t handle = 0;
+    EXPECT_EQ(LinkInit(2, &handle, NoParams()), 8u);
     EXPECT_EQ(MessageText(2, 8), "chyba č. 8");
 
-    uint32_t handle = 0;
     EXPECT_EQ(LinkInit(5, &handle, NoParams()), 10u);
-    EXPECT_FALSE(copy.IsLoaded(2));
+    script.Close();
+    EXPECT_TRUE(copy.IsLoaded(2));
+
+    ASSERT_TRUE(script.Open(copy.Path(2)));
+    ControlOf<Fixture_SetInit_fn>(script, "Fixture_SetInit")(0, 6);
+    EXPECT_EQ(LinkInit(2, &handle, NoParams()), 0u);
+    EXPECT_EQ(handle, 6u);
+    // Never unloaded in between: the driver's call log still holds the first Init.
+    size_t inits = 0;
+    FixtureCall call{};
+    for (size_t i = 0; ControlOf<Fixture_GetCall_fn>(script, "Fixture_GetCall")(i, &call); ++i) {
+        inits += std::string(call.entry) == "Init";
+    }
+    EXPECT_EQ(inits, 2u);
+    EXPECT_EQ(LinkDone(2, &handle), 0u);
 }
 
 TEST(LinkInit, LibraryWithAnOpenLinkStaysLoadedWhenAnotherKindIsBound) {

@@ -399,8 +399,10 @@ TEST_F(ConnectionDialog, AFailedAttemptLeavesTheLastConnectionInTheRecord) {
     };
     const Row rows[] = {
         {"init", Fault::Init, kInitFailed + "chyba č. 5", 0, 0x55, kLinkLan},
-        // A driver that reports success without a handle has opened nothing usable.
-        {"no handle", Fault::InitWithoutHandle, kInitFailed + "chyba č. 10", 0, 0x55, kLinkLan},
+        // A driver that reports success without a handle has opened nothing usable; the text is
+        // the tool's own, not the driver's for some code.
+        {"no handle", Fault::InitWithoutHandle,
+         kInitFailed + "knihovna LKN1418.DLL nevrátila číslo připojení", 0, 0x55, kLinkLan},
         {"set config", Fault::SetConfig, kInitFailed + "chyba č. 6", 1, 0, kLinkLan},
         {"identification", Fault::Identification, "chyba č. 7", 1, 0, kLinkLan},
         {"no kind", Fault::NoKind, "Neznámý typ rozhraní", 0, 0x55, 0xFF},

@@ -2,8 +2,8 @@
 
 #include "config/BaudTable.h"
 #include "data/ProgramData.h"
+#include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
 #include "platform/IntText.h"
 #include "platform/Win1250.h"
 #include "ui/common/CentreOnScreen.h"
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kSetConfigMode = 2;
-constexpr int kIdentParts = 3;
 
 const QString kTextComPort = QStringLiteral("Číslo portu COMx");
 const QString kTextIsaBase = QStringLiteral("Bázová adresa KD-418");
@@ -199,8 +198,7 @@ void TForm2::Button1Click() {
 
     uint32_t handle = data_->LinkHandle;
     std::string identBytes;
-    if (!OpenLink(handle) || !ConfigureLink(handle, baudIndex) ||
-        !ReadIdentification(handle, address, identBytes)) {
+    if (!Connect(handle, address, baudIndex, identBytes)) {
         return;
     }
 
@@ -286,69 +284,45 @@ bool TForm2::TakeLanParameters() {
         return false;
     }
     data_->UdpTimeout = *timeout;
-    // The driver reads the address as zero-terminated Windows-1250; the record keeps the bytes
-    // so the cell stays valid.
-    data_->IpAddressBytes = platform::Utf8ToWin1250(data_->IpAddress);
-    data_->OpenParams[0] = reinterpret_cast<intptr_t>(data_->IpAddressBytes.c_str());
+    // Cell 0, the address text, is built at the call: the record keeps no pointer into itself.
     data_->OpenParams[1] = static_cast<intptr_t>(data_->UdpPort);
     data_->OpenParams[2] = static_cast<intptr_t>(data_->UdpTimeout);
     return true;
 }
 
-bool TForm2::OpenLink(uint32_t& handle) {
-    uint32_t code = LinkInit(data_->LinkKind, &handle, data_->OpenParams);
-    // A driver that reports success without issuing a handle has opened nothing usable: every
-    // other window would find no link, so this counts as a failed open.
-    if (code == 0 && handle == 0) {
-        code = kResultNotBound;
+// Init, SetConfig and the identification reads; the message text of each call is taken right
+// after it, as for every code, 0 included.
+bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
+                     std::string& identBytes) {
+    TConnectRequest request;
+    request.kind = data_->LinkKind;
+    request.address = address;
+    request.baudRate = BaudRateFromIndex(baudIndex);
+    request.timing = LinkTimingFromIndex(baudIndex);
+    request.mode = kSetConfigMode;
+    request.params = data_->OpenParams;
+    request.ipAddress = data_->IpAddress;
+    QString message;
+    const TConnectResult result =
+        ConnectAndIdentify(request, handle, [this, &message](ConnectStep, uint32_t code) {
+            message = Message(data_->LinkKind, code);
+        });
+    if (result.Ok()) {
+        data_->Connected = true;
+        identBytes = result.identBytes;
+        return true;
     }
-    const QString message = Message(data_->LinkKind, code);
-    if (code != 0) {
+    if (result.noHandle) {
+        SetStatus(kTextInitFailed + QString::fromStdString(NoHandleText(data_->LinkKind)));
+    } else if (result.step == ConnectStep::Identify) {
+        SetStatus(message);
+    } else {
         SetStatus(kTextInitFailed + message);
-        data_->Connected = false;
-        return false;
     }
-    data_->Connected = true;
-    return true;
-}
-
-bool TForm2::ConfigureLink(uint32_t& handle, uint8_t baudIndex) {
-    const uint32_t code = LinkSetConfig(data_->LinkKind, handle, BaudRateFromIndex(baudIndex),
-                                        LinkTimingFromIndex(baudIndex), kSetConfigMode);
-    const QString message = Message(data_->LinkKind, code);
-    if (code != 0) {
-        SetStatus(kTextInitFailed + message);
-        CloseAfterFailure(handle);
-        return false;
+    // After Init failed the record keeps its handle; later failures closed the link.
+    if (result.step != ConnectStep::Init) {
+        data_->LinkHandle = handle;
     }
-    return true;
-}
-
-// Three identification reads of four characters each, joined as part 0, part 1, " v.", part 2.
-// Every answer byte is one character, a zero byte included.
-bool TForm2::ReadIdentification(uint32_t& handle, uint8_t address, std::string& identBytes) {
-    std::string parts[kIdentParts];
-    TTransferBlock answer{};
-    uint8_t d0 = 0;
-    for (int index = 0; index < kIdentParts; ++index) {
-        uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(data_->LinkKind, handle, address, kCmdIdentRead,
-                          static_cast<uint8_t>(index), d0, d1, d2, d3, d4, result, answer);
-        const QString message = Message(data_->LinkKind, result);
-        if (result != 0) {
-            SetStatus(message);
-            CloseAfterFailure(handle);
-            return false;
-        }
-        parts[index] = {static_cast<char>(d1), static_cast<char>(d2), static_cast<char>(d3),
-                        static_cast<char>(d4)};
-    }
-    identBytes = parts[0] + parts[1] + " v." + parts[2];
-    return true;
-}
-
-void TForm2::CloseAfterFailure(uint32_t& handle) {
-    LinkDone(data_->LinkKind, &handle);
-    data_->LinkHandle = handle;
     data_->Connected = false;
+    return false;
 }

@@ -55,10 +55,7 @@ private:
     bool TakeComPort();
     bool TakeIsaBaseAddress();
     bool TakeLanParameters();
-    bool OpenLink(uint32_t& handle);
-    bool ConfigureLink(uint32_t& handle, uint8_t baudIndex);
-    bool ReadIdentification(uint32_t& handle, uint8_t address, std::string& identBytes);
-    void CloseAfterFailure(uint32_t& handle);
+    bool Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex, std::string& identBytes);
 
     std::unique_ptr<Ui::TForm2> ui_;
     TData* data_ = nullptr;
