@@ -1,205 +1,376 @@
-// How long one module transaction takes on 127.0.0.1, against what the sockets alone cost and
-// against a well-known protocol library doing the same job.
+// How long one module transaction takes on 127.0.0.1, against the least the sockets can do with
+// the same peer and frames, and against a well-known protocol library doing the same job.
 //
-//   ours     one register read: ModuleTransaction -> binding -> LKN1418.DLL -> UDP -> simulator
-//   floor    a bare UDP ping-pong of the same sizes (12 bytes out, 11 back) with an echo thread
-//   modbus   one holding-register read of libmodbus over TCP against its own server thread
+//   ours     one register read: ModuleTransaction -> binding -> LKN1418.DLL -> UDP -> rt417-sim
+//   floor    the same request frames to the same rt417-sim over a connected UDP socket: one
+//            send, one blocking recv, the answer's size and sequence number checked
+//   modbus   one holding-register read of libmodbus over TCP against its own server
 //
-// Every peer is a thread of this process, so all three pay the same wake-ups. Targets: ours at
-// most 1.3 x floor, and faster than libmodbus.
+// Each peer runs in a process of its own, as a user runs it (rt417-sim; this program started
+// again with --modbus-server). The runs are interleaved in rounds, the order turning every
+// round; each exchange is timed, and each ratio is the median over the rounds of the ratio of
+// the runs' middle exchanges, printed with its spread, so that other work on a shared machine
+// falls on both sides of a ratio alike.
+//
+// Usage: rt417_bench [--rounds R] [--exchanges N]
 
-#include "bench/RatioReporter.h"
+#include "bench/Figure.h"
+#include "bench/ServerProcess.h"
 #include "drivers/core/FileDescriptor.h"
+#include "drivers/core/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
-#include "tests/fixtures/RunningSimulator.h"
 
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace {
 
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+constexpr uint8_t kModule = 1; // rt417-sim's address by factory default
+constexpr uint8_t kAddressRegister = 63;
+constexpr auto kStartLimit = std::chrono::seconds(10);
+
+// One exchange; false when it failed, with why in error.
+using Exchange = std::function<bool(std::string& error)>;
+
+struct RunTime {
+    double mean = -1.0;  // microseconds per exchange over the whole run; negative when one failed
+    double median = 0.0; // microseconds of the run's middle exchange
+};
+
+// A run of n exchanges, each timed on its own as well.
+RunTime TimedRun(const Exchange& exchange, int n, std::vector<double>& each, std::string& error) {
+    using Clock = std::chrono::steady_clock;
+    each.resize(static_cast<std::size_t>(n));
+    const Clock::time_point start = Clock::now();
+    Clock::time_point before = start;
+    for (int i = 0; i < n; ++i) {
+        if (!exchange(error)) {
+            return {};
+        }
+        const Clock::time_point after = Clock::now();
+        each[static_cast<std::size_t>(i)] =
+            std::chrono::duration<double, std::micro>(after - before).count();
+        before = after;
+    }
+    RunTime run;
+    run.mean = std::chrono::duration<double, std::micro>(before - start).count() / n;
+    std::nth_element(each.begin(), each.begin() + n / 2, each.end());
+    run.median = each[static_cast<std::size_t>(n / 2)];
+    return run;
 }
 
-uint16_t BoundPort(int fd) {
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-}
+// The register read of the tool, through the binding and the driver.
+class DriverSide {
+public:
+    explicit DriverSide(uint16_t port) {
+        LinkSetLibraryDirectory(RT417_BIN_DIR);
+        static const char kLoopback[] = "127.0.0.1";
+        TOpenParams params{};
+        params[0] = reinterpret_cast<intptr_t>(kLoopback);
+        params[1] = port;
+        params[2] = 1000;
+        open_ = LinkInit(kLinkLan, &handle_, params) == 0 &&
+                LinkSetConfig(kLinkLan, handle_, 9600, 13, 2) == 0;
+    }
+    ~DriverSide() { LinkDone(kLinkLan, &handle_); }
+    DriverSide(const DriverSide&) = delete;
+    DriverSide& operator=(const DriverSide&) = delete;
 
-void BM_RegisterReadLkn1418(benchmark::State& state) {
-    RunningSimulator module;
-    if (!module.Ok()) {
-        state.SkipWithError(module.Error().c_str());
-        return;
-    }
-    LinkSetLibraryDirectory(RT417_BIN_DIR);
-    static const char kAddress[] = "127.0.0.1";
-    TOpenParams params{};
-    params[0] = reinterpret_cast<intptr_t>(kAddress);
-    params[1] = module.Port();
-    params[2] = 1000;
-    uint32_t handle = 0;
-    if (LinkInit(kLinkLan, &handle, params) != 0 ||
-        LinkSetConfig(kLinkLan, handle, 9600, 13, 2) != 0) {
-        state.SkipWithError("LKN1418 did not open");
-        return;
-    }
-    TTransferBlock answer{};
-    for (auto _ : state) {
-        uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, handle, 1, kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
-                          answer);
-        if (result != 0 || d3 != 1) {
-            state.SkipWithError("register read failed");
-            break;
-        }
-    }
-    LinkDone(kLinkLan, &handle);
-}
+    bool Ok() const { return open_; }
 
-// The floor: what a request of 12 bytes and an answer of 11 cost on these sockets with nothing
-// else done.
-void BM_UdpPingPongFloor(benchmark::State& state) {
-    drivers::FileDescriptor server(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    sockaddr_in serverAddress = Loopback(0);
-    ::bind(server.Get(), reinterpret_cast<sockaddr*>(&serverAddress), sizeof serverAddress);
-    serverAddress = Loopback(BoundPort(server.Get()));
-    std::thread echo([&] {
-        uint8_t buffer[64];
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t size = sizeof from;
-            const ssize_t n = ::recvfrom(server.Get(), buffer, sizeof buffer, 0,
-                                         reinterpret_cast<sockaddr*>(&from), &size);
-            if (n != 12) {
-                return; // any other size is the signal to stop
-            }
-            ::sendto(server.Get(), buffer, 11, 0, reinterpret_cast<sockaddr*>(&from), size);
+    bool Exchange(std::string& error) {
+        TTransferBlock answer{};
+        uint8_t d0 = 0, d1 = kAddressRegister, d2 = kAddressRegister, d3 = 0, d4 = 0, result = 0;
+        ModuleTransaction(kLinkLan, handle_, kModule, kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
+                          result, answer);
+        if (result != 0 || d3 != kModule) {
+            error = "register read through LKN1418 failed: code " + std::to_string(result);
+            return false;
         }
-    });
-    drivers::FileDescriptor client(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    ::connect(client.Get(), reinterpret_cast<sockaddr*>(&serverAddress), sizeof serverAddress);
-    uint8_t request[12] = {0xA5, 1};
-    uint8_t reply[64];
-    for (auto _ : state) {
-        ::send(client.Get(), request, sizeof request, 0);
-        if (::recv(client.Get(), reply, sizeof reply, 0) != 11) {
-            state.SkipWithError("no echo");
-            break;
+        return true;
+    }
+
+private:
+    uint32_t handle_ = 0;
+    bool open_ = false;
+};
+
+// The least a client can do for the same exchange: the request frames are made before the run,
+// one per sequence number, so a run only sends, receives and checks.
+class FloorSide {
+public:
+    explicit FloorSide(uint16_t port) : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(port);
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        open_ =
+            socket_.Valid() &&
+            ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+        for (int sequence = 0; sequence < 256; ++sequence) {
+            drivers::RequestFrame frame;
+            frame.address = kModule;
+            frame.sequence = static_cast<uint8_t>(sequence);
+            frame.command = kCmdRegisterRead;
+            frame.d = {0, kAddressRegister, kAddressRegister, 0, 0};
+            frames_[static_cast<std::size_t>(sequence)] = drivers::EncodeRequest(frame);
         }
     }
-    ::send(client.Get(), request, 1, 0);
-    echo.join();
-}
+
+    bool Ok() const { return open_; }
+
+    bool Exchange(std::string& error) {
+        const drivers::RequestBytes& request = frames_[sequence_];
+        uint8_t answer[64];
+        if (::send(socket_.Get(), request.data(), request.size(), 0) !=
+                static_cast<ssize_t>(request.size()) ||
+            ::recv(socket_.Get(), answer, sizeof answer, 0) !=
+                static_cast<ssize_t>(drivers::kAnswerSize) ||
+            answer[2] != request[2]) {
+            error = "bare UDP exchange failed or got another request's answer";
+            return false;
+        }
+        ++sequence_;
+        return true;
+    }
+
+private:
+    drivers::FileDescriptor socket_;
+    std::array<drivers::RequestBytes, 256> frames_{};
+    uint8_t sequence_ = 0;
+    bool open_ = false;
+};
 
 struct ModbusFree {
-    void operator()(modbus_t* ctx) const {
-        modbus_close(ctx);
-        modbus_free(ctx);
+    void operator()(modbus_t* context) const {
+        modbus_close(context);
+        modbus_free(context);
     }
 };
 using ModbusContext = std::unique_ptr<modbus_t, ModbusFree>;
 
-void BM_HoldingRegisterReadLibmodbus(benchmark::State& state) {
-    ModbusContext serverContext(modbus_new_tcp("127.0.0.1", 0));
-    const int listener = modbus_tcp_listen(serverContext.get(), 1);
+class ModbusSide {
+public:
+    explicit ModbusSide(uint16_t port) : context_(modbus_new_tcp("127.0.0.1", port)) {
+        open_ = context_ && modbus_connect(context_.get()) == 0;
+    }
+
+    bool Ok() const { return open_; }
+
+    bool Exchange(std::string& error) {
+        uint16_t value = 0;
+        if (modbus_read_registers(context_.get(), kAddressRegister, 1, &value) != 1 ||
+            value != kModule) {
+            error = std::string("libmodbus read failed: ") + modbus_strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    ModbusContext context_;
+    bool open_ = false;
+};
+
+// libmodbus's own TCP server on 127.0.0.1 with register 63 holding the module address, serving
+// one client until it goes. Prints "port N" once listening.
+int ServeModbus() {
+    ModbusContext context(modbus_new_tcp("127.0.0.1", 0));
+    const int listener = context ? modbus_tcp_listen(context.get(), 1) : -1;
     if (listener < 0) {
-        state.SkipWithError("libmodbus server did not listen");
-        return;
+        std::fprintf(stderr, "libmodbus server did not listen\n");
+        return 1;
     }
     drivers::FileDescriptor listening(listener);
-    const uint16_t port = BoundPort(listener);
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
     std::unique_ptr<modbus_mapping_t, void (*)(modbus_mapping_t*)> mapping(
         modbus_mapping_new(0, 0, 64, 0), modbus_mapping_free);
-    mapping->tab_registers[63] = 1;
-    std::thread server([&] {
-        int socket = listener;
-        if (modbus_tcp_accept(serverContext.get(), &socket) < 0) {
-            return;
-        }
-        uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-        for (;;) {
-            const int n = modbus_receive(serverContext.get(), query);
-            if (n > 0) {
-                modbus_reply(serverContext.get(), query, n, mapping.get());
-            } else if (n < 0) {
-                return; // the client closed
-            }
-        }
-    });
-    {
-        ModbusContext client(modbus_new_tcp("127.0.0.1", port));
-        if (modbus_connect(client.get()) != 0) {
-            state.SkipWithError("libmodbus client did not connect");
-        } else {
-            uint16_t value = 0;
-            for (auto _ : state) {
-                if (modbus_read_registers(client.get(), 63, 1, &value) != 1 || value != 1) {
-                    state.SkipWithError("holding-register read failed");
-                    break;
-                }
-            }
+    mapping->tab_registers[kAddressRegister] = kModule;
+    std::printf("port %u\n", static_cast<unsigned>(ntohs(address.sin_port)));
+    std::fflush(stdout);
+    int socket = listener;
+    if (modbus_tcp_accept(context.get(), &socket) < 0) {
+        return 1;
+    }
+    uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    for (;;) {
+        const int n = modbus_receive(context.get(), query);
+        if (n > 0) {
+            modbus_reply(context.get(), query, n, mapping.get());
+        } else if (n < 0) {
+            return 0; // the client closed
         }
     }
-    server.join();
 }
 
-// On a shared machine other work only ever adds time, so with repetitions the fastest one is
-// the fairest figure of each; the ratios use it when there is one.
-double Fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
+// The value at quantile q (0-1) of sorted samples, interpolated between neighbours.
+double Quantile(const std::vector<double>& sorted, double q) {
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
 }
 
-BENCHMARK(BM_RegisterReadLkn1418)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_UdpPingPongFloor)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_HoldingRegisterReadLibmodbus)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", Fastest);
+struct Spread {
+    double median, p25, p75, min, max;
+};
+
+Spread SpreadOf(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return {Quantile(samples, 0.5), Quantile(samples, 0.25), Quantile(samples, 0.75),
+            samples.front(), samples.back()};
+}
+
+void PrintSpread(const char* what, const Spread& s, const char* unit) {
+    std::printf("%-34s median %7.3f %s  (quartiles %.3f-%.3f, range %.3f-%.3f)\n", what, s.median,
+                unit, s.p25, s.p75, s.min, s.max);
+}
+
+bool ReadCount(const char* text, int& value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 1 || parsed > 10'000'000) {
+        return false;
+    }
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+std::string SelfPath() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    int rounds = 51;
+    int exchanges = 1000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--modbus-server") {
+            return ServeModbus();
+        }
+        const bool known = option == "--rounds" || option == "--exchanges";
+        if (!known || i + 1 >= argc ||
+            !ReadCount(argv[++i], option == "--rounds" ? rounds : exchanges)) {
+            std::fprintf(stderr, "usage: %s [--rounds R] [--exchanges N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    const ServerProcess module(std::string(RT417_BIN_DIR) + "/rt417-sim",
+                               {"rt417-sim", "--udp-port", "0"}, "udp 127.0.0.1 ", kStartLimit);
+    if (!module.Ok()) {
+        std::fprintf(stderr, "rt417-sim: %s\n", module.Error().c_str());
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const ServerProcess modbusServer(SelfPath(), {"rt417_bench", "--modbus-server"}, "port ",
+                                     kStartLimit);
+    if (!modbusServer.Ok()) {
+        std::fprintf(stderr, "libmodbus server: %s\n", modbusServer.Error().c_str());
+        return 1;
+    }
+    DriverSide driver(module.Port());
+    FloorSide floor(module.Port());
+    ModbusSide modbus(modbusServer.Port());
+    if (!driver.Ok() || !floor.Ok() || !modbus.Ok()) {
+        std::fprintf(stderr, "a link did not open (driver %d, floor %d, libmodbus %d)\n",
+                     driver.Ok(), floor.Ok(), modbus.Ok());
+        return 1;
+    }
 
-    const double ours = reporter.Nanoseconds("BM_RegisterReadLkn1418");
-    const double floor = reporter.Nanoseconds("BM_UdpPingPongFloor");
-    const double modbus = reporter.Nanoseconds("BM_HoldingRegisterReadLibmodbus");
-    if (ours > 0 && floor > 0) {
-        std::printf("ours / floor    = %.2f (target at most 1.30)\n", ours / floor);
+    const std::array<Exchange, 3> sides = {
+        [&](std::string& e) { return driver.Exchange(e); },
+        [&](std::string& e) { return floor.Exchange(e); },
+        [&](std::string& e) { return modbus.Exchange(e); },
+    };
+    const char* const names[] = {"register read via LKN1418", "bare UDP floor",
+                                 "libmodbus over TCP"};
+    std::string error;
+    std::vector<double> each;
+    // One uncounted round warms caches, the peers and the kernel's paths.
+    for (const Exchange& side : sides) {
+        if (TimedRun(side, std::max(exchanges / 4, 1), each, error).mean < 0) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
     }
-    if (ours > 0 && modbus > 0) {
-        std::printf("ours / libmodbus = %.2f (target below 1.00)\n", ours / modbus);
+    std::array<std::vector<double>, 3> means, middles;
+    std::vector<double> overFloor, overModbus, typicalOverFloor, typicalOverModbus;
+    for (int round = 0; round < rounds; ++round) {
+        std::array<RunTime, 3> run{};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (round + k) % 3; // each side leads a third of the rounds
+            run[side] = TimedRun(sides[side], exchanges, each, error);
+            if (run[side].mean < 0) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            means[side].push_back(run[side].mean);
+            middles[side].push_back(run[side].median);
+        }
+        overFloor.push_back(run[0].mean / run[1].mean);
+        overModbus.push_back(run[0].mean / run[2].mean);
+        typicalOverFloor.push_back(run[0].median / run[1].median);
+        typicalOverModbus.push_back(run[0].median / run[2].median);
     }
-    return 0;
+
+    std::printf("%d rounds of %d exchanges per side, the order turning every round; peers "
+                "rt417-sim and a libmodbus server, each a process of its own\n",
+                rounds, exchanges);
+    std::printf("time per exchange, middle exchange of each run:\n");
+    for (int side = 0; side < 3; ++side) {
+        PrintSpread(names[side], SpreadOf(middles[side]), "us");
+    }
+    std::printf("time per exchange, mean of each run:\n");
+    for (int side = 0; side < 3; ++side) {
+        PrintSpread(names[side], SpreadOf(means[side]), "us");
+    }
+    // The figures compare each run's middle exchange: what an exchange costs when nothing else
+    // takes the CPU from it, which other work on a shared machine disturbs least. The ratio of
+    // the runs' means (throughput, with every preemption in it) is shown beside them.
+    const Spread floorRatio = SpreadOf(typicalOverFloor);
+    const Spread modbusRatio = SpreadOf(typicalOverModbus);
+    std::printf("ratios of the middle exchange of the runs of one round (the figures):\n");
+    PrintSpread("ours / floor", floorRatio, "x ");
+    PrintSpread("ours / libmodbus", modbusRatio, "x ");
+    std::printf("ratios of the mean exchange of the runs of one round (for comparison):\n");
+    PrintSpread("ours / floor", SpreadOf(overFloor), "x ");
+    PrintSpread("ours / libmodbus", SpreadOf(overModbus), "x ");
+
+    int status = 0;
+    if (floorRatio.median < 1.0) {
+        // The floor does less than the driver with the same peer and frames; faster than it
+        // means the two sides were not measured alike.
+        std::printf("FAULT OF THE BENCHMARK: ours / floor below 1.00; not a result\n");
+        status = 1;
+    } else {
+        PrintFigure("transaction_lkn1418_over_udp_floor", floorRatio.median, "x");
+        PrintFigure("transaction_lkn1418_over_udp_floor_p25", floorRatio.p25, "x");
+        PrintFigure("transaction_lkn1418_over_udp_floor_p75", floorRatio.p75, "x");
+    }
+    PrintFigure("transaction_lkn1418_over_libmodbus", modbusRatio.median, "x");
+    PrintFigure("transaction_lkn1418_over_libmodbus_p25", modbusRatio.p25, "x");
+    PrintFigure("transaction_lkn1418_over_libmodbus_p75", modbusRatio.p75, "x");
+    return status;
 }
