@@ -218,6 +218,13 @@ TEST_F(WindowLooks, At10To12PointsNoTextIsCutAlsoWhenTheFontArrivesAfterTheWindo
                 EXPECT_EQ(now.height(), before.height()) << name.toStdString();
                 EXPECT_GE(now.width(), before.width()) << name.toStdString();
             }
+            // Check boxes and radio buttons have room for their texts in the form's font, also
+            // inside a group whose title had to be set smaller.
+            for (const QWidget* box : madeBefore[i]->findChildren<QWidget*>(
+                     QRegularExpression(QStringLiteral("^(CheckBox|RadioButton)\\d+$")))) {
+                EXPECT_EQ(box->font().pointSizeF(), madeBefore[i]->font().pointSizeF())
+                    << box->objectName().toStdString();
+            }
             // A window made under that font fits alike.
             const std::unique_ptr<QWidget> fresh = Open(AllWindows()[i]);
             EXPECT_EQ(FittedGeometry(*fresh), FittedGeometry(*madeBefore[i]));

@@ -54,11 +54,20 @@ int RoomToTheRight(const QWidget* control) {
     return limit - own.left();
 }
 
-// Sets the control in its parent's font and, while its text needs more than the room it has,
-// in smaller sizes of it: a text made smaller is read, one run under its neighbour is not.
-void ShrinkUntilItFits(QWidget* control, int room, const std::function<int()>& needed) {
-    control->setFont(QFont());
-    QFont font = control->font();
+// The form's font with every property set, so that a control given it takes all of it and
+// nothing from a group box whose title was set smaller.
+QFont WholeFont(const QWidget* form) {
+    QFont font = form->font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
+
+// Sets the control in the form's font and, while its text needs more than the room it has, in
+// smaller sizes of it: a text made smaller is read, one run under its neighbour is not.
+void ShrinkUntilItFits(QWidget* control, const QFont& formFont, int room,
+                       const std::function<int()>& needed) {
+    QFont font = formFont;
+    control->setFont(font);
     while (needed() > room && font.pointSizeF() - 0.5 >= kSmallestPoints) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
         control->setFont(font);
@@ -69,11 +78,13 @@ void ShrinkUntilItFits(QWidget* control, int room, const std::function<int()>& n
 // the room beside it allows. Only wider: a taller box would overlap its neighbour on the designed
 // pitch and take its clicks.
 void FitChildren(QWidget* form) {
+    const QFont formFont = WholeFont(form);
     for (QWidget* control : form->findChildren<QWidget*>(FittedNames())) {
         const int designed = DesignedWidth(control);
         control->resize(designed, control->height());
         const int room = std::max(designed, RoomToTheRight(control));
-        ShrinkUntilItFits(control, room, [control] { return control->sizeHint().width(); });
+        ShrinkUntilItFits(control, formFont, room,
+                          [control] { return control->sizeHint().width(); });
         control->resize(std::clamp(control->sizeHint().width(), designed, room), control->height());
     }
 }
@@ -93,15 +104,15 @@ int TitleWidth(const QGroupBox* group) {
 // does not fit is set smaller, the controls inside keeping the form's font.
 void FitGroupTitles(QWidget* form) {
     static const QRegularExpression names(QStringLiteral("^GroupBox\\d+$"));
+    const QFont formFont = WholeFont(form);
     for (QGroupBox* group : form->findChildren<QGroupBox*>(names)) {
         const int designed = DesignedWidth(group);
         group->resize(designed, group->height());
         const int room = std::max(designed, RoomToTheRight(group));
-        ShrinkUntilItFits(group, room, [group] { return TitleWidth(group); });
-        const bool titleShrunk = group->testAttribute(Qt::WA_SetFont);
+        ShrinkUntilItFits(group, formFont, room, [group] { return TitleWidth(group); });
         for (QWidget* inside :
              group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            inside->setFont(titleShrunk ? group->parentWidget()->font() : QFont());
+            inside->setFont(formFont);
         }
         group->resize(std::clamp(TitleWidth(group), designed, room), group->height());
     }
