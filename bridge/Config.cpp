@@ -1,9 +1,11 @@
 #include "bridge/Config.h"
 
+#include "config/BaudTable.h"
 #include "platform/WholeFile.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -240,6 +242,10 @@ BusConfig ReadBus(const json& value, const std::string& path) {
     bus.link = *spec;
     bus.linkText = config::LinkSpecText(*spec);
     bus.baud = static_cast<uint32_t>(reader.Number("baud", 1, 10000000).value_or(bus.baud));
+    if (std::none_of(config::kBaudTable.begin(), config::kBaudTable.end(),
+                     [&](const config::TBaudRow& row) { return row.rate == bus.baud; })) {
+        ObjectReader::Fail(reader.Where("baud"), "not a rate of the module (600 ... 115200 Bd)");
+    }
     bus.udpTimeoutMs =
         static_cast<uint32_t>(reader.Number("timeout", 1, 60000).value_or(bus.udpTimeoutMs));
     bus.offlineAfter =

@@ -1,5 +1,7 @@
 #include "bridge/LinkPort.h"
 
+#include "config/BaudTable.h"
+#include "config/ModuleScan.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
@@ -19,9 +21,6 @@ std::mutex& BindingLock() {
     static std::mutex lock;
     return lock;
 }
-
-constexpr uint32_t kSetConfigMode = 2;
-constexpr uint32_t kLinkTiming = 13;
 
 class LinkPort : public BusPort {
 public:
@@ -56,7 +55,7 @@ public:
             code = kResultNotBound;
         }
         if (code == 0) {
-            code = LinkSetConfig(link.kind, handle_, bus_.baud, kLinkTiming, kSetConfigMode);
+            code = config::ConfigureLink(link.kind, handle_, BaudIndexFromRate(bus_.baud));
             if (code != 0) {
                 LinkDone(link.kind, &handle_);
                 handle_ = 0;
@@ -82,16 +81,8 @@ public:
     }
 
     uint32_t ReadIdent(uint8_t address, std::string& ident) override {
-        std::string parts[3];
-        for (uint8_t index = 0; index < 3; ++index) {
-            std::array<uint8_t, 5> d{};
-            if (const uint8_t code = Transact(address, kCmdIdentRead, index, d)) {
-                return code;
-            }
-            parts[index] = std::string(d.begin() + 1, d.end());
-        }
-        ident = platform::Win1250ToUtf8(parts[0] + parts[1] + " v." + parts[2]);
-        return 0;
+        std::lock_guard<std::mutex> lock(BindingLock());
+        return config::ReadModuleIdent(TLinkTarget{bus_.link.kind, handle_, address}, ident);
     }
 
     uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {
