@@ -61,11 +61,22 @@ public:
         std::vector<std::string> all = LinkArgs();
         all.insert(all.end(), {"--address", std::to_string(address), "--baud", baud});
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(kCtl, all, Environment());
+        ProgramRun run = RunProgram(kCtl, all, Environment());
+        // The serial driver allows the module 50 ms beyond the wire time; a machine running
+        // parallel builds sometimes keeps the simulator's thread waiting longer. A time-out
+        // (code 11) is not what these runs check, so a run that met one is repeated, twice at
+        // most.
+        for (int retry = 0;
+             retry < 2 && run.status == 1 && run.err.find("(kód 11)") != std::string::npos;
+             ++retry) {
+            run = RunProgram(kCtl, all, Environment());
+        }
+        return run;
     }
     std::vector<std::string> LinkArgs() const {
         if (wire_ == Wire::Udp) {
-            return {"--link", "lan:127.0.0.1:" + std::to_string(bus_.Port())};
+            // A long UDP time-out for the same reason as the repetition below.
+            return {"--link", "lan:127.0.0.1:" + std::to_string(bus_.Port()), "--timeout", "1000"};
         }
         return {"--link", "com:1"};
     }
