@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,12 +175,14 @@ TEST_P(CtlOnWire, ConfigSetTakesEveryKindOfValue) {
                           "dout1_function=comparator", "dout2_activation=8388607",
                           "din_negation=0x5A", "dout_initial=$81", "address=7"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("k1: 1 -> 1000\nbaud: 9600 -> 19200\nfrequency_range: 100kHz -> 1kHz\n"
-                           "dout1_function: output -> comparator\n"
-                           "dout2_activation: 0 -> 8388607\ndin_negation: 0xFF -> 0x5A\n"
-                           "dout_initial: 0x00 -> 0x81\naddress: 1 -> 7\n"),
-              std::string::npos)
-        << run.out;
+    // The old values are the module's before this run; a run repeated after a time-out (see
+    // Ctl) finds some already written, so only the new ones are held to.
+    const std::regex changes("k1: \\S+ -> 1000\nbaud: \\S+ -> 19200\n"
+                             "frequency_range: \\S+ -> 1kHz\n"
+                             "dout1_function: \\S+ -> comparator\n"
+                             "dout2_activation: \\S+ -> 8388607\ndin_negation: \\S+ -> 0x5A\n"
+                             "dout_initial: \\S+ -> 0x81\naddress: \\S+ -> 7\n");
+    EXPECT_TRUE(std::regex_search(run.out, changes)) << run.out;
     EXPECT_NE(run.out.find("příštího zapnutí"), std::string::npos) << run.out;
     const sim::RegisterFile r = bus->Registers();
     EXPECT_EQ(r[2], 0xE8);
