@@ -1,7 +1,7 @@
 #include "bridge/Discovery.h"
 
 #include "bridge/Topics.h"
-#include "data/StatusBits.h"
+#include "data/LiveCaptions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,12 +89,14 @@ void AddModule(const BridgeConfig& config, const ModuleConfig& module,
         }
     }
     if (module.poll.status) {
-        for (const TStatusBitName& named : kNamedStatusBits) {
-            entities.Add(
-                "binary_sensor", std::string("status_") + named.name,
-                json{{"name", std::string("Status ") + named.name},
-                     {"state_topic", entities.State(leaf::kStatus)},
-                     {"value_template", OnOff(std::string("value_json.bits.") + named.name)}});
+        for (const char* name : kStatusBitCaptions) {
+            if (std::string(name) == "---") {
+                continue;
+            }
+            entities.Add("binary_sensor", std::string("status_") + name,
+                         json{{"name", std::string("Status ") + name},
+                              {"state_topic", entities.State(leaf::kStatus)},
+                              {"value_template", OnOff(std::string("value_json.bits.") + name)}});
         }
     }
     if (module.writes) {

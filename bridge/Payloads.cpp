@@ -1,11 +1,12 @@
 #include "bridge/Payloads.h"
 
+#include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
-#include "data/StatusBits.h"
 
 #include <nlohmann/json.hpp>
 
 #include <ctime>
+#include <string_view>
 
 namespace bridge {
 
@@ -67,8 +68,10 @@ std::string InputsPayload(uint8_t inputs, WallClock::time_point when) {
 
 std::string StatusPayload(uint32_t status, WallClock::time_point when) {
     json bits = json::object();
-    for (const TStatusBitName& named : kNamedStatusBits) {
-        bits[named.name] = ((status >> named.bit) & 1u) != 0;
+    for (std::size_t bit = 0; bit < kStatusBitCaptions.size(); ++bit) {
+        if (std::string_view(kStatusBitCaptions[bit]) != "---") {
+            bits[kStatusBitCaptions[bit]] = ((status >> bit) & 1u) != 0;
+        }
     }
     return Dump(json{{"value", status}, {"bits", bits}, {"time", TimeStamp(when)}});
 }
