@@ -51,6 +51,7 @@ public:
     void UlozitKonfiguraci1Click();
     void ZapsatKonfiguraci1Click();
     void PorovnatKonfiguraci1Click();
+    void PrubehFrekvence1Click();
     void Konec2Click();
 
     // A close asked for from outside (SIGTERM, SIGHUP): as "Konec", once any window opened from

@@ -127,7 +127,8 @@ TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
          {{"HledatModuly1", "Hledat moduly…", true},
           {"UlozitKonfiguraci1", "Uložit konfiguraci do souboru…", true},
           {"ZapsatKonfiguraci1", "Zapsat konfiguraci ze souboru…", true},
-          {"PorovnatKonfiguraci1", "Porovnat s konfigurací v souboru…", true}}},
+          {"PorovnatKonfiguraci1", "Porovnat s konfigurací v souboru…", true},
+          {"PrubehFrekvence1", "Průběh frekvence…", true}}},
     };
     for (const auto& [menuName, items] : menus) {
         SCOPED_TRACE(menuName);

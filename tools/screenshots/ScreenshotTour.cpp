@@ -13,6 +13,7 @@
 #include "ui/settings/NastavAdr.h"
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"
+#include "ui/tools/FrequencyTrendWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,8 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 constexpr auto kSettle = 150ms;
 // Enough for several polls of every live window (100 ms and 500 ms intervals).
 constexpr auto kPolling = 1600ms;
+// A trace that reads as one in the trend's shortest span.
+constexpr auto kTrendPolling = 10s;
 
 QPushButton* Button(QWidget& window, const char* name) {
     return window.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -71,6 +74,7 @@ QStringList ScreenshotTour::Run() {
     ShootMainWindow();
     ShootMenu("Nastaven1", "Hlavni-Nastaveni");
     ShootMenu("Okamithodnoty1", "Hlavni-OkamziteHodnoty");
+    ShootMenu("Nastroje1", "Hlavni-Nastroje");
 
     const auto read = [this](SettingsDialog& f) { return ReadSettings(f); };
     Visit<TForm12>("AdresaRychlost1", "NastavAdr", read);
@@ -82,6 +86,9 @@ QStringList ScreenshotTour::Run() {
     Visit<TForm11>("OkamDIN2", "OkamDIN", poll);
     Visit<TForm9>("OkamDOUT1", "OkamDOUT", [this](TForm9& f) { return WriteOutputs(f); });
     Visit<TForm15>("Statusregistr1", "StatReg", poll);
+    Visit<ui::tools::FrequencyTrendWindow>(
+        "PrubehFrekvence1", "PrubehFrekvence",
+        [this](ui::tools::FrequencyTrendWindow& f) { return Trace(f); });
 
     CloseMainWindow();
     return failures_;
@@ -198,6 +205,19 @@ QString ScreenshotTour::Poll(TLiveForm& window) {
     }
     return ExpectStatus(window.StatusText(),
                         QLatin1Char(' ') + QString::fromStdString(MessageText(data->LinkKind, 0)));
+}
+
+QString ScreenshotTour::Trace(TLiveForm& window) {
+    // The fastest interval and the shortest span.
+    for (const char* name : {"ComboBox1", "ComboBox2"}) {
+        auto* box = window.findChild<QComboBox*>(QString::fromLatin1(name));
+        if (box == nullptr) {
+            return QStringLiteral("no drop-down list %1").arg(QString::fromLatin1(name));
+        }
+        box->setCurrentIndex(0);
+    }
+    LetRun(kTrendPolling);
+    return Poll(window);
 }
 
 QString ScreenshotTour::WriteOutputs(TLiveForm& window) {

@@ -37,6 +37,8 @@ private:
     QString ReadSettings(SettingsDialog& dialog);
     QString Poll(TLiveForm& window);
     QString WriteOutputs(TLiveForm& window);
+    // Lets the trend window gather a trace at its fastest interval, then as Poll.
+    QString Trace(TLiveForm& window);
     QString ExpectStatus(const QString& seen, const QString& expected) const;
 
     TForm1& mainWindow_;

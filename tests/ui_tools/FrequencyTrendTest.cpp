@@ -1,0 +1,286 @@
+// The frequency trend window through the real LKN1418 driver over UDP on 127.0.0.1 to the
+// simulator, with the frequency pinned.
+
+#include "support/ScratchDirectory.h"
+#include "tests/e2e/DriverLink.h"
+#include "tests/ui_live/WindowText.h"
+#include "trend/CsvFormat.h"
+#include "ui/live/OkamFrek.h"
+#include "ui/tools/FrequencyTrendWindow.h"
+#include "ui/tools/TrendPlot.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStringList>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using trend::Quantity;
+using ui::tools::FrequencyTrendWindow;
+
+constexpr double kFrequency = 1234.5;
+
+class FrequencyTrend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(module.Ok()) << module.Error();
+        ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkLan, link.InitResult());
+        data.LinkKind = kLinkLan;
+        data.LinkHandle = link.Handle();
+        data.Connected = true;
+        data.ModuleAddress = 1; // the simulator's factory address
+        module->PinFrequency(kFrequency);
+        module->SetRegister(2, 7); // K1 = 7
+        module->SetRegister(5, 3); // K2 = 3
+        window.SetFileChooser([this](const QString&, const QString&) { return chosen; });
+        Open(window, data);
+        // The shortest span, whose buckets are narrower than the pause between polls, so each
+        // poll is a point of its own.
+        window.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
+        window.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(0);
+    }
+
+    QString OkText() const {
+        return QLatin1Char(' ') + QString::fromStdString(MessageText(kLinkLan, 0));
+    }
+
+    // A poll, after enough time for it to fall into a bucket of the plot of its own.
+    void Poll() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        window.Timer1Timer();
+    }
+
+    void FailEveryRequest(bool fail) {
+        sim::FaultOptions faults;
+        if (fail) {
+            faults.drop.everyNth = 1;
+        }
+        module->SetFaults(faults);
+    }
+
+    QPushButton* Button(const char* name) { return window.findChild<QPushButton*>(name); }
+
+    RunningSimulator module;
+    DriverLink link{kLinkLan, module};
+    TData data;
+    FrequencyTrendWindow window;
+    testsupport::ScratchDirectory dir;
+    QString chosen;
+};
+
+TEST_F(FrequencyTrend, SeriesReceiveTheSimulatorsValuesAsTheFrequencyWindowShowsThem) {
+    for (int i = 0; i < 3; ++i) {
+        Poll();
+        ASSERT_EQ(window.StatusText(), OkText());
+    }
+    ASSERT_EQ(window.Samples().Size(), 3u);
+
+    const auto& frequency = window.Plot().Line(Quantity::Frequency);
+    EXPECT_EQ(frequency.RunCount(), 1);
+    ASSERT_EQ(frequency.Points().size(), 3);
+    const double converted = window.Samples().Newest().Value(Quantity::Converted);
+    EXPECT_DOUBLE_EQ(converted, kFrequency * 7 / 3);
+    for (const QPointF& p : frequency.Points()) {
+        EXPECT_DOUBLE_EQ(p.y(), kFrequency);
+    }
+    for (const QPointF& p : window.Plot().Line(Quantity::Converted).Points()) {
+        EXPECT_DOUBLE_EQ(p.y(), converted);
+    }
+
+    // Minimum, maximum and mean read as the frequency window's panels do.
+    TForm3 reference;
+    Open(reference, data);
+    reference.Timer1Timer();
+    ASSERT_EQ(reference.StatusText(), OkText());
+    EXPECT_THAT(TextOf(reference, "Panel1").toStdString(), ::testing::HasSubstr(","));
+    for (const char* panel : {"Panel1", "Panel2", "Panel3"}) {
+        EXPECT_EQ(TextOf(window, panel), TextOf(reference, "Panel1")) << panel;
+    }
+    for (const char* panel : {"Panel4", "Panel5", "Panel6"}) {
+        EXPECT_EQ(TextOf(window, panel), TextOf(reference, "Panel3")) << panel;
+    }
+}
+
+TEST_F(FrequencyTrend, AFailedPollLeavesAGapAndAStatusAndPollingGoesOn) {
+    Poll();
+    Poll();
+    FailEveryRequest(true);
+    Poll();
+    const trend::Sample& failed = window.Samples().Newest();
+    ASSERT_TRUE(failed.Failed());
+    EXPECT_FALSE(failed.Has(Quantity::Frequency));
+    EXPECT_EQ(window.StatusText(), QLatin1Char(' ') + QString::fromStdString(failed.message));
+    EXPECT_NE(window.StatusText(), OkText());
+    EXPECT_TRUE(TimerOf(window)->isActive());
+
+    FailEveryRequest(false);
+    Poll();
+    Poll();
+    EXPECT_EQ(window.StatusText(), OkText());
+    EXPECT_EQ(window.Samples().Size(), 5u);
+    for (Quantity q : {Quantity::Frequency, Quantity::Converted}) {
+        const auto& line = window.Plot().Line(q);
+        EXPECT_EQ(line.RunCount(), 2);
+        EXPECT_EQ(line.Points().size(), 4);
+    }
+}
+
+QStringList Lines(const std::string& text) {
+    return QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST_F(FrequencyTrend, SavedCsvHoldsEveryPollWithFailuresAsEmptyFieldsAndTheMessage) {
+    Poll();
+    FailEveryRequest(true);
+    Poll();
+    FailEveryRequest(false);
+    Poll();
+
+    chosen = QString::fromStdString(dir.PathOf("prubeh.csv"));
+    Button("Button2")->click();
+    EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Data uložena do souboru %1.").arg(chosen));
+
+    const QStringList lines = Lines(dir.Read("prubeh.csv"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QString::fromUtf8("Čas;Frekvence [Hz];Perioda [s];Přepočet;Chyba"));
+    const QString message = QString::fromStdString(window.Samples()[1].message);
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        const QStringList fields = lines[row].split(QLatin1Char(';'));
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_THAT(fields[0].toStdString(),
+                    ::testing::MatchesRegex(
+                        "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}"
+                        "[-+][0-9]{2}:[0-9]{2}"));
+        if (row == 2) {
+            EXPECT_EQ(fields.mid(1, 3), QStringList({"", "", ""}));
+            EXPECT_EQ(fields[4], message);
+            EXPECT_FALSE(message.isEmpty());
+        } else {
+            EXPECT_EQ(fields[1], TextOf(window, "Panel1"));
+            EXPECT_TRUE(fields[2].startsWith(QStringLiteral("0,000")));
+            EXPECT_EQ(fields[3], TextOf(window, "Panel4"));
+            EXPECT_EQ(fields[4], QString());
+        }
+    }
+
+    // A save that fails says why and keeps the polls' status away until a poll has news.
+    chosen = QString::fromStdString(dir.PathOf("chybi/prubeh.csv"));
+    Button("Button2")->click();
+    EXPECT_THAT(window.StatusText().toStdString(), ::testing::StartsWith(" Soubor "));
+}
+
+TEST_F(FrequencyTrend, RecordingAppendsEachSampleAsItComes) {
+    chosen = QString::fromStdString(dir.PathOf("zaznam.csv"));
+    Button("Button4")->click();
+    ASSERT_TRUE(window.Recording());
+    EXPECT_EQ(Button("Button4")->text(), QString::fromUtf8("Ukončit záznam"));
+    EXPECT_EQ(Lines(dir.Read("zaznam.csv")).size(), 1); // the header
+
+    Poll();
+    EXPECT_EQ(Lines(dir.Read("zaznam.csv")).size(), 2);
+    FailEveryRequest(true);
+    Poll();
+    const QStringList lines = Lines(dir.Read("zaznam.csv"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].endsWith(
+        QString::fromStdString(trend::CsvRow(window.Samples().Newest(), trend::CsvStyleFor(",")))
+            .trimmed()));
+
+    Button("Button4")->click();
+    EXPECT_FALSE(window.Recording());
+    EXPECT_EQ(Button("Button4")->text(), QString::fromUtf8("Zaznamenávat do souboru…"));
+    Poll();
+    EXPECT_EQ(Lines(dir.Read("zaznam.csv")).size(), 3);
+}
+
+TEST_F(FrequencyTrend, PausingStopsPolling) {
+    auto* pause = Button("Button1");
+    EXPECT_TRUE(TimerOf(window)->isActive());
+    pause->click();
+    EXPECT_TRUE(window.Paused());
+    EXPECT_FALSE(TimerOf(window)->isActive());
+    EXPECT_EQ(pause->text(), QString::fromUtf8("Pokračovat"));
+
+    const uint64_t answered = module->Counters().answered;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 400) { // four intervals of 100 ms
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(module->Counters().answered, answered);
+    EXPECT_TRUE(window.Samples().Empty());
+
+    pause->click();
+    EXPECT_EQ(pause->text(), QString::fromUtf8("Pozastavit"));
+    clock.restart();
+    while (window.Samples().Empty() && clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(window.Samples().Size(), 1u);
+    EXPECT_EQ(module->Counters().answered, answered + 3);
+}
+
+TEST_F(FrequencyTrend, SavedImageIsAPngOfThePlot) {
+    Poll();
+    chosen = QString::fromStdString(dir.PathOf("prubeh.png"));
+    Button("Button3")->click();
+    EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Obrázek uložen do souboru %1.").arg(chosen));
+    QImage image;
+    ASSERT_TRUE(image.load(chosen, "PNG"));
+    EXPECT_GT(image.width(), 300);
+
+    // The note stays through a poll that went as the one before, and gives way to news.
+    Poll();
+    EXPECT_THAT(window.StatusText().toStdString(), ::testing::StartsWith(" Obrázek"));
+    FailEveryRequest(true);
+    Poll();
+    EXPECT_NE(window.StatusText(), OkText());
+    EXPECT_THAT(window.StatusText().toStdString(), ::testing::Not(::testing::StartsWith(" Obr")));
+}
+
+TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
+    data.Connected = false;
+    window.Timer1Timer();
+    EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Připojení k modulu není inicializováno."));
+    EXPECT_TRUE(window.Samples().Empty());
+    EXPECT_TRUE(TimerOf(window)->isActive());
+    EXPECT_EQ(module->Counters().answered, 0u);
+
+    FrequencyTrendWindow detached;
+    detached.show();
+    detached.Timer1Timer();
+    EXPECT_EQ(detached.StatusText(), QString());
+}
+
+TEST_F(FrequencyTrend, ToolConventions) {
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Průběh frekvence"));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_GE(window.width(), window.sizeHint().width());
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isDefault() || button->autoDefault())
+            << button->objectName().toStdString();
+    }
+    EXPECT_EQ(TimerOf(window)->interval(), 100);
+    window.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(4);
+    EXPECT_EQ(TimerOf(window)->interval(), 5000);
+
+    // Escape closes and no poll follows.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(TimerOf(window)->isActive());
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "trend/CsvRecorder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trend {
+
+CsvRecorder::~CsvRecorder() {
+    Close();
+}
+
+bool CsvRecorder::Open(const std::string& path, const CsvStyle& style, std::string& error) {
+    Close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    style_ = style;
+    if (info.st_size == 0 && !WriteDurably(CsvHeader(style_), error)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool CsvRecorder::Append(const Sample& sample, std::string& error) {
+    if (fd_ < 0) {
+        error = std::strerror(EBADF);
+        return false;
+    }
+    return WriteDurably(CsvRow(sample, style_), error);
+}
+
+void CsvRecorder::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    path_.clear();
+}
+
+bool CsvRecorder::WriteDurably(const std::string& text, std::string& error) {
+    const char* rest = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd_, rest, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = std::strerror(errno);
+            return false;
+        }
+        rest += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    // On the disk, not just in the page cache: the machine may go down next.
+    if (::fdatasync(fd_) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace trend

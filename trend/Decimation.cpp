@@ -1,0 +1,107 @@
+#include "trend/Decimation.h"
+
+#include <algorithm>
+
+namespace trend {
+
+namespace {
+
+int64_t FloorDivide(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+class SegmentBuilder {
+public:
+    // A new bucket starts: the one before goes to the line, or ends it if it held a gap.
+    void Flush() {
+        if (gap_) {
+            EndSegment();
+        } else if (count_ > 0) {
+            // The least and the greatest value, whichever came first first.
+            const bool minFirst = min_.timeMs <= max_.timeMs;
+            const Point& first = minFirst ? min_ : max_;
+            const Point& second = minFirst ? max_ : min_;
+            current_.push_back(first);
+            if (second.timeMs != first.timeMs) {
+                current_.push_back(second);
+            }
+        }
+        count_ = 0;
+        gap_ = false;
+    }
+
+    void Take(const Point& p) {
+        if (count_ == 0 || p.value < min_.value) {
+            min_ = p;
+        }
+        if (count_ == 0 || p.value > max_.value) {
+            max_ = p;
+        }
+        ++count_;
+    }
+
+    void MarkGap() { gap_ = true; }
+
+    std::vector<Segment> Finish() {
+        Flush();
+        EndSegment();
+        return std::move(segments_);
+    }
+
+private:
+    void EndSegment() {
+        if (!current_.empty()) {
+            segments_.push_back(std::move(current_));
+            current_.clear();
+        }
+    }
+
+    std::vector<Segment> segments_;
+    Segment current_;
+    Point min_{};
+    Point max_{};
+    std::size_t count_ = 0;
+    bool gap_ = false;
+};
+
+} // namespace
+
+ShownSpan SpanEndingWith(int64_t newestMs, int64_t spanMs, int buckets) {
+    buckets = std::max(buckets, 1);
+    ShownSpan span;
+    span.bucketMs = std::max<int64_t>((spanMs + buckets - 1) / buckets, 1);
+    span.endMs = (FloorDivide(newestMs, span.bucketMs) + 1) * span.bucketMs;
+    span.startMs = span.endMs - spanMs;
+    return span;
+}
+
+std::vector<Segment> Decimate(const SampleStore& store, std::size_t from, const ShownSpan& span,
+                              Quantity q) {
+    SegmentBuilder builder;
+    bool first = true;
+    int64_t bucket = 0;
+    for (std::size_t i = from; i < store.Size(); ++i) {
+        const Sample& sample = store[i];
+        if (sample.timeMs < span.startMs) {
+            continue;
+        }
+        if (sample.timeMs >= span.endMs) {
+            break;
+        }
+        const int64_t b = FloorDivide(sample.timeMs, span.bucketMs);
+        if (first || b != bucket) {
+            builder.Flush();
+            bucket = b;
+            first = false;
+        }
+        if (sample.Has(q)) {
+            builder.Take({static_cast<double>(sample.timeMs), sample.Value(q)});
+        } else {
+            builder.MarkGap();
+        }
+    }
+    return builder.Finish();
+}
+
+} // namespace trend

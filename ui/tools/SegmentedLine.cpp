@@ -1,0 +1,71 @@
+#include "ui/tools/SegmentedLine.h"
+
+#include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPen>
+
+namespace ui::tools {
+
+SegmentedLine::SegmentedLine(QChart* chart, QAbstractAxis* timeAxis, QAbstractAxis* valueAxis,
+                             const QString& name, const QColor& colour)
+    : chart_(chart), timeAxis_(timeAxis), valueAxis_(valueAxis), name_(name), colour_(colour) {
+    AddSeries();
+}
+
+QLineSeries* SegmentedLine::AddSeries() {
+    auto* series = new QLineSeries;
+    series->setName(name_);
+    // A cosmetic pen is drawn without stroking the path into an outline first.
+    QPen pen(colour_, 1.5);
+    pen.setCosmetic(true);
+    series->setPen(pen);
+    chart_->addSeries(series); // the chart owns it from here
+    series->attachAxis(timeAxis_);
+    series->attachAxis(valueAxis_);
+    if (!series_.empty()) {
+        for (QLegendMarker* marker : chart_->legend()->markers(series)) {
+            marker->setVisible(false);
+        }
+    }
+    series_.push_back(series);
+    shown_.emplace_back();
+    return series;
+}
+
+void SegmentedLine::Show(const std::vector<trend::Segment>& segments) {
+    while (series_.size() < segments.size()) {
+        AddSeries();
+    }
+    for (size_t i = 0; i < series_.size(); ++i) {
+        QList<QPointF> points;
+        if (i < segments.size()) {
+            points.reserve(static_cast<qsizetype>(segments[i].size()));
+            for (const trend::Point& p : segments[i]) {
+                points.append(QPointF(p.timeMs, p.value));
+            }
+        }
+        // Most runs are as they were: the chart lays out only those that changed.
+        if (points == shown_[i]) {
+            continue;
+        }
+        QLineSeries* series = series_[i];
+        // One replace is one repaint of the series, however many points change.
+        series->replace(points);
+        // A lone value between two gaps has no line to show it.
+        series->setPointsVisible(points.size() == 1);
+        shown_[i] = std::move(points);
+    }
+    runs_ = static_cast<int>(segments.size());
+}
+
+QList<QPointF> SegmentedLine::Points() const {
+    QList<QPointF> points;
+    for (int i = 0; i < runs_; ++i) {
+        points += shown_[static_cast<size_t>(i)];
+    }
+    return points;
+}
+
+} // namespace ui::tools

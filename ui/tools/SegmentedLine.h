@@ -1,0 +1,45 @@
+#pragma once
+// One quantity's line in a chart, drawn as runs with gaps between them. Qt Charts draws a series
+// as one unbroken line, so each run is a series of its own; the series are kept and reused from
+// one repaint to the next, and only the first shows in the legend.
+
+#include "trend/Decimation.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <vector>
+
+class QAbstractAxis;
+class QChart;
+class QLineSeries;
+
+namespace ui::tools {
+
+class SegmentedLine {
+public:
+    SegmentedLine(QChart* chart, QAbstractAxis* timeAxis, QAbstractAxis* valueAxis,
+                  const QString& name, const QColor& colour);
+
+    void Show(const std::vector<trend::Segment>& segments);
+
+    // The runs drawn now and all their points in order.
+    int RunCount() const { return runs_; }
+    QList<QPointF> Points() const;
+
+private:
+    QLineSeries* AddSeries();
+
+    QChart* chart_;
+    QAbstractAxis* timeAxis_;
+    QAbstractAxis* valueAxis_;
+    QString name_;
+    QColor colour_;
+    std::vector<QLineSeries*> series_;  // owned by the chart
+    std::vector<QList<QPointF>> shown_; // what each series holds
+    int runs_ = 0;
+};
+
+} // namespace ui::tools
