@@ -58,9 +58,11 @@ TEST_F(MqttClientTest, PublishesAndReceives) {
     ASSERT_TRUE(dashboard.Ok());
 
     client->Publish("t/online", "true", true);
+    // The retained state reaches the dashboard even if its subscription lands late; a sample
+    // does not, so it goes out only once the subscription is known to be in place.
+    ASSERT_TRUE(dashboard.messages.WaitForLatest("t/online", "true"));
     client->Publish("t/m/frequency", "{\"frequency\":1}", false);
     ASSERT_TRUE(dashboard.messages.WaitFor("t/m/frequency"));
-    ASSERT_TRUE(dashboard.messages.WaitForLatest("t/online", "true"));
 
     dashboard.Send("t/m/set", "129");
     ASSERT_TRUE(commands_.WaitFor("t/m/set"));
