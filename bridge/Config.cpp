@@ -235,12 +235,12 @@ BusConfig ReadBus(const json& value, const std::string& path) {
         ObjectReader::Fail(reader.Where("link"), "missing");
     }
     std::string why;
-    const std::optional<config::LinkSpec> spec = config::ParseLinkSpec(*link, &why);
-    if (!spec) {
+    const std::optional<config::LinkChoice> choice = config::ParseLinkChoice(*link, &why);
+    if (!choice) {
         ObjectReader::Fail(reader.Where("link"), why);
     }
-    bus.link = *spec;
-    bus.linkText = config::LinkSpecText(*spec);
+    bus.link = *choice;
+    bus.linkText = config::LinkChoiceText(*choice);
     bus.baud = static_cast<uint32_t>(reader.Number("baud", 1, 10000000).value_or(bus.baud));
     if (std::none_of(config::kBaudTable.begin(), config::kBaudTable.end(),
                      [&](const config::TBaudRow& row) { return row.rate == bus.baud; })) {

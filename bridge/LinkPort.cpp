@@ -30,7 +30,7 @@ public:
 
     uint32_t Open() override {
         std::lock_guard<std::mutex> lock(BindingLock());
-        const config::LinkSpec& link = bus_.link;
+        const config::LinkChoice& link = bus_.link;
         TOpenParams params{};
         switch (link.kind) {
         case kLinkCom:

@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "config/BaudTable.h"
-#include "config/LinkSpec.h"
+#include "config/LinkChoice.h"
 #include "platform/IntText.h"
 
 #include <CLI/CLI.hpp>
@@ -118,7 +118,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                "nebo profil,\n3 config diff našel rozdíly.");
 
     RawValues raw;
-    app.add_option("--link", raw.link, "rozhraní: " + std::string(config::kLinkSpecSyntax))
+    app.add_option("--link", raw.link, "rozhraní: " + std::string(config::kLinkChoiceSyntax))
         ->type_name("LINK");
     app.add_option("--timeout", raw.timeout, "UDP timeout v ms (výchozí 100)")->type_name("MS");
     app.add_option("--address", raw.address, "adresa modulu 0-255")->type_name("N");
@@ -203,7 +203,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
         LinkOptions& link = options.link;
         if (!raw.link.empty()) {
             std::string error;
-            if (!config::ParseLinkSpec(raw.link, &error)) {
+            if (!config::ParseLinkChoice(raw.link, &error)) {
                 throw UsageError{"--link: " + error};
             }
             link.link = raw.link;

@@ -4,7 +4,7 @@
 #include "cli/Output.h"
 #include "config/BaudTable.h"
 #include "config/GroupTransfer.h"
-#include "config/LinkSpec.h"
+#include "config/LinkChoice.h"
 #include "config/Profile.h"
 #include "platform/WholeFile.h"
 
@@ -81,11 +81,11 @@ std::string Now() {
 
 std::string ProfileComment(const Session& session) {
     const TData& record = session.Record();
-    const std::optional<config::LinkSpec> link = config::LinkSpecOf(record);
+    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
     return "modul " + Printable(session.Ident()) + ", adresa " +
            std::to_string(record.ModuleAddress) + ", " +
            std::to_string(BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))) + " Bd" +
-           (link ? " (" + config::LinkSpecText(*link) + ")" : "") + ", přečteno " + Now();
+           (link ? " (" + config::LinkChoiceText(*link) + ")" : "") + ", přečteno " + Now();
 }
 
 nlohmann::json SettingsJson(const TProfileValues& values) {

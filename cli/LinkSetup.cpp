@@ -1,6 +1,6 @@
 #include "cli/LinkSetup.h"
 
-#include "config/LinkSpec.h"
+#include "config/LinkChoice.h"
 #include "data/SettingsFile.h"
 
 namespace cli {
@@ -38,18 +38,19 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
     }
     if (options.link) {
         std::string reason;
-        const std::optional<config::LinkSpec> spec = config::ParseLinkSpec(*options.link, &reason);
-        if (!spec) {
+        const std::optional<config::LinkChoice> choice =
+            config::ParseLinkChoice(*options.link, &reason);
+        if (!choice) {
             error = reason;
             return false;
         }
-        config::ApplyLinkSpec(*spec, record);
+        config::ApplyLinkChoice(*choice, record);
     }
-    if (!config::LinkSpecOf(record)) {
+    if (!config::LinkChoiceOf(record)) {
         error = "soubor nastavení neuvádí známé rozhraní: použijte --link";
         return false;
     }
-    record.LinkKind = config::LinkSpecOf(record)->kind;
+    record.LinkKind = config::LinkChoiceOf(record)->kind;
     if (record.LinkKind == kLinkLan && record.IpAddress.empty()) {
         error = "soubor nastavení neuvádí IP adresu: použijte --link lan:IPV4[:PORT]";
         return false;

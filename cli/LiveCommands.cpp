@@ -3,7 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "config/BaudTable.h"
-#include "config/LinkSpec.h"
+#include "config/LinkChoice.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
@@ -40,11 +40,11 @@ int RunIdent(const Options& options, const TData& record, std::ostream& out, std
         return status;
     }
     if (options.json) {
-        const std::optional<config::LinkSpec> link = config::LinkSpecOf(record);
+        const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
         PrintJson(out, {{"ident", session.Ident()},
                         {"address", record.ModuleAddress},
                         {"baud", BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))},
-                        {"link", link ? config::LinkSpecText(*link) : ""}});
+                        {"link", link ? config::LinkChoiceText(*link) : ""}});
     } else {
         out << Printable(session.Ident()) << '\n';
     }

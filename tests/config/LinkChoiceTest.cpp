@@ -1,30 +1,30 @@
-#include "config/LinkSpec.h"
+#include "config/LinkChoice.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using config::LinkSpec;
+using config::LinkChoice;
 
-LinkSpec Com(uint8_t n) {
-    LinkSpec s;
+LinkChoice Com(uint8_t n) {
+    LinkChoice s;
     s.kind = kLinkCom;
     s.comPortNumber = n;
     return s;
 }
-LinkSpec Isa(uint16_t base) {
-    LinkSpec s;
+LinkChoice Isa(uint16_t base) {
+    LinkChoice s;
     s.kind = kLinkIsa;
     s.isaBaseAddress = base;
     return s;
 }
-LinkSpec Kind(uint8_t kind) {
-    LinkSpec s;
+LinkChoice Kind(uint8_t kind) {
+    LinkChoice s;
     s.kind = kind;
     return s;
 }
-LinkSpec Lan(const char* ip, uint32_t port) {
-    LinkSpec s;
+LinkChoice Lan(const char* ip, uint32_t port) {
+    LinkChoice s;
     s.kind = kLinkLan;
     s.ipAddress = ip;
     s.udpPort = port;
@@ -33,11 +33,11 @@ LinkSpec Lan(const char* ip, uint32_t port) {
 
 struct Accepted {
     const char* text;
-    LinkSpec spec;
+    LinkChoice choice;
     const char* canonical;
 };
 
-TEST(LinkSpecTest, AcceptsEveryKindAndGivesItsCanonicalTextBack) {
+TEST(LinkChoiceTest, AcceptsEveryKindAndGivesItsCanonicalTextBack) {
     const Accepted cases[] = {
         {"com:1", Com(1), "com:1"},
         {"COM:255", Com(255), "com:255"},
@@ -55,12 +55,12 @@ TEST(LinkSpecTest, AcceptsEveryKindAndGivesItsCanonicalTextBack) {
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error = "untouched";
-        const std::optional<LinkSpec> spec = config::ParseLinkSpec(c.text, &error);
-        ASSERT_TRUE(spec.has_value());
-        EXPECT_EQ(*spec, c.spec);
+        const std::optional<LinkChoice> choice = config::ParseLinkChoice(c.text, &error);
+        ASSERT_TRUE(choice.has_value());
+        EXPECT_EQ(*choice, c.choice);
         EXPECT_EQ(error, "untouched");
-        EXPECT_EQ(config::LinkSpecText(*spec), c.canonical);
-        EXPECT_EQ(config::ParseLinkSpec(config::LinkSpecText(*spec)), spec);
+        EXPECT_EQ(config::LinkChoiceText(*choice), c.canonical);
+        EXPECT_EQ(config::ParseLinkChoice(config::LinkChoiceText(*choice)), choice);
     }
 }
 
@@ -69,7 +69,7 @@ struct Refused {
     const char* reasonPart;
 };
 
-TEST(LinkSpecTest, RefusesWithAReasonThatQuotesTheText) {
+TEST(LinkChoiceTest, RefusesWithAReasonThatQuotesTheText) {
     const Refused cases[] = {
         {"", "Neznámý typ rozhraní"},
         {"serial:1", "Neznámý typ rozhraní"},
@@ -101,37 +101,37 @@ TEST(LinkSpecTest, RefusesWithAReasonThatQuotesTheText) {
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error;
-        EXPECT_FALSE(config::ParseLinkSpec(c.text, &error).has_value());
+        EXPECT_FALSE(config::ParseLinkChoice(c.text, &error).has_value());
         EXPECT_NE(error.find(c.reasonPart), std::string::npos) << error;
         EXPECT_NE(error.find(std::string("\"") + c.text + "\""), std::string::npos) << error;
     }
-    EXPECT_FALSE(config::ParseLinkSpec("com:0").has_value()); // no error text asked for
+    EXPECT_FALSE(config::ParseLinkChoice("com:0").has_value()); // no error text asked for
 }
 
-TEST(LinkSpecTest, RecordTakesTheKindAndOnlyItsParameters) {
+TEST(LinkChoiceTest, RecordTakesTheKindAndOnlyItsParameters) {
     TData data;
     SetDefaults(&data);
-    config::ApplyLinkSpec(Lan("127.0.0.1", 5001), data);
+    config::ApplyLinkChoice(Lan("127.0.0.1", 5001), data);
     EXPECT_EQ(data.LinkKind, kLinkLan);
     EXPECT_EQ(data.IpAddress, "127.0.0.1");
     EXPECT_EQ(data.UdpPort, 5001u);
     EXPECT_EQ(data.ComPortNumber, 1);
     EXPECT_EQ(data.IsaBaseAddress, 0x300);
     EXPECT_EQ(data.UdpTimeout, 100u);
-    EXPECT_EQ(config::LinkSpecOf(data), Lan("127.0.0.1", 5001));
+    EXPECT_EQ(config::LinkChoiceOf(data), Lan("127.0.0.1", 5001));
 
-    config::ApplyLinkSpec(Isa(0x2F8), data);
+    config::ApplyLinkChoice(Isa(0x2F8), data);
     EXPECT_EQ(data.LinkKind, kLinkIsa);
     EXPECT_EQ(data.IsaBaseAddress, 0x2F8);
     EXPECT_EQ(data.IpAddress, "127.0.0.1");
-    EXPECT_EQ(config::LinkSpecOf(data), Isa(0x2F8));
+    EXPECT_EQ(config::LinkChoiceOf(data), Isa(0x2F8));
 
     // The connection dialog keeps the low 3 bits of the kind; 5-7 name no link.
     data.LinkKind = 8 + kLinkCom;
     data.ComPortNumber = 3;
-    EXPECT_EQ(config::LinkSpecOf(data), Com(3));
+    EXPECT_EQ(config::LinkChoiceOf(data), Com(3));
     data.LinkKind = 255;
-    EXPECT_FALSE(config::LinkSpecOf(data).has_value());
+    EXPECT_FALSE(config::LinkChoiceOf(data).has_value());
 }
 
 } // namespace

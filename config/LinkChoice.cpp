@@ -1,4 +1,4 @@
-#include "config/LinkSpec.h"
+#include "config/LinkChoice.h"
 
 #include <arpa/inet.h>
 
@@ -64,7 +64,7 @@ bool Fail(std::string* error, const std::string& reason) {
     return false;
 }
 
-bool Parse(std::string_view text, LinkSpec& spec, std::string* error) {
+bool Parse(std::string_view text, LinkChoice& choice, std::string* error) {
     const std::string quoted = "\"" + std::string(text) + "\"";
     const std::size_t colon = text.find(':');
     const std::string name = Lower(text.substr(0, colon));
@@ -75,11 +75,11 @@ bool Parse(std::string_view text, LinkSpec& spec, std::string* error) {
         if (hasValue) {
             return Fail(error, "Rozhraní " + name + " nemá parametr: " + quoted);
         }
-        spec.kind = name == "pci" ? kLinkPci : kLinkUsb;
+        choice.kind = name == "pci" ? kLinkPci : kLinkUsb;
         return true;
     }
     if (name != "com" && name != "isa" && name != "lan") {
-        return Fail(error, "Neznámý typ rozhraní " + quoted + ", platné: " + kLinkSpecSyntax);
+        return Fail(error, "Neznámý typ rozhraní " + quoted + ", platné: " + kLinkChoiceSyntax);
     }
     if (value.empty()) {
         return Fail(error, "Rozhraní " + name + " potřebuje parametr: " + quoted);
@@ -89,8 +89,8 @@ bool Parse(std::string_view text, LinkSpec& spec, std::string* error) {
         if (!number || *number == 0) {
             return Fail(error, "Číslo portu COMx musí být v rozsahu 1-255: " + quoted);
         }
-        spec.kind = kLinkCom;
-        spec.comPortNumber = static_cast<uint8_t>(*number);
+        choice.kind = kLinkCom;
+        choice.comPortNumber = static_cast<uint8_t>(*number);
         return true;
     }
     if (name == "isa") {
@@ -99,8 +99,8 @@ bool Parse(std::string_view text, LinkSpec& spec, std::string* error) {
             return Fail(error, "Bázová adresa KD-418 musí být šestnáctková, 0-FFFF (např. 300h): " +
                                    quoted);
         }
-        spec.kind = kLinkIsa;
-        spec.isaBaseAddress = *base;
+        choice.kind = kLinkIsa;
+        choice.isaBaseAddress = *base;
         return true;
     }
     const std::size_t portColon = value.find(':');
@@ -116,35 +116,35 @@ bool Parse(std::string_view text, LinkSpec& spec, std::string* error) {
         }
         port = *parsed;
     }
-    spec.kind = kLinkLan;
-    spec.ipAddress = ip;
-    spec.udpPort = port;
+    choice.kind = kLinkLan;
+    choice.ipAddress = ip;
+    choice.udpPort = port;
     return true;
 }
 
 } // namespace
 
-bool operator==(const LinkSpec& a, const LinkSpec& b) {
+bool operator==(const LinkChoice& a, const LinkChoice& b) {
     return a.kind == b.kind && a.comPortNumber == b.comPortNumber &&
            a.isaBaseAddress == b.isaBaseAddress && a.ipAddress == b.ipAddress &&
            a.udpPort == b.udpPort;
 }
 
-std::optional<LinkSpec> ParseLinkSpec(std::string_view text, std::string* error) {
-    LinkSpec spec;
-    if (!Parse(text, spec, error)) {
+std::optional<LinkChoice> ParseLinkChoice(std::string_view text, std::string* error) {
+    LinkChoice choice;
+    if (!Parse(text, choice, error)) {
         return std::nullopt;
     }
-    return spec;
+    return choice;
 }
 
-std::string LinkSpecText(const LinkSpec& spec) {
-    switch (spec.kind) {
+std::string LinkChoiceText(const LinkChoice& choice) {
+    switch (choice.kind) {
     case kLinkCom:
-        return "com:" + std::to_string(spec.comPortNumber);
+        return "com:" + std::to_string(choice.comPortNumber);
     case kLinkIsa: {
         char digits[8];
-        std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(spec.isaBaseAddress));
+        std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(choice.isaBaseAddress));
         return std::string("isa:") + digits + "h";
     }
     case kLinkPci:
@@ -152,45 +152,45 @@ std::string LinkSpecText(const LinkSpec& spec) {
     case kLinkUsb:
         return "usb";
     default:
-        return "lan:" + spec.ipAddress + ":" + std::to_string(spec.udpPort);
+        return "lan:" + choice.ipAddress + ":" + std::to_string(choice.udpPort);
     }
 }
 
-std::optional<LinkSpec> LinkSpecOf(const TData& data) {
-    LinkSpec spec;
-    spec.kind = static_cast<uint8_t>(data.LinkKind & 7);
-    if (spec.kind > kLinkLan) {
+std::optional<LinkChoice> LinkChoiceOf(const TData& data) {
+    LinkChoice choice;
+    choice.kind = static_cast<uint8_t>(data.LinkKind & 7);
+    if (choice.kind > kLinkLan) {
         return std::nullopt;
     }
-    switch (spec.kind) {
+    switch (choice.kind) {
     case kLinkCom:
-        spec.comPortNumber = data.ComPortNumber;
+        choice.comPortNumber = data.ComPortNumber;
         break;
     case kLinkIsa:
-        spec.isaBaseAddress = data.IsaBaseAddress;
+        choice.isaBaseAddress = data.IsaBaseAddress;
         break;
     case kLinkLan:
-        spec.ipAddress = data.IpAddress;
-        spec.udpPort = data.UdpPort;
+        choice.ipAddress = data.IpAddress;
+        choice.udpPort = data.UdpPort;
         break;
     default:
         break;
     }
-    return spec;
+    return choice;
 }
 
-void ApplyLinkSpec(const LinkSpec& spec, TData& data) {
-    data.LinkKind = spec.kind;
-    switch (spec.kind) {
+void ApplyLinkChoice(const LinkChoice& choice, TData& data) {
+    data.LinkKind = choice.kind;
+    switch (choice.kind) {
     case kLinkCom:
-        data.ComPortNumber = spec.comPortNumber;
+        data.ComPortNumber = choice.comPortNumber;
         break;
     case kLinkIsa:
-        data.IsaBaseAddress = spec.isaBaseAddress;
+        data.IsaBaseAddress = choice.isaBaseAddress;
         break;
     case kLinkLan:
-        data.IpAddress = spec.ipAddress;
-        data.UdpPort = spec.udpPort;
+        data.IpAddress = choice.ipAddress;
+        data.UdpPort = choice.udpPort;
         break;
     default:
         break;

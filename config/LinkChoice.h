@@ -16,15 +16,15 @@ inline constexpr uint32_t kDefaultUdpPort = 5000;
 
 // A link kind with the parameters the record holds for it. Only the fields of `kind` mean
 // anything; the others keep their defaults.
-struct LinkSpec {
+struct LinkChoice {
     uint8_t kind = kLinkCom;
     uint8_t comPortNumber = 1;          // com: 1-255
     uint16_t isaBaseAddress = 0;        // isa: 0x000-0xFFFF
     std::string ipAddress;              // lan: dotted-decimal IPv4
     uint32_t udpPort = kDefaultUdpPort; // lan: 1-65535
 
-    friend bool operator==(const LinkSpec& a, const LinkSpec& b);
-    friend bool operator!=(const LinkSpec& a, const LinkSpec& b) { return !(a == b); }
+    friend bool operator==(const LinkChoice& a, const LinkChoice& b);
+    friend bool operator!=(const LinkChoice& a, const LinkChoice& b) { return !(a == b); }
 };
 
 // Parses a link text. The kind's name is matched without regard to case. com:N takes a decimal
@@ -32,21 +32,21 @@ struct LinkSpec {
 // or "$300", at most 4 digits. pci and usb take nothing. lan:IPV4[:PORT] takes four decimal parts
 // 0-255 without leading zeros and a decimal port 1-65535 (default 5000). On failure gives nothing
 // and, when `error` is given, a one-line Czech reason that quotes the text.
-std::optional<LinkSpec> ParseLinkSpec(std::string_view text, std::string* error = nullptr);
+std::optional<LinkChoice> ParseLinkChoice(std::string_view text, std::string* error = nullptr);
 
 // The canonical text of a link: "com:3", "isa:300h", "pci", "usb", "lan:127.0.0.1:5000".
-// ParseLinkSpec of it gives the link back.
-std::string LinkSpecText(const LinkSpec& spec);
+// ParseLinkChoice of it gives the link back.
+std::string LinkChoiceText(const LinkChoice& choice);
 
 // The link the record holds: its LinkKind (low 3 bits, as the connection dialog takes it) and
 // that kind's parameters (the other fields keep their defaults). Nothing for a kind above 4.
-std::optional<LinkSpec> LinkSpecOf(const TData& data);
+std::optional<LinkChoice> LinkChoiceOf(const TData& data);
 
 // Puts the link into the record: LinkKind and the kind's parameters; everything else, the other
 // kinds' parameters included, is left as it was.
-void ApplyLinkSpec(const LinkSpec& spec, TData& data);
+void ApplyLinkChoice(const LinkChoice& choice, TData& data);
 
 // What the command-line programs show for the link syntax, e.g. in their help.
-inline constexpr const char* kLinkSpecSyntax = "com:N | isa:BASE | pci | usb | lan:IPV4[:PORT]";
+inline constexpr const char* kLinkChoiceSyntax = "com:N | isa:BASE | pci | usb | lan:IPV4[:PORT]";
 
 } // namespace config
