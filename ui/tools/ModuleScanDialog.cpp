@@ -1,4 +1,5 @@
 #include "ui/tools/ModuleScanDialog.h"
+#include "ui/tools/ToolWindowFinish.h"
 
 #include "config/BaudTable.h"
 #include "link/LinkBinding.h"
@@ -133,14 +134,7 @@ void ModuleScanDialog::BuildWindow() {
     });
     layout->addWidget(table_);
 
-    auto* statusBar = new QStatusBar(this);
-    statusBar->setSizeGripEnabled(false);
-    status_ = AddStatusPanel(statusBar, kStatusWidth);
-    status_->setText(QStringLiteral(" "));
-    layout->addWidget(statusBar);
-
-    TakeDefaultRoleFromButtons(this);
-    setFixedSize(sizeHint());
+    status_ = FinishToolWindow(this, layout, kStatusWidth);
 }
 
 void ModuleScanDialog::SetData(TData* data) {

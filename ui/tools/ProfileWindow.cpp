@@ -1,4 +1,5 @@
 #include "ui/tools/ProfileWindow.h"
+#include "ui/tools/ToolWindowFinish.h"
 
 #include "config/GroupTransfer.h"
 #include "config/TransferPlan.h"
@@ -127,14 +128,7 @@ void ProfileWindow::BuildWindow() {
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    auto* statusBar = new QStatusBar(this);
-    statusBar->setSizeGripEnabled(false);
-    status_ = AddStatusPanel(statusBar, kStatusWidth);
-    status_->setText(QStringLiteral(" "));
-    layout->addWidget(statusBar);
-
-    TakeDefaultRoleFromButtons(this);
-    setFixedSize(sizeHint());
+    status_ = FinishToolWindow(this, layout, kStatusWidth);
 }
 
 void ProfileWindow::showEvent(QShowEvent* event) {
