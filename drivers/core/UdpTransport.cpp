@@ -3,12 +3,11 @@
 #include "drivers/core/Deadline.h"
 #include "drivers/core/DriverCodes.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 namespace drivers {
 
@@ -31,9 +30,8 @@ bool FromPeer(const sockaddr_in& sender, socklen_t size, const sockaddr_in& peer
 
 uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
                             std::unique_ptr<Transport>& transport) {
-    // A blocking socket connected to the converter, whose receive wait is the time-out: the
-    // kernel drops datagrams from any other sender, and an exchange is one send and, as a rule,
-    // one receive.
+    // A socket connected to the converter: the kernel drops datagrams from any other sender,
+    // and an exchange is one send and, as a rule, one wait and one receive.
     FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.Valid()) {
         return kSocketFailed;
@@ -42,12 +40,7 @@ uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
     if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return kSocketFailed;
     }
-    auto udp = std::make_unique<UdpTransport>(std::move(socket), peer, timeoutMs);
-    if (!udp->SetReceiveWait(std::chrono::milliseconds(timeoutMs))) {
-        return kSocketFailed;
-    }
-    udp->waitIsWholeTimeout_ = true;
-    transport = std::move(udp);
+    transport = std::make_unique<UdpTransport>(std::move(socket), peer, timeoutMs);
     return kOk;
 }
 
@@ -55,13 +48,12 @@ uint32_t UdpTransport::Configure(const LineConfig&) {
     return kOk;
 }
 
-bool UdpTransport::SetReceiveWait(std::chrono::microseconds wait) {
-    // A zero timeval would mean "wait for ever".
-    const auto us = std::max<std::chrono::microseconds::rep>(wait.count(), 1);
-    timeval value{};
-    value.tv_sec = static_cast<time_t>(us / 1000000);
-    value.tv_usec = static_cast<suseconds_t>(us % 1000000);
-    return ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) == 0;
+bool UdpTransport::WaitForDatagram(const Deadline& deadline) const {
+    // poll() keeps to the millisecond where a socket's receive time-out is rounded up to the
+    // kernel's tick, which made every unanswered attempt of a scan several ms longer.
+    pollfd ready{socket_.Get(), POLLIN, 0};
+    // A failed poll counts as ready: the receive then reports what is wrong.
+    return ::poll(&ready, 1, deadline.RemainingMs()) != 0;
 }
 
 bool UdpTransport::SendRequest(const RequestBytes& bytes) {
@@ -84,40 +76,32 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
     const RequestBytes bytes = EncodeRequest(request);
     // Nothing is drained first: whatever waits from before is an answer to an earlier request
     // and is discarded by its sequence number below.
-    if (!waitIsWholeTimeout_) {
-        if (!SetReceiveWait(std::chrono::milliseconds(timeoutMs_))) {
-            return kReadFailed;
-        }
-        waitIsWholeTimeout_ = true;
-    }
     const Deadline deadline{std::chrono::milliseconds(timeoutMs_)};
     if (!SendRequest(bytes)) {
         return kWriteFailed;
     }
 
     bool damaged = false; // a datagram from the converter that may have been this answer
-    for (bool firstWait = true;; firstWait = false) {
+    for (;;) {
+        // After a datagram that was not the answer, or an interrupted wait, the wait is what is
+        // left of the one deadline, not a fresh time-out.
         if (deadline.Passed()) {
             return damaged ? kBrokenAnswer : kNoAnswer;
         }
-        if (!firstWait) {
-            // After a datagram that was not the answer, or an interrupted wait: what is left of
-            // the one deadline, not a fresh time-out.
-            if (!SetReceiveWait(deadline.Remaining())) {
-                return kReadFailed;
-            }
-            waitIsWholeTimeout_ = false;
+        if (!WaitForDatagram(deadline)) {
+            continue;
         }
         uint8_t buffer[64];
         sockaddr_in sender{};
         socklen_t senderSize = sizeof sender;
         // MSG_TRUNC gives the datagram's real length, so a longer one is not cut to a frame.
-        const ssize_t size = ::recvfrom(socket_.Get(), buffer, sizeof buffer, MSG_TRUNC,
-                                        reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        const ssize_t size =
+            ::recvfrom(socket_.Get(), buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT,
+                       reinterpret_cast<sockaddr*>(&sender), &senderSize);
         if (size < 0) {
-            // The receive wait ran out (checked against the deadline above), a signal came, or
-            // the converter's host reported no one at its port (an ICMP report, for this or an
-            // earlier datagram): the answer may still come before the deadline.
+            // Nothing after all, a signal came, or the converter's host reported no one at its
+            // port (an ICMP report, for this or an earlier datagram): the answer may still come
+            // before the deadline.
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ||
                 errno == ECONNREFUSED) {
                 continue;

@@ -3,10 +3,10 @@
 // the converter, the answer taken only from its address and port, within one deadline from
 // sending that discarded datagrams do not extend.
 
+#include "drivers/core/Deadline.h"
 #include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Transport.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -32,15 +32,12 @@ public:
 
 private:
     bool SendRequest(const RequestBytes& bytes);
-    // How long one receive may wait; false when the socket refused it.
-    bool SetReceiveWait(std::chrono::microseconds wait);
+    // Waits until a datagram can be received or the deadline passes; false when it passed.
+    bool WaitForDatagram(const Deadline& deadline) const;
 
     FileDescriptor socket_;
     UdpPeer peer_;
     uint32_t timeoutMs_;
-    // The receive wait is the whole time-out, as the common exchange needs it; a wait shortened
-    // after a discarded datagram is restored at the next exchange.
-    bool waitIsWholeTimeout_ = false;
 };
 
 } // namespace drivers
