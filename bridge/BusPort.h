@@ -16,9 +16,6 @@ public:
 
     virtual uint32_t Open() = 0;
     virtual void Close() = 0;
-    // Whether Close and Open may renew the link while the service runs (a bus whose every
-    // module went silent may have lost its device).
-    virtual bool MayReopen() const { return true; }
     // The message text of a result code, as the tool shows it.
     virtual std::string MessageText(uint32_t code) = 0;
 

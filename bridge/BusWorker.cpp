@@ -212,7 +212,7 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
     // and put back): the link is opened afresh before the probe.
     const bool allOffline = std::all_of(modules_.begin(), modules_.end(),
                                         [](const auto& m) { return m.phase == Phase::Offline; });
-    if (allOffline && now >= reopenDue_ && port_->MayReopen()) {
+    if (allOffline && now >= reopenDue_) {
         reopenDue_ = now + kLinkRetryPause;
         port_->Close();
         linkOpen_ = false;

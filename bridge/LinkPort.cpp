@@ -2,87 +2,92 @@
 
 #include "config/BaudTable.h"
 #include "config/ModuleScan.h"
+#include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
-#include "platform/Win1250.h"
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <set>
 
 namespace bridge {
 
 namespace {
 
-// The link binding is one per process and its state is not guarded: every call into it from a
-// worker takes this lock. It also keeps the driver's rule of one call at a time per library.
-std::mutex& BindingLock() {
-    static std::mutex lock;
-    return lock;
-}
-
+// Every bus has a binding of its own, used only from the bus's worker thread. Buses of one
+// link kind load the same library file, which the process holds once; LinkBinding makes every
+// call into it under the lock of its kind, so the driver sees one call at a time even from
+// several workers, and closing one bus's link leaves the library bound for the others.
 class LinkPort : public BusPort {
 public:
-    // shared: other buses use the same driver library.
-    LinkPort(const BusConfig& bus, bool shared) : bus_(bus), shared_(shared) {}
+    explicit LinkPort(const BusConfig& bus) : bus_(bus) {}
     ~LinkPort() override { Close(); }
 
     uint32_t Open() override {
-        std::lock_guard<std::mutex> lock(BindingLock());
         const config::LinkChoice& link = bus_.link;
-        TOpenParams params{};
+        const uint8_t baudIndex = BaudIndexFromRate(bus_.baud);
+        TConnectRequest request;
+        request.kind = link.kind;
+        request.baudRate = BaudRateFromIndex(baudIndex);
+        request.timing = LinkTimingFromIndex(baudIndex);
+        request.mode = config::kLineMode;
         switch (link.kind) {
         case kLinkCom:
-            params[0] = link.comPortNumber;
+            request.params[0] = link.comPortNumber;
             break;
         case kLinkIsa:
-            params[0] = link.isaBaseAddress;
+            request.params[0] = link.isaBaseAddress;
             break;
         case kLinkLan:
-            // Init reads the address as zero-terminated Windows-1250 text during the call.
-            ipBytes_ = platform::Utf8ToWin1250(link.ipAddress);
-            params[0] = reinterpret_cast<intptr_t>(ipBytes_.c_str());
-            params[1] = static_cast<intptr_t>(link.udpPort);
-            params[2] = static_cast<intptr_t>(bus_.udpTimeoutMs);
+            request.ipAddress = link.ipAddress;
+            request.params[1] = static_cast<intptr_t>(link.udpPort);
+            request.params[2] = static_cast<intptr_t>(bus_.udpTimeoutMs);
             break;
         default:
             break;
         }
+        openFailure_.clear();
         handle_ = 0;
-        uint32_t code = LinkInit(link.kind, &handle_, params);
-        if (code == 0 && handle_ == 0) {
-            code = kResultNotBound;
+        // A failed SetConfig closes the link, and with it the driver's texts: each call's text
+        // is taken right after it.
+        const TConnectResult result = ConnectLink(
+            request, handle_,
+            [this](ConnectStep, uint32_t code) {
+                if (code != 0) {
+                    openFailure_ = binding_.MessageText(code);
+                }
+            },
+            &binding_);
+        if (result.noHandle) {
+            openFailure_ = NoHandleText(link.kind);
+            handle_ = 0;
+            return kResultNotBound;
         }
-        if (code == 0) {
-            code = config::ConfigureLink(link.kind, handle_, BaudIndexFromRate(bus_.baud));
-            if (code != 0) {
-                LinkDone(link.kind, &handle_);
-                handle_ = 0;
-            }
+        if (!result.Ok()) {
+            handle_ = 0;
         }
-        return code;
+        return result.code;
     }
 
-    // Closing a link through the binding unbinds its library for every bus that uses it.
-    bool MayReopen() const override { return !shared_; }
-
     void Close() override {
-        std::lock_guard<std::mutex> lock(BindingLock());
         if (handle_ != 0) {
-            LinkDone(bus_.link.kind, &handle_);
+            binding_.Done(&handle_);
             handle_ = 0;
         }
     }
 
     std::string MessageText(uint32_t code) override {
-        std::lock_guard<std::mutex> lock(BindingLock());
-        return ::MessageText(bus_.link.kind, code);
+        if (handle_ == 0 && !openFailure_.empty()) {
+            return openFailure_;
+        }
+        return binding_.MessageText(code);
     }
 
     uint32_t ReadIdent(uint8_t address, std::string& ident) override {
-        std::lock_guard<std::mutex> lock(BindingLock());
-        return config::ReadModuleIdent(TLinkTarget{bus_.link.kind, handle_, address}, ident);
+        if (handle_ == 0) {
+            return kResultNotBound;
+        }
+        return config::ReadModuleIdent(Target(address), ident);
     }
 
     uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {
@@ -124,31 +129,31 @@ public:
     }
 
 private:
+    TLinkTarget Target(uint8_t address) {
+        return TLinkTarget{bus_.link.kind, handle_, address, &binding_};
+    }
+
     uint8_t Transact(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5>& d) {
-        std::lock_guard<std::mutex> lock(BindingLock());
         if (handle_ == 0) {
             return static_cast<uint8_t>(kResultNotBound);
         }
         uint8_t result = 0;
         TTransferBlock answer{};
-        ModuleTransaction(bus_.link.kind, handle_, address, command, index, d[0], d[1], d[2], d[3],
-                          d[4], result, answer);
+        ModuleTransaction(Target(address), command, index, d[0], d[1], d[2], d[3], d[4], result,
+                          answer);
         return result;
     }
 
     BusConfig bus_;
-    bool shared_;
+    LinkBinding binding_;
     uint32_t handle_ = 0;
-    std::string ipBytes_;
+    std::string openFailure_; // the text of the call that failed the last Open
 };
 
 } // namespace
 
-std::unique_ptr<BusPort> MakeLinkPort(const BridgeConfig& config, const BusConfig& bus) {
-    const auto sameKind =
-        std::count_if(config.buses.begin(), config.buses.end(),
-                      [&](const BusConfig& b) { return b.link.kind == bus.link.kind; });
-    return std::make_unique<LinkPort>(bus, sameKind > 1);
+std::unique_ptr<BusPort> MakeLinkPort(const BusConfig& bus) {
+    return std::make_unique<LinkPort>(bus);
 }
 
 bool CheckLinks(const BridgeConfig& config, std::string& error) {
@@ -156,16 +161,6 @@ bool CheckLinks(const BridgeConfig& config, std::string& error) {
     for (const BusConfig& bus : config.buses) {
         if (!links.insert(bus.linkText).second) {
             error = "bus " + bus.name + ": link " + bus.linkText + " is used by another bus";
-            return false;
-        }
-    }
-    // One driver library is bound per process: its buses are all of one link kind.
-    for (const BusConfig& bus : config.buses) {
-        if (bus.link.kind != config.buses.front().link.kind) {
-            error = "bus " + bus.name + ": a link of another kind than bus " +
-                    config.buses.front().name +
-                    "'s; one rt417-bridge serves links of one kind (run one per kind, each with "
-                    "a site of its own)";
             return false;
         }
     }

@@ -10,10 +10,9 @@
 namespace bridge {
 
 // The port of one of the configuration's buses.
-std::unique_ptr<BusPort> MakeLinkPort(const BridgeConfig& config, const BusConfig& bus);
+std::unique_ptr<BusPort> MakeLinkPort(const BusConfig& bus);
 
-// Whether the buses' links can be served together: no link named twice, and (as the process
-// binds one driver library) one link kind for all. False with a reason.
+// Whether the buses' links can be served together: no link named twice. False with a reason.
 bool CheckLinks(const BridgeConfig& config, std::string& error);
 
 } // namespace bridge

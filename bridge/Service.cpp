@@ -81,8 +81,7 @@ int RunService(const CommandLine& commandLine, std::ostream& out, std::ostream& 
         std::lock_guard<std::mutex> lock(logMutex);
         err << "rt417-bridge: " << line << std::endl;
     };
-    Bridge bridge(
-        config, [&config](const BusConfig& bus) { return MakeLinkPort(config, bus); }, log);
+    Bridge bridge(config, MakeLinkPort, log);
     if (!bridge.Start(error)) {
         err << "rt417-bridge: " << error << '\n';
         return 1;

@@ -22,8 +22,7 @@ uint8_t ReadModuleIdent(const TLinkTarget& target, std::string& ident) {
     TTransferBlock answer{};
     for (uint8_t index = 0; index < kIdentParts; ++index) {
         uint8_t d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(target.kind, target.handle, target.address, kCmdIdentRead, index, d0, d1,
-                          d2, d3, d4, result, answer);
+        ModuleTransaction(target, kCmdIdentRead, index, d0, d1, d2, d3, d4, result, answer);
         if (result != 0) {
             return result;
         }

@@ -21,8 +21,8 @@ private:
 
 } // namespace
 
-TConnectResult ConnectAndIdentify(const TConnectRequest& request, uint32_t& handle,
-                                  const TConnectObserver& observer, LinkBinding* binding) {
+TConnectResult ConnectLink(const TConnectRequest& request, uint32_t& handle,
+                           const TConnectObserver& observer, LinkBinding* binding) {
     LinkBinding& link = binding != nullptr ? *binding : DefaultLinkBinding();
     const Notifier notify(observer);
     TConnectResult result;
@@ -50,8 +50,18 @@ TConnectResult ConnectAndIdentify(const TConnectRequest& request, uint32_t& hand
     notify(ConnectStep::SetConfig, result.code);
     if (result.code != 0) {
         link.Done(&handle);
+    }
+    return result;
+}
+
+TConnectResult ConnectAndIdentify(const TConnectRequest& request, uint32_t& handle,
+                                  const TConnectObserver& observer, LinkBinding* binding) {
+    TConnectResult result = ConnectLink(request, handle, observer, binding);
+    if (!result.Ok()) {
         return result;
     }
+    LinkBinding& link = binding != nullptr ? *binding : DefaultLinkBinding();
+    const Notifier notify(observer);
 
     // Every answer byte is one character, a zero byte included; D0 carries over from one
     // answer into the next request.

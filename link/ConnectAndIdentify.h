@@ -2,7 +2,9 @@
 // Opening a link and identifying the module behind it, in the connection dialog's order:
 // LinkInit, the check that Init issued a handle, SetConfig, then three identification reads.
 // A failure after Init closes the link again with Done. The caller is told after each call, so
-// it can take that call's message text at the moment the dialog always has.
+// it can take that call's message text at the moment the dialog always has. A program that
+// serves several modules on one link (the bridge) opens it with ConnectLink alone and
+// identifies each module itself.
 
 #include "data/ProgramData.h"
 
@@ -42,6 +44,11 @@ struct TConnectResult {
 // Called right after each call with its result code (for an identification read, its low 8
 // bits), before anything else happens; not called for the handle check.
 using TConnectObserver = std::function<void(ConnectStep step, uint32_t code)>;
+
+// The first part of the sequence: Init, the handle check and SetConfig (request.address is not
+// used). On success the link is open and step is SetConfig; identBytes stays empty.
+TConnectResult ConnectLink(const TConnectRequest& request, uint32_t& handle,
+                           const TConnectObserver& observer = {}, LinkBinding* binding = nullptr);
 
 // handle carries the link handle in and out: Init stores the new one, a closing Done stores
 // what Done leaves. Runs on the given binding (the default binding when null).

@@ -73,3 +73,15 @@ void ModuleTransaction(LinkBinding& binding, uint32_t handle, uint8_t address, u
         },
         handle, address, command, index, d0, d1, d2, d3, d4, result, answer);
 }
+
+void ModuleTransaction(const TLinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
+                       uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& d4, uint8_t& result,
+                       TTransferBlock& answer) {
+    if (target.binding != nullptr) {
+        ModuleTransaction(*target.binding, target.handle, target.address, command, index, d0, d1,
+                          d2, d3, d4, result, answer);
+    } else {
+        ModuleTransaction(target.kind, target.handle, target.address, command, index, d0, d1, d2,
+                          d3, d4, result, answer);
+    }
+}

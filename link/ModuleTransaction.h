@@ -3,6 +3,7 @@
 
 #include "drivers/core/ModuleCommands.h"
 #include "link/LinkBinding.h"
+#include "link/LinkTarget.h"
 
 #include <cstdint>
 
@@ -17,3 +18,8 @@ void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t c
 void ModuleTransaction(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
                        uint8_t& d4, uint8_t& result, TTransferBlock& answer);
+
+// The same to a target's module, through its binding (the default binding when it names none).
+void ModuleTransaction(const TLinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
+                       uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& d4, uint8_t& result,
+                       TTransferBlock& answer);

@@ -10,13 +10,7 @@ uint8_t RegisterTransaction(const TLinkTarget& target, uint8_t command, uint8_t 
     uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = data, d4 = data;
     uint8_t result = 0;
     TTransferBlock answer{};
-    if (target.binding != nullptr) {
-        ModuleTransaction(*target.binding, target.handle, target.address, command, 0, d0, d1, d2,
-                          d3, d4, result, answer);
-    } else {
-        ModuleTransaction(target.kind, target.handle, target.address, command, 0, d0, d1, d2, d3,
-                          d4, result, answer);
-    }
+    ModuleTransaction(target, command, 0, d0, d1, d2, d3, d4, result, answer);
     answerD3 = d3;
     return result;
 }

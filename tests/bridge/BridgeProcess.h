@@ -7,7 +7,9 @@
 
 class BridgeProcess {
 public:
-    BridgeProcess(const std::vector<std::string>& arguments, const std::string& outputFile);
+    // environment: "NAME=value" entries added to the test's own.
+    BridgeProcess(const std::vector<std::string>& arguments, const std::string& outputFile,
+                  const std::vector<std::string>& environment = {});
     ~BridgeProcess();
     BridgeProcess(const BridgeProcess&) = delete;
     BridgeProcess& operator=(const BridgeProcess&) = delete;

@@ -75,13 +75,13 @@ protected:
                {"modules", {module1, module2, module3}}}}}};
     }
 
-    void StartBridge(const json& config) {
+    void StartBridge(const json& config, const std::vector<std::string>& environment = {}) {
         const std::string file = (dir_ / "bridge.json").string();
         std::ofstream(file) << config.dump(2);
         bridge_ = std::make_unique<BridgeProcess>(
             std::vector<std::string>{std::string(RT417_BIN_DIR) + "/rt417-bridge", "--config",
                                      file},
-            (dir_ / "bridge.log").string());
+            (dir_ / "bridge.log").string(), environment);
     }
 
     std::string Log() const { return bridge_ ? bridge_->Output() : std::string(); }
@@ -131,6 +131,40 @@ TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
     EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "false", 2s));
     EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "false", 2s));
     EXPECT_NE(Log().find("stopped; polls"), std::string::npos) << Log();
+}
+
+TEST_F(BridgeProcessTest, BusesOfTwoLinkKindsPublishTogether) {
+    // A serial line (a pseudo-terminal as COM1) beside the UDP bus: two driver libraries in one
+    // process, each bus on its own binding.
+    RunningSimulator::Options options;
+    options.pty = true;
+    RunningSimulator line(options);
+    ASSERT_TRUE(line.Ok()) << line.Error();
+    line->SetRegister(33, 0);
+    line->PinInputs(0x3C);
+    json config = Config();
+    // The serial driver allows the module 50 ms beyond the wire time; a busy machine may take
+    // longer now and then, which must not count as a silent module here.
+    config["buses"].push_back(
+        {{"name", "serial"},
+         {"link", "com:1"},
+         {"offline_after", 5},
+         {"modules", {{{"address", 1}, {"name", "s1"}, {"poll", {{"inputs", 100}}}}}}});
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    ASSERT_TRUE(dashboard.Ok());
+    StartBridge(config, {"RT417_LSER418_COM1=" + line.PtyPath()});
+
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "s1/inputs", 3, 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 3, 5s)) << Log();
+    EXPECT_EQ(Latest(dashboard, "s1/inputs")["value"], 0x3C);
+    EXPECT_EQ(Latest(dashboard, "m1/inputs")["value"], kInputs[0]);
+    const json serial = Latest(dashboard, "s1/ident");
+    EXPECT_EQ(serial["link"], "com:1");
+    EXPECT_EQ(serial["bus"], "serial");
+    EXPECT_EQ(Latest(dashboard, "m1/ident")["bus"], "line1");
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "s1/online", "true", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s));
+    EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
 }
 
 TEST_F(BridgeProcessTest, SilentModuleGoesOfflineAndComesBack) {

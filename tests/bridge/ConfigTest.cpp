@@ -254,8 +254,8 @@ TEST(Config, LinksServedTogether) {
     EXPECT_FALSE(bridge::CheckLinks(parse("lan:127.0.0.1:5000 LAN:127.0.0.1"), error));
     EXPECT_NE(error.find("link lan:127.0.0.1:5000 is used by another bus"), std::string::npos)
         << error;
-    EXPECT_FALSE(bridge::CheckLinks(parse("com:1 usb"), error));
-    EXPECT_NE(error.find("one kind"), std::string::npos) << error;
+    // Links of several kinds are served together.
+    EXPECT_TRUE(bridge::CheckLinks(parse("com:1 usb lan:127.0.0.1"), error)) << error;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "drivers/core/ModuleCommands.h"
 
 #include "link/LinkBinding.h"
+#include "link/ModuleTransaction.h"
 #include "tests/fixtures/FakeModule.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,34 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
         }
     }
     EXPECT_EQ(NoHandleText(kLinkLan), "knihovna LKN1418.DLL nevrátila číslo připojení");
+}
+
+// The open without the identification, for a link that serves several modules: on a binding
+// of its own, nothing sent to a module, the link left open.
+TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
+    ScriptedDriver driver(kLinkLan);
+    FakeModule module(driver);
+    driver.SetInit(0, 4);
+    LinkBinding binding;
+    binding.SetLibraryDirectory(ScriptedDriver::Folder());
+    uint32_t handle = 0;
+    const TConnectResult result = ConnectLink(LanRequest(), handle, {}, &binding);
+    EXPECT_TRUE(result.Ok());
+    EXPECT_EQ(result.step, ConnectStep::SetConfig);
+    EXPECT_EQ(handle, 4u);
+    EXPECT_EQ(driver.Calls("SetConfig").size(), 1u);
+    EXPECT_TRUE(module.requests.empty());
+    EXPECT_TRUE(driver.Calls("Done").empty());
+    EXPECT_FALSE(DefaultLinkBinding().BoundKind());
+
+    uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, code = 0;
+    TTransferBlock answer{};
+    ModuleTransaction(TLinkTarget{kLinkLan, handle, 3, &binding}, kCmdRegisterRead, 0, d0, d1, d2,
+                      d3, d4, code, answer);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(module.requests.size(), 1u);
+    EXPECT_EQ(module.requests[0].address, 3);
+    binding.Done(&handle);
 }
 
 } // namespace
