@@ -60,6 +60,11 @@ bool MqttClient::Start(std::string& error) {
     }
     mosquitto_threaded_set(client_, true);
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // State goes out at QoS 1 and samples at QoS 0. With a cap on QoS 1 messages in flight,
+    // the library would hold state back once the cap is reached (a reconnection republishes
+    // every retained topic at once) while later samples overtook it. State messages are few
+    // per module, so there is no cap: everything leaves in the order it was published.
+    mosquitto_max_inflight_messages_set(client_, 0);
     mosquitto_connect_callback_set(client_, &MqttClient::ConnectCallback);
     mosquitto_disconnect_callback_set(client_, &MqttClient::DisconnectCallback);
     mosquitto_message_callback_set(client_, &MqttClient::MessageCallback);
