@@ -1,7 +1,7 @@
 #pragma once
 // The whole service: one MQTT client and one worker per bus. Commands from the broker go to the
 // worker of the module's bus; a new connection to the broker makes every worker read its
-// modules' identification again.
+// modules' identification and configuration again.
 
 #include "bridge/BusPort.h"
 #include "bridge/BusWorker.h"

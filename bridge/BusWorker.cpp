@@ -222,14 +222,24 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
         }
     }
     std::string ident;
-    const uint32_t code = port_->ReadIdent(module.config.address, ident);
+    uint32_t code = port_->ReadIdent(module.config.address, ident);
     if (code != 0) {
         Failed(module, code, "identification");
         return;
     }
+    // The configuration is read with the identification, so that both retained topics tell
+    // what the module holds now (it may have been set up anew while it was away).
+    TConfigImage image = DefaultImage();
+    code = port_->ReadConfiguration(module.config.address, image);
+    if (code != 0) {
+        Failed(module, code, "configuration");
+        return;
+    }
     const bool wasOffline = module.phase == Phase::Offline;
+    const WallClock::time_point when = WallClock::now();
     IdentFacts facts{ident, bus_.name, module.config.address, bus_.linkText, bus_.baud};
-    publisher_.Publish(Topic(module, leaf::kIdent), IdentPayload(facts, WallClock::now()), true);
+    publisher_.Publish(Topic(module, leaf::kIdent), IdentPayload(facts, when), true);
+    publisher_.Publish(Topic(module, leaf::kConfig), ConfigPayload(image, when), true);
     module.failures = 0;
     module.phase = Phase::Polling;
     for (auto& due : module.due) {

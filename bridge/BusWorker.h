@@ -1,7 +1,7 @@
 #pragma once
 // One bus, polled by a thread of its own, so that a slow or silent bus never holds up another.
-// The worker reads each module's identification when it first answers, polls what the
-// configuration asks for at fixed rates, publishes every sample, marks a module offline after
+// The worker reads each module's identification and stored configuration when it first
+// answers, polls what the bridge's configuration asks for at fixed rates, publishes every sample, marks a module offline after
 // the configured number of failed polls and then probes it with a growing pause while the
 // others keep their rate. Commands from the broker are carried out between two polls.
 
@@ -58,8 +58,8 @@ public:
     // when the queue is full; otherwise carried out on the worker between polls.
     void Submit(const std::string& module, CommandKind kind, const std::string& payload);
 
-    // After the broker came back: identification read again and published for every module
-    // that answers.
+    // After the broker came back: identification and configuration read again and published
+    // for every module that answers.
     void Refresh();
 
     // After Stop: every module's online topic set to false (a graceful end).

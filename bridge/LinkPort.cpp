@@ -1,6 +1,7 @@
 #include "bridge/LinkPort.h"
 
 #include "config/BaudTable.h"
+#include "config/GroupTransfer.h"
 #include "config/ModuleScan.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
@@ -88,6 +89,13 @@ public:
             return kResultNotBound;
         }
         return config::ReadModuleIdent(Target(address), ident);
+    }
+
+    uint32_t ReadConfiguration(uint8_t address, TConfigImage& image) override {
+        if (handle_ == 0) {
+            return kResultNotBound;
+        }
+        return config::ReadConfiguration(Target(address), image).code;
     }
 
     uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {

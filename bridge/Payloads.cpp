@@ -1,5 +1,7 @@
 #include "bridge/Payloads.h"
 
+#include "config/BaudTable.h"
+#include "config/Profile.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 
@@ -48,6 +50,35 @@ std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when) {
                      {"link", facts.link},
                      {"baud", facts.baud},
                      {"time", TimeStamp(when)}});
+}
+
+std::string ConfigPayload(const TConfigImage& image, WallClock::time_point when) {
+    json document = json::object();
+    const config::TProfileValues values = config::ProfileValuesOf(image);
+    for (std::size_t i = 0; i < config::kSettingCount; ++i) {
+        const config::TSetting& setting = config::Settings()[i];
+        const uint32_t value = values[i];
+        switch (config::ValueFormOf(setting)) {
+        case config::ValueForm::Baud:
+            // An index outside the table has no rate: the profile's text shows what is there.
+            if (value < config::kBaudIndexCount) {
+                document[setting.name] = config::kBaudTable[value].rate;
+            } else {
+                document[setting.name] = config::SettingValueText(setting, value);
+            }
+            break;
+        case config::ValueForm::FrequencyRange:
+        case config::ValueForm::Function:
+            document[setting.name] = config::SettingValueText(setting, value);
+            break;
+        case config::ValueForm::Decimal:
+        case config::ValueForm::Mask:
+            document[setting.name] = value;
+            break;
+        }
+    }
+    document["time"] = TimeStamp(when);
+    return Dump(document);
 }
 
 std::string FrequencyPayload(const FrequencySample& sample, WallClock::time_point when) {

@@ -2,6 +2,8 @@
 // The JSON documents the bridge publishes. Every sample carries "time": the moment its (last)
 // answer came, UTC, ISO 8601 with microseconds.
 
+#include "data/ProgramData.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +33,12 @@ struct IdentFacts {
     uint32_t baud = 0;
 };
 std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when);
+
+// The module's stored settings under their profile names, in profile order:
+// {"address":1,"baud":9600,"frequency_range":"100kHz","k1":1,...,"dout0_function":"output",...,
+//  "din_negation":0,"dout_negation":0,"dout_initial":0,"time":...}. Numbers are numbers (a mask
+// as its bits 0-7, baud in Bd); the two-way choices are the profile's words.
+std::string ConfigPayload(const TConfigImage& image, WallClock::time_point when);
 
 // {"frequency":2500,"period":0.0004,"converted":1875,"time":...}, values in the module's units
 std::string FrequencyPayload(const FrequencySample& sample, WallClock::time_point when);

@@ -2,6 +2,7 @@
 // watched by a subscriber as a dashboard would.
 
 #include "tests/bridge/BridgeProcess.h"
+#include "config/Settings.h"
 #include "tests/bridge/RunningBroker.h"
 #include "tests/bridge/Subscriber.h"
 #include "tests/fixtures/RunningSimulator.h"
@@ -33,6 +34,9 @@ protected:
             module_->PinInputs(kInputs[i], i);
             module_->SetRegister(33, 0, i); // no input negation: DIN as pinned
             module_->SetRegister(34, 0, i); // no output negation
+            // A stored setting of each module's own, to be found in its configuration topic.
+            module_->SetRegister(config::FindSetting("dout1_activation")->firstRegister,
+                                 static_cast<uint8_t>(40 + i), i);
         }
         dir_ = std::filesystem::temp_directory_path() /
                ("rt417-bridge-e2e-" + std::to_string(::getpid()));
@@ -57,7 +61,9 @@ protected:
         module_->PowerCycle();
     }
 
-    json Config() const {
+    // timeoutMs: how long the bridge waits for a module's answer. Long by default, so that a
+    // busy machine never makes a module look silent to a test that is not about silence.
+    json Config(int timeoutMs = 1000) const {
         const json poll{{"frequency", 200}, {"inputs", 100}, {"status", 200}};
         // m1 takes writes, the others do not.
         json module1{{"address", 1}, {"name", "m1"}, {"writes", true}, {"poll", poll}};
@@ -69,7 +75,7 @@ protected:
             {"buses",
              {{{"name", "line1"},
                {"link", "lan:127.0.0.1:" + std::to_string(module_.Port())},
-               {"timeout", 50},
+               {"timeout", timeoutMs},
                {"offline_after", 2},
                {"retry_max", 400},
                {"modules", {module1, module2, module3}}}}}};
@@ -109,7 +115,7 @@ TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
         ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "status", 1, 5s)) << Log();
         ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "frequency", 1, 5s)) << Log();
         ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "inputs", 1, 5s)) << Log();
-        EXPECT_EQ(dashboard.messages.On(kRoot + m + "online").back().payload, "true");
+        EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + m + "online", "true", 5s));
         const json ident = Latest(dashboard, m + "ident");
         EXPECT_EQ(ident["ident"], "RT417SIM v.1.02");
         EXPECT_EQ(ident["address"], i + 1);
@@ -124,12 +130,24 @@ TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
         EXPECT_EQ(inputs["DIN0"], (kInputs[i] & 1) != 0);
         EXPECT_EQ(inputs["DIN7"], (kInputs[i] & 0x80) != 0);
         EXPECT_EQ(Latest(dashboard, m + "status")["bits"]["PWR"], true);
+        const json settings = Latest(dashboard, m + "config");
+        EXPECT_EQ(settings["address"], i + 1);
+        EXPECT_EQ(settings["baud"], 9600);
+        EXPECT_EQ(settings["k1"], 1);
+        EXPECT_EQ(settings["dout1_activation"], 40 + i);
+        EXPECT_EQ(settings["dout0_function"], "output");
+    }
+    // The state is retained: a dashboard that comes later gets it from the broker at once.
+    Subscriber late(broker_.Port(), kRoot + "+/config");
+    for (const char* m : {"m1", "m2", "m3"}) {
+        ASSERT_TRUE(late.messages.WaitFor(kRoot + m + "/config", 1, 5s)) << m;
+        EXPECT_TRUE(late.messages.On(kRoot + m + "/config").front().retained) << m;
     }
 
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
     // A clean stop leaves every module and the bridge offline.
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "false", 2s));
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "false", 2s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "false", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "false", 5s));
     EXPECT_NE(Log().find("stopped; polls"), std::string::npos) << Log();
 }
 
@@ -169,7 +187,8 @@ TEST_F(BridgeProcessTest, BusesOfTwoLinkKindsPublishTogether) {
 
 TEST_F(BridgeProcessTest, SilentModuleGoesOfflineAndComesBack) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
-    StartBridge(Config());
+    // Short: every probe of the silent module holds the bus for this long.
+    StartBridge(Config(50));
     ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s)) << Log();
 
     Readdress(9);
@@ -207,6 +226,8 @@ TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
     const Message ident = dashboard.messages.On(kRoot + "m1/ident").front();
     EXPECT_TRUE(ident.retained);
     EXPECT_EQ(json::parse(ident.payload)["ident"], "RT417SIM v.1.02");
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/config", 1, 5s)) << Log();
+    EXPECT_TRUE(dashboard.messages.On(kRoot + "m1/config").front().retained);
     ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "online", 1, 5s));
     EXPECT_TRUE(dashboard.messages.On(kRoot + "online").front().retained);
     EXPECT_EQ(dashboard.messages.On(kRoot + "online").front().payload, "true");

@@ -141,6 +141,40 @@ TEST_F(BusWorkerTest, SilentModuleGoesOfflineWhileOthersKeepTheirRateAndComesBac
     ASSERT_EQ(online.size(), 3u); // true, false, true: each change once
 }
 
+// The configuration is read with the identification: both retained, before any sample; a
+// module whose configuration cannot be read does not count as answering.
+TEST_F(BusWorkerTest, ConfigurationIsReadWithTheIdentification) {
+    fake_.Change(2, [](FakeModuleState& m) {
+        m.config.K1 = 7;
+        m.config.FreqRange = 1;
+        m.config.DoutInitial = 0x81;
+    });
+    fake_.Change(3, [](FakeModuleState& m) { m.configFails = true; });
+    Start();
+    ASSERT_TRUE(recorder_.WaitFor(T("pump", "inputs")));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "false"));
+    const auto config = recorder_.On(T("pump", "config"));
+    ASSERT_EQ(config.size(), 1u);
+    EXPECT_TRUE(config[0].retained);
+    const json values = json::parse(config[0].payload);
+    EXPECT_EQ(values["k1"], 7);
+    EXPECT_EQ(values["frequency_range"], "1kHz");
+    EXPECT_EQ(values["dout_initial"], 0x81);
+    const auto all = recorder_.Messages();
+    const auto first = [&](const std::string& topic) {
+        return std::find_if(all.begin(), all.end(),
+                            [&](const Message& m) { return m.topic == topic; });
+    };
+    EXPECT_LT(first(T("pump", "config")), first(T("pump", "online")));
+    EXPECT_TRUE(recorder_.On(T("fan", "ident")).empty());
+    EXPECT_TRUE(recorder_.On(T("fan", "inputs")).empty());
+
+    fake_.Change(3, [](FakeModuleState& m) { m.configFails = false; });
+    EXPECT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "true", 2s));
+    EXPECT_EQ(recorder_.On(T("fan", "config")).size(), 1u);
+    worker_->Stop();
+}
+
 TEST_F(BusWorkerTest, ModuleSilentFromTheStartIsMarkedOffline) {
     fake_.Change(3, [](FakeModuleState& m) { m.silent = true; });
     Start();
@@ -223,11 +257,14 @@ TEST_F(BusWorkerTest, FailedCommandIsReportedWithTheDriverText) {
     EXPECT_EQ(Latest(T("boiler", "error"))["error"], "fake text 3 (code 3)");
 }
 
-TEST_F(BusWorkerTest, RefreshRepublishesIdentification) {
+TEST_F(BusWorkerTest, RefreshReadsIdentificationAndConfigurationAnew) {
     Start();
-    ASSERT_TRUE(recorder_.WaitFor(T("fan", "ident")));
+    ASSERT_TRUE(recorder_.WaitFor(T("fan", "config")));
+    fake_.Change(3, [](FakeModuleState& m) { m.config.K2 = 500; });
     worker_->Refresh();
     EXPECT_TRUE(recorder_.WaitFor(T("fan", "ident"), 2));
+    ASSERT_TRUE(recorder_.WaitFor(T("fan", "config"), 2));
+    EXPECT_EQ(Latest(T("fan", "config"))["k2"], 500);
     worker_->Stop();
     worker_->PublishAllOffline();
     EXPECT_EQ(recorder_.On(T("fan", "online")).back().payload, "false");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 struct FakeModuleState {
     bool silent = false;
@@ -17,6 +18,8 @@ struct FakeModuleState {
     int outputsWritten = -1; // the last value written, -1 before any
     int clears = 0;
     int identReads = 0;
+    TConfigImage config = DefaultImage();
+    bool configFails = false; // the configuration read fails while the module answers otherwise
 };
 
 class FakeBus {
@@ -72,6 +75,12 @@ public:
             ident = "FAKE" + std::to_string(address);
         });
     }
+    uint32_t ReadConfiguration(uint8_t address, TConfigImage& image) override {
+        return Answer(address, [&](FakeModuleState& m) {
+            image = m.config;
+            return m.configFails ? FakeBus::kTimeout : 0;
+        });
+    }
     uint32_t ReadFrequency(uint8_t address, bridge::FrequencySample& sample) override {
         return Answer(address, [&](FakeModuleState& m) { sample = m.frequency; });
     }
@@ -98,8 +107,12 @@ private:
         if (it == bus_.modules_.end() || it->second.silent) {
             return FakeBus::kTimeout;
         }
-        use(it->second);
-        return 0;
+        if constexpr (std::is_same_v<decltype(use(it->second)), void>) {
+            use(it->second);
+            return 0;
+        } else {
+            return use(it->second);
+        }
     }
 
     FakeBus& bus_;

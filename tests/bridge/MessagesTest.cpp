@@ -5,6 +5,7 @@
 #include "bridge/Discovery.h"
 #include "bridge/Payloads.h"
 #include "bridge/Topics.h"
+#include "config/Settings.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,6 +47,39 @@ TEST(Payloads, InputsAndStatusBitsByName) {
     EXPECT_EQ(status["value"], 0x80000074u);
     EXPECT_EQ(status["bits"],
               json::parse(R"({"FN":false,"PRF":true,"PWR":true,"RST":true,"ERR24":true})"));
+}
+
+TEST(Payloads, ConfigurationUnderTheProfileNames) {
+    TConfigImage image = DefaultImage();
+    image.Address = 7;
+    image.BaudIndex = 8;
+    image.K1 = 1000;
+    image.OutFunction[1] = 1;
+    image.ActLimit[2] = 8388607;
+    image.DinNegation = 0x1A5; // bits above 7 are no channel
+    const auto document = nlohmann::ordered_json::parse(bridge::ConfigPayload(image, kWhen));
+    std::vector<std::string> names;
+    for (const auto& item : document.items()) {
+        names.push_back(item.key());
+    }
+    std::vector<std::string> expected;
+    for (const config::TSetting& setting : config::Settings()) {
+        expected.push_back(setting.name);
+    }
+    expected.push_back("time");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(document["address"], 7);
+    EXPECT_EQ(document["baud"], 115200);
+    EXPECT_EQ(document["frequency_range"], "100kHz");
+    EXPECT_EQ(document["k1"], 1000);
+    EXPECT_EQ(document["dout0_function"], "output");
+    EXPECT_EQ(document["dout1_function"], "comparator");
+    EXPECT_EQ(document["dout2_activation"], 8388607);
+    EXPECT_EQ(document["din_negation"], 0xA5);
+    EXPECT_EQ(document["time"], "2026-12-15T09:54:18.123456Z");
+    // A baud index the table lacks has no rate: it is shown as it is.
+    image.BaudIndex = 12;
+    EXPECT_EQ(json::parse(bridge::ConfigPayload(image, kWhen))["baud"], "index12");
 }
 
 TEST(Payloads, ErrorTextsFromOutsideStayValidJson) {
