@@ -4,6 +4,7 @@
 #include "bridge/MqttClient.h"
 #include "tests/bridge/RunningBroker.h"
 #include "tests/bridge/Subscriber.h"
+#include "tests/bridge/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,61 @@ TEST_F(MqttClientTest, BadTlsFilesAreRefusedAtStart) {
     std::string error;
     EXPECT_FALSE(client.Start(error));
     EXPECT_NE(error.find("/nonexistent/ca.pem"), std::string::npos) << error;
+}
+
+// Through the broker's TLS listener with the authority that signed its certificate; never
+// with another authority, whose client must not send anything.
+TEST(MqttClientTls, TrustsOnlyTheGivenAuthority) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.Ok()) << certificates.Error();
+    const RunningBroker broker(BrokerTlsFiles{certificates.CaFile(), certificates.ServerCertFile(),
+                                              certificates.ServerKeyFile()});
+    ASSERT_TRUE(broker.Ok()) << broker.Error();
+    Subscriber dashboard(broker.Port(), "t/#"); // on the plain listener: sees what came through
+    ASSERT_TRUE(dashboard.Ok());
+
+    const auto client = [&](const std::string& caFile, const std::string& id, Recorder& log) {
+        bridge::MqttOptions options;
+        options.port = static_cast<uint16_t>(broker.TlsPort());
+        options.clientId = id;
+        options.tls = true;
+        options.caFile = caFile;
+        options.reconnectMin = 100ms;
+        options.reconnectMax = 200ms;
+        return std::make_unique<bridge::MqttClient>(
+            options, [&log](const std::string& line) { log.Publish("log", line, false); });
+    };
+
+    Recorder trustingLog;
+    const auto trusting = client(certificates.CaFile(), "trusting", trustingLog);
+    std::string error;
+    ASSERT_TRUE(trusting->Start(error)) << error;
+    trusting->Publish("t/trusting", "true", true);
+    ASSERT_TRUE(dashboard.messages.WaitForLatest("t/trusting", "true")) << [&] {
+        std::string lines;
+        for (const Message& m : trustingLog.Messages()) {
+            lines += m.payload + "\n";
+        }
+        return lines;
+    }();
+    EXPECT_EQ(trusting->Counters().connections, 1u);
+
+    Recorder strangeLog;
+    const auto strange = client(certificates.StrangeCaFile(), "strange", strangeLog);
+    ASSERT_TRUE(strange->Start(error)) << error;
+    strange->Publish("t/strange", "true", true);
+    // Refused, and tried again: two attempts that failed.
+    ASSERT_TRUE(strangeLog.WaitFor("log", 2));
+    EXPECT_FALSE(strange->Connected());
+    EXPECT_EQ(strange->Counters().connections, 0u);
+    const std::string refusal = strangeLog.Messages().front().payload;
+    EXPECT_NE(refusal.find("cannot connect to 127.0.0.1:" + std::to_string(broker.TlsPort())),
+              std::string::npos)
+        << refusal;
+    EXPECT_NE(refusal.find("TLS"), std::string::npos) << refusal;
+    strange->Stop();
+    trusting->Stop();
+    EXPECT_TRUE(dashboard.messages.On("t/strange").empty());
 }
 
 } // namespace

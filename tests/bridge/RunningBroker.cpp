@@ -47,7 +47,7 @@ bool Listening(int port) {
     return ok;
 }
 
-RunningBroker::RunningBroker() {
+RunningBroker::RunningBroker(const std::optional<BrokerTlsFiles>& tls) {
     char pattern[] = "/tmp/rt417-broker-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         error_ = "cannot make a scratch folder";
@@ -58,11 +58,22 @@ RunningBroker::RunningBroker() {
     configFile_ = directory_ + "/mosquitto.conf";
     // Run as root (as in a container), mosquitto would switch to its own user; it stays the
     // user that started it when told so.
-    std::ofstream(configFile_) << "listener " << port_ << " 127.0.0.1\n"
-                               << "allow_anonymous true\n"
-                               << "persistence false\n"
-                               << "log_dest none\n"
-                               << (::geteuid() == 0 ? "user root\n" : "");
+    std::ofstream config(configFile_);
+    config << "per_listener_settings false\n"
+           << "allow_anonymous true\n"
+           << "persistence false\n"
+           << "log_dest none\n"
+           << (::geteuid() == 0 ? "user root\n" : "") << "listener " << port_ << " 127.0.0.1\n";
+    if (tls) {
+        do {
+            tlsPort_ = FreeLocalPort();
+        } while (tlsPort_ == port_);
+        config << "listener " << tlsPort_ << " 127.0.0.1\n"
+               << "cafile " << tls->caFile << "\n"
+               << "certfile " << tls->certFile << "\n"
+               << "keyfile " << tls->keyFile << "\n";
+    }
+    config.close();
     Start();
 }
 
@@ -91,7 +102,7 @@ bool RunningBroker::Start() {
     }
     pid_ = pid;
     for (int i = 0; i < 200; ++i) {
-        if (Listening(port_)) {
+        if (Listening(port_) && (tlsPort_ == 0 || Listening(tlsPort_))) {
             return true;
         }
         int status = 0;

@@ -1,13 +1,22 @@
 #pragma once
 // A real mosquitto broker for tests: a child process listening on 127.0.0.1 at a free port,
-// anonymous, without persistence. It can be stopped and started again on the same port.
+// anonymous, without persistence. It can be stopped and started again on the same port. With
+// TLS files it listens on a second free port with TLS as well (the plain port stays, for
+// subscribers that watch what comes through).
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
+struct BrokerTlsFiles {
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+};
+
 class RunningBroker {
 public:
-    RunningBroker();
+    explicit RunningBroker(const std::optional<BrokerTlsFiles>& tls = std::nullopt);
     ~RunningBroker();
     RunningBroker(const RunningBroker&) = delete;
     RunningBroker& operator=(const RunningBroker&) = delete;
@@ -16,6 +25,7 @@ public:
     bool Ok() const { return pid_ > 0; }
     const std::string& Error() const { return error_; }
     int Port() const { return port_; }
+    int TlsPort() const { return tlsPort_; } // 0 without TLS
 
     void Stop();
     bool Start();
@@ -24,6 +34,7 @@ private:
     std::string directory_;
     std::string configFile_;
     int port_ = 0;
+    int tlsPort_ = 0;
     pid_t pid_ = -1;
     std::string error_;
 };
