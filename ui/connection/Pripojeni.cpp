@@ -4,6 +4,7 @@
 #include "data/ProgramData.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
+#include "link/LinkTarget.h"
 #include "platform/IntText.h"
 #include "platform/Win1250.h"
 #include "ui/common/CentreOnScreen.h"
@@ -213,7 +214,7 @@ void TForm2::Button1Click() {
 // A new attempt starts with no link open, whatever the entries hold.
 void TForm2::CloseOpenLink() {
     uint32_t handle = data_->LinkHandle;
-    if (data_->Connected && data_->LinkHandle != 0) {
+    if (LinkTargetOf(*data_)) {
         LinkDone(data_->LinkKind, &handle);
         data_->LinkHandle = handle;
         data_->Connected = false;

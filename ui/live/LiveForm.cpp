@@ -1,16 +1,10 @@
 #include "ui/live/LiveForm.h"
 
-#include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
-#include "ui/common/CentreOnScreen.h"
-#include "ui/common/FormSetup.h"
 #include "ui/common/PanelText.h"
 
 #include <QLabel>
 #include <QRegularExpression>
-#include <QShowEvent>
-#include <QStatusBar>
-#include <QTimer>
 
 namespace {
 
@@ -23,19 +17,10 @@ QString BitText(uint8_t byte, int bit) {
     return (byte >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-TLiveForm::TLiveForm(QWidget* parent) : QDialog(parent) {}
+TLiveForm::TLiveForm(QWidget* parent) : ModuleWindow(parent) {}
 
-QString TLiveForm::StatusText(int panel) const {
-    return panel == 0 && statusPanel ? statusPanel->text() : QString();
-}
-
-void TLiveForm::FinishForm(QStatusBar* bar, QWidget* firstControl) {
-    setFixedSize(size());
-    firstControl_ = firstControl;
-    statusBar = bar;
-    statusPanel = AddStatusPanel(statusBar, kStatusPanelWidth);
-    TakeDefaultRoleFromButtons(this);
-    GrowToFitText(this);
+void TLiveForm::FinishForm(QStatusBar* statusBar, QWidget* firstControl) {
+    FinishWindow(statusBar, kStatusPanelWidth, firstControl);
     for (QWidget* panel :
          findChildren<QWidget*>(QRegularExpression(QStringLiteral("^Panel\\d+$")))) {
         UseValuePanelColours(panel);
@@ -50,35 +35,35 @@ QTimer* TLiveForm::CreateTimer1(int intervalMs) {
 }
 
 void TLiveForm::TakeModuleAddress() {
-    if (data) {
-        moduleAddress = data->ModuleAddress;
+    if (Record() != nullptr) {
+        moduleAddress_ = Record()->ModuleAddress;
     }
 }
 
-bool TLiveForm::PassesConnectionTest() {
-    if (!data) {
-        return false;
-    }
-    if (!data->Connected || data->LinkHandle == 0) {
-        ShowStatus(QString::fromUtf8(" Připojení k modulu není inicializováno."));
-        return false;
-    }
-    return true;
-}
-
+// The kind and handle are the record's at the call; the address is the one the window took when
+// it was shown.
 TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
     TOutcome outcome;
     TTransferBlock answer{};
-    ModuleTransaction(data->LinkKind, data->LinkHandle, moduleAddress, command, index, d[0], d[1],
+    const TData& data = *Record();
+    ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0], d[1],
                       d[2], d[3], d[4], outcome.result, answer);
     outcome.message =
-        QLatin1Char(' ') + QString::fromStdString(MessageText(data->LinkKind, outcome.result));
+        QLatin1Char(' ') + QString::fromStdString(MessageText(data.LinkKind, outcome.result));
     return outcome;
 }
 
-void TLiveForm::ShowStatus(const QString& text) {
-    ShowPanelText(statusPanel, text);
-    statusBar->repaint();
+void TLiveForm::Poll(uint8_t command, uint8_t index,
+                     const std::function<void(const TDataBytes&)>& show) {
+    if (!PassesConnectionTest()) {
+        return;
+    }
+    TDataBytes d{};
+    const TOutcome outcome = Transact(command, index, d);
+    if (outcome.result == 0) {
+        show(d);
+    }
+    ShowStatus(outcome.message);
 }
 
 std::vector<QLabel*> TLiveForm::NumberedLabels(int first, int count) const {
@@ -92,14 +77,5 @@ std::vector<QLabel*> TLiveForm::NumberedLabels(int first, int count) const {
 void TLiveForm::ShowBits(const std::vector<QLabel*>& labels, uint8_t byte) {
     for (size_t bit = 0; bit < labels.size() && bit < 8; ++bit) {
         labels[bit]->setText(BitText(byte, static_cast<int>(bit)));
-    }
-}
-
-void TLiveForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        CentreOnScreen(this);
-        FormShow();
-        FocusFirstControl(firstControl_);
     }
 }

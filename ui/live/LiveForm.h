@@ -1,21 +1,19 @@
 #pragma once
-// What the live-value windows share: the record they work on, the module address taken when
-// the window is shown, the one-panel status bar, the connection test and one transaction with
-// its message text.
+// What the live-value windows share beyond the module window: the module address taken when the
+// window is shown, the poll timer, one transaction with its message text and the bit labels.
 
-#include "data/ProgramData.h"
+#include "ui/common/ModuleWindow.h"
 
-#include <QDialog>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLabel;
-class QShowEvent;
 class QStatusBar;
-class QTimer;
 
 // The request's and then the answer's D0-D4.
 using TDataBytes = std::array<uint8_t, 5>;
@@ -30,49 +28,45 @@ struct TOutcome {
 // "1" when the bit (0-7) of the byte is set, "0" when it is clear.
 QString BitText(uint8_t byte, int bit);
 
-class TLiveForm : public QDialog {
+class TLiveForm : public ui::common::ModuleWindow {
     Q_OBJECT
-
-public:
-    // The record the window works on; not owned. Set by the opener before the window is shown.
-    void SetData(TData* data) { this->data = data; }
-    QString StatusText(int panel = 0) const;
 
 protected:
     explicit TLiveForm(QWidget* parent);
 
-    // Call after setupUi: fixes the client size, gives the status bar its panel, takes the
-    // default role from every button (so Enter presses nothing), fits labels to their text and
-    // names the first control of the tab order, which has the focus when the window opens.
+    // Call after setupUi: finishes the window (its status panel in statusBar, the first control
+    // of the tab order) and gives the value panels PanelN their colours.
     void FinishForm(QStatusBar* statusBar, QWidget* firstControl);
-    // Runs when the window is shown (not when it comes back from being minimised).
-    virtual void FormShow() = 0;
 
     // The interval timer Timer1, stopped; it belongs to the window.
     QTimer* CreateTimer1(int intervalMs);
+    // The same, calling the window's tick handler on every timeout.
+    template <typename Form> QTimer* CreateTimer1(int intervalMs, void (Form::*tick)()) {
+        QTimer* timer = CreateTimer1(intervalMs);
+        connect(timer, &QTimer::timeout, static_cast<Form*>(this), tick);
+        return timer;
+    }
 
-    void SetModuleAddress(uint8_t address) { moduleAddress = address; }
+    // The window is created: module address 0 until the window is shown.
+    void FormCreate() { SetModuleAddress(0); }
+    // The window is shown: the record's module address, which the window keeps while it is open.
+    void FormShow() override { TakeModuleAddress(); }
+
+    void SetModuleAddress(uint8_t address) { moduleAddress_ = address; }
     // Takes the record's module address, when a record is attached.
     void TakeModuleAddress();
 
-    // The connection test: false without a record (nothing shown) or while the link is not
-    // initialised (then the status panel says so). Nothing may be sent after false.
-    bool PassesConnectionTest();
-    // One transaction to the window's module address; d carries D0-D4 in and out.
+    // One transaction to the window's module address; d carries D0-D4 in and out. Only after
+    // the connection test has passed.
     TOutcome Transact(uint8_t command, uint8_t index, TDataBytes& d);
-    // Sets the status panel and repaints the status bar at once.
-    void ShowStatus(const QString& text);
+    // One poll after the connection test: the transaction, the answer to show when it succeeded
+    // and the outcome's text in the status panel either way.
+    void Poll(uint8_t command, uint8_t index, const std::function<void(const TDataBytes&)>& show);
 
     // The labels named LabelN for N from first on.
     std::vector<QLabel*> NumberedLabels(int first, int count) const;
     static void ShowBits(const std::vector<QLabel*>& labels, uint8_t byte);
 
-    void showEvent(QShowEvent* event) override;
-
 private:
-    TData* data = nullptr;
-    uint8_t moduleAddress = 0;
-    QStatusBar* statusBar = nullptr;
-    QLabel* statusPanel = nullptr;
-    QWidget* firstControl_ = nullptr;
+    uint8_t moduleAddress_ = 0;
 };

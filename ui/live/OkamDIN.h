@@ -20,13 +20,8 @@ public:
     void Timer1Timer();
     void Button1Click();
 
-protected:
-    void FormShow() override;
-
 private:
-    void FormCreate();
-
-    std::unique_ptr<Ui::TForm11> ui;
+    std::unique_ptr<Ui::TForm11> ui_;
     QTimer* Timer1 = nullptr;
-    std::vector<QLabel*> inputLabels;
+    std::vector<QLabel*> inputLabels_;
 };

@@ -3,31 +3,23 @@
 #include "link/ModuleTransaction.h"
 #include "ui_OkamDOUT.h"
 
-TForm9::TForm9(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm9>()) {
-    ui->setupUi(this);
-    FinishForm(ui->StatusBar1, ui->CheckBox1);
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TForm9::Button2Click);
+TForm9::TForm9(QWidget* parent) : TLiveForm(parent), ui_(std::make_unique<Ui::TForm9>()) {
+    ui_->setupUi(this);
+    FinishForm(ui_->StatusBar1, ui_->CheckBox1);
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm9::Button2Click);
     FormCreate();
 }
 
 TForm9::~TForm9() = default;
-
-void TForm9::FormCreate() {
-    SetModuleAddress(0);
-}
-
-void TForm9::FormShow() {
-    TakeModuleAddress();
-}
 
 void TForm9::Button2Click() {
     close();
 }
 
 uint8_t TForm9::OutputByte() const {
-    const QCheckBox* boxes[] = {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4,
-                                ui->CheckBox5, ui->CheckBox6, ui->CheckBox7, ui->CheckBox8};
+    const QCheckBox* boxes[] = {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
+                                ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7, ui_->CheckBox8};
     uint8_t outputs = 0;
     for (int bit = 0; bit < 8; ++bit) {
         if (boxes[bit]->isChecked()) {

@@ -19,12 +19,8 @@ public:
     void Button1Click();
     void Button2Click();
 
-protected:
-    void FormShow() override;
-
 private:
-    void FormCreate();
     uint8_t OutputByte() const;
 
-    std::unique_ptr<Ui::TForm9> ui;
+    std::unique_ptr<Ui::TForm9> ui_;
 };

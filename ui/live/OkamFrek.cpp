@@ -15,17 +15,16 @@ constexpr int kPollMs = 500;
 
 } // namespace
 
-TForm3::TForm3(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm3>()) {
-    ui->setupUi(this);
+TForm3::TForm3(QWidget* parent) : TLiveForm(parent), ui_(std::make_unique<Ui::TForm3>()) {
+    ui_->setupUi(this);
     // The captions come from the table rt417ctl prints too.
-    ui->Label1->setText(QString::fromUtf8(kFrequencyCaption));
-    ui->Label2->setText(QString::fromUtf8(kPeriodCaption));
-    ui->Label3->setText(QString::fromUtf8(kConvertedCaption));
-    FinishForm(ui->StatusBar1, ui->Button2);
+    ui_->Label1->setText(QString::fromUtf8(kFrequencyCaption));
+    ui_->Label2->setText(QString::fromUtf8(kPeriodCaption));
+    ui_->Label3->setText(QString::fromUtf8(kConvertedCaption));
+    FinishForm(ui_->StatusBar1, ui_->Button2);
 
-    Timer1 = CreateTimer1(kPollMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
-    connect(ui->Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+    Timer1 = CreateTimer1(kPollMs, &TForm3::Timer1Timer);
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
 }
 
 TForm3::~TForm3() = default;
@@ -33,7 +32,7 @@ TForm3::~TForm3() = default;
 void TForm3::FormShow() {
     SetModuleAddress(0);
     TakeModuleAddress();
-    for (QLabel* panel : {ui->Panel1, ui->Panel2, ui->Panel3}) {
+    for (QLabel* panel : {ui_->Panel1, ui_->Panel2, ui_->Panel3}) {
         ShowPanelText(panel, QStringLiteral("0"));
     }
     Timer1->start();
@@ -56,7 +55,7 @@ void TForm3::Timer1Timer() {
     // Stopped for the length of the poll, so the interval counts from its end.
     Timer1->stop();
     const std::string separator = QLocale::system().decimalPoint().toStdString();
-    QLabel* const panels[] = {ui->Panel1, ui->Panel2, ui->Panel3};
+    QLabel* const panels[] = {ui_->Panel1, ui_->Panel2, ui_->Panel3};
     const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
     TOutcome outcome;
     for (int i = 0; i < 3; ++i) {

@@ -28,6 +28,6 @@ protected:
     void FormShow() override;
 
 private:
-    std::unique_ptr<Ui::TForm3> ui;
+    std::unique_ptr<Ui::TForm3> ui_;
     QTimer* Timer1 = nullptr;
 };

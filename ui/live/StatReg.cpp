@@ -14,22 +14,21 @@ constexpr int kFirstValueLabel = 33;
 
 } // namespace
 
-TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::TForm15>()) {
-    ui->setupUi(this);
+TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui_(std::make_unique<Ui::TForm15>()) {
+    ui_->setupUi(this);
     // The bits' captions come from the table rt417ctl prints too.
     const std::vector<QLabel*> captions = NumberedLabels(1, 32);
     for (std::size_t bit = 0; bit < captions.size(); ++bit) {
         captions[bit]->setText(QString::fromUtf8(kStatusBitCaptions[bit]));
     }
-    FinishForm(ui->StatusBar1, ui->Button1);
+    FinishForm(ui_->StatusBar1, ui_->Button1);
     for (int column = 0; column < 4; ++column) {
-        columns[column] = NumberedLabels(kFirstValueLabel + 8 * column, 8);
+        columns_[column] = NumberedLabels(kFirstValueLabel + 8 * column, 8);
     }
 
-    Timer1 = CreateTimer1(kPollMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm15::Timer1Timer);
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
+    Timer1 = CreateTimer1(kPollMs, &TForm15::Timer1Timer);
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm15::Button1Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &TForm15::Button2Click);
     FormCreate();
     // Runs until the window is destroyed; every tick is a fresh attempt.
     Timer1->start();
@@ -37,30 +36,16 @@ TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui(std::make_unique<Ui::T
 
 TForm15::~TForm15() = default;
 
-void TForm15::FormCreate() {
-    SetModuleAddress(0);
-}
-
-void TForm15::FormShow() {
-    TakeModuleAddress();
-}
-
 void TForm15::Button1Click() {
     close();
 }
 
 void TForm15::Timer1Timer() {
-    if (!PassesConnectionTest()) {
-        return;
-    }
-    TDataBytes d{};
-    const TOutcome outcome = Transact(kCmdReadStatus, 0, d);
-    if (outcome.result == 0) {
+    Poll(kCmdReadStatus, 0, [this](const TDataBytes& d) {
         for (int column = 0; column < 4; ++column) {
-            ShowBits(columns[column], d[1 + column]);
+            ShowBits(columns_[column], d[1 + column]);
         }
-    }
-    ShowStatus(outcome.message);
+    });
 }
 
 void TForm15::Button2Click() {

@@ -21,14 +21,9 @@ public:
     void Button1Click();
     void Button2Click();
 
-protected:
-    void FormShow() override;
-
 private:
-    void FormCreate();
-
-    std::unique_ptr<Ui::TForm15> ui;
+    std::unique_ptr<Ui::TForm15> ui_;
     QTimer* Timer1 = nullptr;
     // Value labels of bits 0-7, 8-15, 16-23 and 24-31.
-    std::vector<QLabel*> columns[4];
+    std::vector<QLabel*> columns_[4];
 };

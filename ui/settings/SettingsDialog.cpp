@@ -1,37 +1,20 @@
 #include "ui/settings/SettingsDialog.h"
 
 #include "link/LinkBinding.h"
-#include "ui/common/CentreOnScreen.h"
-#include "ui/common/FormSetup.h"
-#include "ui/common/PanelText.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStatusBar>
 
 #include <chrono>
 #include <thread>
 #include <utility>
 
-namespace {
-
-const char* const kNotConnected = " Připojení k modulu není inicializováno.";
-
-} // namespace
-
-SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {}
-
-void SettingsDialog::SetData(TData* data) {
-    Data = data;
-}
+SettingsDialog::SettingsDialog(QWidget* parent) : ModuleWindow(parent) {}
 
 void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl,
                                   const config::TTransferPlan& plan) {
     plan_ = &plan;
-    setFixedSize(size());
-    firstControl_ = firstControl;
     const std::pair<const char*, void (SettingsDialog::*)()> buttons[] = {
         {"Button1", &SettingsDialog::Button1Click},
         {"Button2", &SettingsDialog::Button2Click},
@@ -41,25 +24,14 @@ void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl,
     for (const auto& [name, handler] : buttons) {
         connect(findChild<QPushButton*>(name), &QPushButton::clicked, this, handler);
     }
-    TakeDefaultRoleFromButtons(this);
-    GrowToFitText(this);
-    statusPanel_ = AddStatusPanel(findChild<QStatusBar*>("StatusBar1"), statusPanelWidth);
-}
-
-void SettingsDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        CentreOnScreen(this);
-        FormShow();
-        FocusFirstControl(firstControl_);
-    }
+    FinishWindow(findChild<QStatusBar*>("StatusBar1"), statusPanelWidth, firstControl);
 }
 
 void SettingsDialog::FormShow() {
-    if (Data == nullptr) {
+    if (Record() == nullptr) {
         return;
     }
-    working_ = Data->Image;
+    working_ = Record()->Image;
     ZapisOkno(working_);
     ShowStatus(QStringLiteral(" "));
 }
@@ -68,7 +40,7 @@ void SettingsDialog::FormShow() {
 // operation runs (the messages run between its transactions) is ignored.
 void SettingsDialog::Button2Click() {
     heldClose_.RunOperation([this] {
-        if (!ConnectionTest()) {
+        if (!PassesConnectionTest()) {
             return;
         }
         PrectiData(working_);
@@ -79,7 +51,7 @@ void SettingsDialog::Button2Click() {
 // "Zapsat".
 void SettingsDialog::Button1Click() {
     heldClose_.RunOperation([this] {
-        if (!ConnectionTest()) {
+        if (!PassesConnectionTest()) {
             return;
         }
         PrectiOkno(working_);
@@ -92,12 +64,12 @@ void SettingsDialog::Button1Click() {
 // "Ok": needs no link; closes whether or not the window's values were accepted. Ignored while an
 // operation runs, which would otherwise leave the image half read or half written.
 void SettingsDialog::Button3Click() {
-    if (Data == nullptr || heldClose_.OperationRunning()) {
+    if (Record() == nullptr || heldClose_.OperationRunning()) {
         return;
     }
     PrectiOkno(working_);
     if (StatusIsSuccess()) {
-        Data->Image = working_;
+        Record()->Image = working_;
     }
     close();
 }
@@ -114,27 +86,9 @@ void SettingsDialog::done(int result) {
     QDialog::done(result);
 }
 
-bool SettingsDialog::ConnectionTest() {
-    if (Data == nullptr) {
-        return false;
-    }
-    if (!LinkTargetOf(*Data)) {
-        ShowStatus(QString::fromUtf8(kNotConnected));
-        return false;
-    }
-    return true;
-}
-
-std::optional<TLinkTarget> SettingsDialog::TakeLinkTarget() const {
-    if (Data == nullptr) {
-        return std::nullopt;
-    }
-    return LinkTargetOf(*Data);
-}
-
 // The handle and the address are taken once, when the operation starts.
 void SettingsDialog::PrectiData(TConfigImage& image) {
-    const std::optional<TLinkTarget> target = TakeLinkTarget();
+    const std::optional<TLinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
@@ -143,7 +97,7 @@ void SettingsDialog::PrectiData(TConfigImage& image) {
 }
 
 void SettingsDialog::ZapisData(const TConfigImage& image) {
-    const std::optional<TLinkTarget> target = TakeLinkTarget();
+    const std::optional<TLinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
@@ -167,16 +121,6 @@ void SettingsDialog::ShowOutcome(Transfer transfer, const TLinkTarget& target,
         ShowStatus(QString::fromUtf8(transfer == Transfer::Reading ? " Konfigurace přečtena."
                                                                    : " Konfigurace zapsána."));
     }
-}
-
-QString SettingsDialog::StatusText(int panel) const {
-    return panel == 0 && statusPanel_ != nullptr ? statusPanel_->text() : QString();
-}
-
-void SettingsDialog::ShowStatus(const QString& text) {
-    ShowPanelText(statusPanel_, text);
-    statusPanel_->repaint();
-    emit StatusTextSet(statusPanel_->text());
 }
 
 bool SettingsDialog::StatusIsSuccess() const {

@@ -1,28 +1,20 @@
 #pragma once
 // The common behaviour of the module settings dialogs: a working image copied from the record
-// when shown, the four buttons "Zapsat", "Přečíst", "Ok" and "Cancel", the connection test and
-// the one-panel status bar through which every operation reports its outcome. A dialog adds its
-// form and its four operations on the working image.
+// when shown and the four buttons "Zapsat", "Přečíst", "Ok" and "Cancel", every operation
+// reporting its outcome in the status panel. A dialog adds its form and its four operations on
+// the working image.
 
 #include "config/GroupTransfer.h"
 #include "data/ProgramData.h"
 #include "ui/common/HeldClose.h"
+#include "ui/common/ModuleWindow.h"
 
-#include <QDialog>
 #include <QString>
 
-#include <cstdint>
-#include <optional>
-
-class QLabel;
-class QShowEvent;
-
-class SettingsDialog : public QDialog {
+class SettingsDialog : public ui::common::ModuleWindow {
     Q_OBJECT
 
 public:
-    void SetData(TData* data);
-
     // Reads the dialog's registers from the module into the image along the dialog's transfer
     // plan, stopping at the first failure.
     virtual void PrectiData(TConfigImage& image);
@@ -34,13 +26,12 @@ public:
     // Puts the image's values into the window.
     virtual void ZapisOkno(const TConfigImage& image) = 0;
 
-    void FormShow();
+    void FormShow() override;
     void Button1Click();
     void Button2Click();
     void Button3Click();
     void Button4Click();
 
-    QString StatusText(int panel = 0) const;
     const TConfigImage& WorkingImage() const { return working_; }
 
     // A byte that read back differently from what was written; shown after one blank.
@@ -48,10 +39,6 @@ public:
 
     // A close asked for while "Přečíst" or "Zapsat" runs is taken when its handler returns.
     void done(int result) override;
-
-signals:
-    // Every status text as it is set, before anything further happens.
-    void StatusTextSet(const QString& text);
 
 protected:
     enum class Transfer { Reading, Writing };
@@ -64,21 +51,13 @@ protected:
     void SetUpPattern(int statusPanelWidth, QWidget* firstControl,
                       const config::TTransferPlan& plan);
 
-    void ShowStatus(const QString& text);
     // True when the status text reports success: exactly one character.
     bool StatusIsSuccess() const;
 
     // Lets pending window messages run, then pauses 1 ms.
     static void LetMessagesRunAndPause();
 
-    void showEvent(QShowEvent* event) override;
-
-    TData* Data = nullptr;
-
 private:
-    bool ConnectionTest();
-    // Where this operation's transactions go, or nothing (and no text) without a usable link.
-    std::optional<TLinkTarget> TakeLinkTarget() const;
     config::TTransferCallbacks Pacing(Transfer transfer);
     void ShowProgress(Transfer transfer, int percent);
     // The final text of a transfer: finished, the link's message or the mismatch text.
@@ -87,7 +66,5 @@ private:
 
     const config::TTransferPlan* plan_ = nullptr;
     TConfigImage working_{};
-    QLabel* statusPanel_ = nullptr;
-    QWidget* firstControl_ = nullptr;
     HeldClose heldClose_{*this};
 };

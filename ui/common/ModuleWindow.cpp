@@ -1,0 +1,62 @@
+#include "ui/common/ModuleWindow.h"
+
+#include "ui/common/CentreOnScreen.h"
+#include "ui/common/FormSetup.h"
+#include "ui/common/PanelText.h"
+
+#include <QLabel>
+#include <QShowEvent>
+#include <QStatusBar>
+
+namespace ui::common {
+
+ModuleWindow::ModuleWindow(QWidget* parent) : QDialog(parent) {}
+
+void ModuleWindow::FinishWindow(QStatusBar* statusBar, int statusPanelWidth,
+                                QWidget* firstControl) {
+    setFixedSize(size());
+    firstControl_ = firstControl;
+    statusBar_ = statusBar;
+    statusPanel_ = AddStatusPanel(statusBar_, statusPanelWidth);
+    TakeDefaultRoleFromButtons(this);
+    GrowToFitText(this);
+}
+
+QString ModuleWindow::StatusText(int panel) const {
+    return panel == 0 && statusPanel_ != nullptr ? statusPanel_->text() : QString();
+}
+
+std::optional<TLinkTarget> ModuleWindow::LinkTarget() const {
+    if (data_ == nullptr) {
+        return std::nullopt;
+    }
+    return LinkTargetOf(*data_);
+}
+
+bool ModuleWindow::PassesConnectionTest() {
+    if (data_ == nullptr) {
+        return false;
+    }
+    if (!LinkTargetOf(*data_)) {
+        ShowStatus(QString::fromUtf8(kNotConnectedText));
+        return false;
+    }
+    return true;
+}
+
+void ModuleWindow::ShowStatus(const QString& text) {
+    ShowPanelText(statusPanel_, text);
+    statusBar_->repaint();
+    emit StatusTextSet(statusPanel_->text());
+}
+
+void ModuleWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen(this);
+        FormShow();
+        FocusFirstControl(firstControl_);
+    }
+}
+
+} // namespace ui::common

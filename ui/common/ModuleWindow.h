@@ -1,0 +1,67 @@
+#pragma once
+// What every window working on the record's link shares: the record it is given, the connection
+// test and its text, the one-panel status bar through which it reports, and the opening (centred
+// on the screen, FormShow, the focus on the first control of the tab order). A window adds its
+// form and its handlers.
+
+#include "data/ProgramData.h"
+#include "link/LinkTarget.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QShowEvent;
+class QStatusBar;
+
+namespace ui::common {
+
+class ModuleWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    // The record the window works on; not owned. Set by the opener before the window is shown.
+    void SetData(TData* data) { data_ = data; }
+    QString StatusText(int panel = 0) const;
+
+    // The text a window shows when its record holds no usable link.
+    static constexpr const char* kNotConnectedText = " Připojení k modulu není inicializováno.";
+
+signals:
+    // Every status text as it is set, before anything further happens.
+    void StatusTextSet(const QString& text);
+
+protected:
+    explicit ModuleWindow(QWidget* parent);
+
+    // Call after setupUi: fixes the client size, gives the status bar its one panel (at least
+    // statusPanelWidth wide), takes the default role from every button (so Enter presses
+    // nothing), fits texts to the system font and names the first control of the tab order,
+    // which has the focus when the window opens.
+    void FinishWindow(QStatusBar* statusBar, int statusPanelWidth, QWidget* firstControl);
+    // Runs when the window is shown (not when it comes back from being minimised).
+    virtual void FormShow() = 0;
+
+    TData* Record() const { return data_; }
+    // Where an operation's transactions go, taken once when it starts; nothing without a record
+    // or a usable link.
+    std::optional<TLinkTarget> LinkTarget() const;
+    // The connection test: false without a record (nothing shown) or while the link is not
+    // initialised (then the status panel says so). Nothing may be sent after false.
+    bool PassesConnectionTest();
+    // Sets the status panel and repaints it at once: the window may not return to the event loop
+    // before its next transaction.
+    void ShowStatus(const QString& text);
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TData* data_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    QWidget* firstControl_ = nullptr;
+};
+
+} // namespace ui::common
