@@ -3,6 +3,7 @@
 #include "data/SaveFailureText.h"
 #include "data/SettingsFile.h"
 #include "link/LinkBinding.h"
+#include "link/LinkTarget.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/PanelText.h"
 #include "ui/connection/Pripojeni.h"
@@ -150,7 +151,7 @@ void TForm1::FormClose() {
             failure = QString::fromUtf8(FileErrorText(ENOMEM));
         }
     }
-    if (data_ && data_->Connected && data_->LinkHandle != 0) {
+    if (data_ && LinkTargetOf(*data_)) {
         uint32_t handle = data_->LinkHandle;
         LinkDone(data_->LinkKind, &handle);
     }

@@ -2,6 +2,7 @@
 
 #include "drivers/core/DriverCodes.h"
 #include "link/LinkBinding.h"
+#include "link/LinkTarget.h"
 #include "ui/connection/Pripojeni.h"
 
 #include <QComboBox>
@@ -63,7 +64,7 @@ SoakSession::SoakSession() : module_(FaultyModule()), watchdog_(kRunLimit, kOper
 }
 
 SoakSession::~SoakSession() {
-    if (data_.Connected && data_.LinkHandle != 0) {
+    if (LinkTargetOf(data_)) {
         LinkDone(data_.LinkKind, &data_.LinkHandle);
     }
     LinkSetLibraryDirectory("");
@@ -96,7 +97,7 @@ bool SoakSession::Connect(int attempts) {
         }
         if (Judge(kConnectOperation, status,
                   connectedPrefix + QString::fromStdString(identification), QString())) {
-            if (data_.ModuleIdent != identification || !data_.Connected || data_.LinkHandle == 0) {
+            if (data_.ModuleIdent != identification || !LinkTargetOf(data_)) {
                 Mismatch(kConnectOperation, "record after success: ident " + data_.ModuleIdent);
             }
             return true;
