@@ -1,10 +1,11 @@
 // The whole service: rt417-bridge as a process between simulated modules and a real mosquitto,
 // watched by a subscriber as a dashboard would.
 
-#include "tests/bridge/BridgeProcess.h"
 #include "config/Settings.h"
+#include "tests/bridge/BridgeProcess.h"
 #include "tests/bridge/RunningBroker.h"
 #include "tests/bridge/Subscriber.h"
+#include "tests/bridge/TestCertificates.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,25 @@ TEST_F(BridgeProcessTest, OutputCommandsReachOnlyAllowedModulesWithValidPayloads
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(module_->StatusWord(), 0u);
+}
+
+TEST_F(BridgeProcessTest, BrokerReachedOverTls) {
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.Ok()) << certificates.Error();
+    RunningBroker broker(BrokerTlsFiles{certificates.CaFile(), certificates.ServerCertFile(),
+                                        certificates.ServerKeyFile()});
+    ASSERT_TRUE(broker.Ok()) << broker.Error();
+    Subscriber dashboard(broker.Port(), "rt417/#"); // the plain listener, watching
+    ASSERT_TRUE(dashboard.Ok());
+    // The CA file named relative to the configuration file, as an installed one would.
+    std::filesystem::copy_file(certificates.CaFile(), dir_ / "broker-ca.pem");
+    json config = Config();
+    config["broker"]["port"] = broker.TlsPort();
+    config["broker"]["tls"] = {{"ca_file", "broker-ca.pem"}};
+    StartBridge(config);
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 1, 5s)) << Log();
+    EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
 }
 
 TEST_F(BridgeProcessTest, KilledBridgeLeavesItsLastWill) {
