@@ -1,8 +1,8 @@
 // The whole service: rt417-bridge as a process between simulated modules and a real mosquitto,
 // watched by a subscriber as a dashboard would.
 
-#include "config/Settings.h"
 #include "tests/bridge/BridgeProcess.h"
+#include "config/Settings.h"
 #include "tests/bridge/RunningBroker.h"
 #include "tests/bridge/Subscriber.h"
 #include "tests/bridge/TestCertificates.h"
@@ -183,6 +183,32 @@ TEST_F(BridgeProcessTest, BusesOfTwoLinkKindsPublishTogether) {
     EXPECT_EQ(Latest(dashboard, "m1/ident")["bus"], "line1");
     EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "s1/online", "true", 5s));
     EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s));
+    EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
+}
+
+TEST_F(BridgeProcessTest, ABusReopeningItsLinkLeavesTheOtherBusOfItsKindAlone) {
+    // A second LAN bus whose only module never answers: it is offline, and its link is closed
+    // and opened again about once a second, while the first bus goes on through the same driver
+    // library.
+    RunningSimulator other;
+    ASSERT_TRUE(other.Ok()) << other.Error();
+    json config = Config();
+    config["buses"].push_back({{"name", "line2"},
+                               {"link", "lan:127.0.0.1:" + std::to_string(other.Port())},
+                               {"timeout", 50},
+                               {"offline_after", 1},
+                               {"retry_max", 200},
+                               {"modules", {{{"address", 5}, {"name", "x5"}}}}});
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    ASSERT_TRUE(dashboard.Ok());
+    StartBridge(config);
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "x5/online", "false", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    const std::size_t before = dashboard.messages.On(kRoot + "m1/inputs").size();
+    // Inputs every 100 ms: 25 samples span several reopenings of line2's link.
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", before + 25, 10s)) << Log();
+    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, "true");
+    EXPECT_GT(other->Counters().otherAddress, 2u); // line2 kept probing
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
 }
 
