@@ -93,6 +93,18 @@ protected:
 
     std::string Log() const { return bridge_ ? bridge_->Output() : std::string(); }
 
+    // Whether the bridge's log came to hold the text within the limit.
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (Log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
     static json Latest(const Subscriber& s, const std::string& leaf) {
         const auto messages = s.messages.On(kRoot + leaf);
         return messages.empty() ? json() : json::parse(messages.back().payload);
@@ -220,11 +232,12 @@ TEST_F(BridgeProcessTest, SilentModuleGoesOfflineAndComesBack) {
 
     Readdress(9);
     ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "false", 5s)) << Log();
-    // The others keep their rate meanwhile (inputs every 100 ms).
+    // The others go on meanwhile (inputs every 100 ms; their rate is the worker tests' and the
+    // benchmark's business), while m3 stays offline.
     const std::size_t before = dashboard.messages.On(kRoot + "m1/inputs").size();
-    std::this_thread::sleep_for(600ms);
-    EXPECT_GE(dashboard.messages.On(kRoot + "m1/inputs").size(), before + 3);
-    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, "true");
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", before + 5, 5s)) << Log();
+    EXPECT_EQ(dashboard.messages.On(kRoot + "m3/online").back().payload, "false");
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s));
 
     Readdress(3);
     ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s)) << Log();
@@ -240,7 +253,7 @@ TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
         ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/ident", 1, 5s)) << Log();
     }
     broker_.Stop();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitForLog("connection to the broker lost", 5s)) << Log();
     ASSERT_TRUE(broker_.Start()) << broker_.Error();
     Subscriber live(broker_.Port(), "rt417/#");
     ASSERT_TRUE(live.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
