@@ -1,9 +1,10 @@
 #pragma once
 // One bus, polled by a thread of its own, so that a slow or silent bus never holds up another.
 // The worker reads each module's identification and stored configuration when it first
-// answers, polls what the bridge's configuration asks for at fixed rates, publishes every sample, marks a module offline after
-// the configured number of failed polls and then probes it with a growing pause while the
-// others keep their rate. Commands from the broker are carried out between two polls.
+// answers, polls what the bridge's configuration asks for at fixed rates, publishes every
+// sample, marks a module offline after the configured number of failed polls and then probes
+// it with a growing pause while the others keep their rate. Commands from the broker are
+// carried out between two polls.
 
 #include "bridge/BusPort.h"
 #include "bridge/Commands.h"
