@@ -1,7 +1,7 @@
 #include "bench/ChildProcess.h"
 
 #include "bench/Figure.h"
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -120,8 +120,8 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
         run.error = std::string("no pipe: ") + std::strerror(errno);
         return run;
     }
-    drivers::FileDescriptor readEnd(ends[0]);
-    drivers::FileDescriptor writeEnd(ends[1]);
+    platform::FileDescriptor readEnd(ends[0]);
+    platform::FileDescriptor writeEnd(ends[1]);
     SpawnActions actions;
     posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), STDERR_FILENO);

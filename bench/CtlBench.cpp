@@ -23,10 +23,10 @@
 #include "cli/Commands.h"
 #include "cli/LinkSetup.h"
 #include "config/TransferPlan.h"
-#include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
+#include "platform/FileDescriptor.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <arpa/inet.h>
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    drivers::FileDescriptor fd_;
+    platform::FileDescriptor fd_;
     uint8_t sequence_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "bench/ServerProcess.h"
 
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -48,8 +48,8 @@ ServerProcess::ServerProcess(const std::string& program, const std::vector<std::
         error_ = std::string("no pipe: ") + std::strerror(errno);
         return;
     }
-    drivers::FileDescriptor readEnd(ends[0]);
-    drivers::FileDescriptor writeEnd(ends[1]);
+    platform::FileDescriptor readEnd(ends[0]);
+    platform::FileDescriptor writeEnd(ends[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);

@@ -16,10 +16,10 @@
 
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
-#include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
+#include "platform/FileDescriptor.h"
 
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
@@ -151,7 +151,7 @@ public:
     }
 
 private:
-    drivers::FileDescriptor socket_;
+    platform::FileDescriptor socket_;
     std::array<drivers::RequestBytes, 256> frames_{};
     uint8_t sequence_ = 0;
     bool open_ = false;
@@ -197,7 +197,7 @@ int ServeModbus() {
         std::fprintf(stderr, "libmodbus server did not listen\n");
         return 1;
     }
-    drivers::FileDescriptor listening(listener);
+    platform::FileDescriptor listening(listener);
     sockaddr_in address{};
     socklen_t size = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);

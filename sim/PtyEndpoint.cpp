@@ -46,7 +46,7 @@ PtyEndpoint::~PtyEndpoint() {
 }
 
 bool PtyEndpoint::Open(const std::string& linkPath, std::string& error) {
-    drivers::FileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    platform::FileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master.Valid()) {
         error = Errno("posix_openpt");
         return false;
@@ -60,7 +60,7 @@ bool PtyEndpoint::Open(const std::string& linkPath, std::string& error) {
         error = Errno("ptsname");
         return false;
     }
-    drivers::FileDescriptor slave(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    platform::FileDescriptor slave(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!slave.Valid()) {
         error = Errno(name.data());
         return false;

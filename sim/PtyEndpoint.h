@@ -2,7 +2,7 @@
 // The simulator's serial side: a pseudo-terminal whose other end a serial driver opens as if it
 // were the module's line.
 
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +33,9 @@ public:
     std::optional<uint32_t> LineBaud() const;
 
 private:
-    drivers::FileDescriptor master_;
+    platform::FileDescriptor master_;
     // Held open so that the master does not see a hang-up each time the driver closes its end.
-    drivers::FileDescriptor slave_;
+    platform::FileDescriptor slave_;
     std::string path_;
     std::string linkPath_;
 };

@@ -2,7 +2,7 @@
 // A descriptor that becomes readable once Raise is called, so that a thread waiting in poll()
 // can be told to stop. Raise may be called from any thread.
 
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 namespace sim {
 
@@ -14,8 +14,8 @@ public:
     void Raise();
 
 private:
-    drivers::FileDescriptor read_;
-    drivers::FileDescriptor write_;
+    platform::FileDescriptor read_;
+    platform::FileDescriptor write_;
 };
 
 } // namespace sim

@@ -18,7 +18,7 @@ bool UdpEndpoint::Open(const std::string& address, uint16_t port, std::string& e
         error = "not an IPv4 address: " + address;
         return false;
     }
-    drivers::FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    platform::FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) {
         error = std::string("UDP socket: ") + std::strerror(errno);
         return false;

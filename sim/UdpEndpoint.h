@@ -2,7 +2,7 @@
 // The simulator's UDP side, standing in for the LAN converter: one request per datagram in,
 // one answer per datagram back to the sender.
 
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <netinet/in.h>
 
@@ -31,7 +31,7 @@ public:
     void Nudge();
 
 private:
-    drivers::FileDescriptor fd_;
+    platform::FileDescriptor fd_;
     uint16_t port_ = 0;
     sockaddr_in self_{}; // where Nudge sends to
 };

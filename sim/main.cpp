@@ -1,6 +1,6 @@
 // rt417-sim: a simulated RT-417 module on UDP and/or a pseudo-terminal.
 
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 #include "sim/CommandLine.h"
 #include "sim/PrintableText.h"
 #include "sim/Simulator.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::cerr << "rt417-sim: cannot block signals\n";
         return 1;
     }
-    drivers::FileDescriptor stopFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+    platform::FileDescriptor stopFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
     if (!stopFd.Valid()) {
         std::cerr << "rt417-sim: signalfd failed\n";
         return 1;

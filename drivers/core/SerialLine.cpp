@@ -83,7 +83,7 @@ unsigned SpeedForBaud(uint32_t baud) {
 }
 
 uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& line) {
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    platform::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
         return CodeForOpenError(errno);
     }

@@ -3,7 +3,7 @@
 // by the caller.
 
 #include "drivers/core/Deadline.h"
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ unsigned SpeedForBaud(uint32_t baud);
 class SerialLine {
 public:
     // Takes an open terminal device; Open sets it up.
-    explicit SerialLine(FileDescriptor fd) : fd_(std::move(fd)) {}
+    explicit SerialLine(platform::FileDescriptor fd) : fd_(std::move(fd)) {}
 
     // Opens the device for this process alone and sets it to 9600 Bd 8N1. Returns a driver code.
     static uint32_t Open(const std::string& path, std::unique_ptr<SerialLine>& line);
@@ -46,7 +46,7 @@ public:
     ReadOutcome Read(uint8_t* buffer, std::size_t capacity, int waitMs, std::size_t& got);
 
 private:
-    FileDescriptor fd_;
+    platform::FileDescriptor fd_;
 };
 
 } // namespace drivers

@@ -32,7 +32,7 @@ uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
                             std::unique_ptr<Transport>& transport) {
     // A socket connected to the converter: the kernel drops datagrams from any other sender,
     // and an exchange is one send and, as a rule, one wait and one receive.
-    FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    platform::FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.Valid()) {
         return kSocketFailed;
     }

@@ -4,8 +4,8 @@
 // sending that discarded datagrams do not extend.
 
 #include "drivers/core/Deadline.h"
-#include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Transport.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +19,7 @@ struct UdpPeer {
 
 class UdpTransport : public Transport {
 public:
-    UdpTransport(FileDescriptor socket, const UdpPeer& peer, uint32_t timeoutMs)
+    UdpTransport(platform::FileDescriptor socket, const UdpPeer& peer, uint32_t timeoutMs)
         : socket_(std::move(socket)), peer_(peer), timeoutMs_(timeoutMs) {}
 
     // Opens a socket for the converter at peer. Returns a driver code.
@@ -35,7 +35,7 @@ private:
     // Waits until a datagram can be received or the deadline passes; false when it passed.
     bool WaitForDatagram(const Deadline& deadline) const;
 
-    FileDescriptor socket_;
+    platform::FileDescriptor socket_;
     UdpPeer peer_;
     uint32_t timeoutMs_;
 };

@@ -1,6 +1,6 @@
 #include "drivers/core/UsbSerialLatency.h"
 
-#include "drivers/core/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -19,7 +19,7 @@ bool LowerUsbSerialLatency(const std::string& devicePath, const std::string& sys
     const fs::path timer =
         fs::path(sysRoot) / "bus" / "usb-serial" / "devices" / node.filename() / "latency_timer";
     // Never created: a device without the file has no timer to set.
-    FileDescriptor file(::open(timer.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    platform::FileDescriptor file(::open(timer.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     return file.Valid() && ::write(file.Get(), "1", 1) == 1;
 }
 

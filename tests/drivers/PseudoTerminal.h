@@ -2,8 +2,8 @@
 // A pseudo-terminal pair: the driver opens the slave by its path, the test plays the module on
 // the master.
 
-#include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Frame.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <string>
@@ -32,8 +32,8 @@ public:
     void CloseMaster() { master_.Reset(); }
 
 private:
-    drivers::FileDescriptor master_;
-    drivers::FileDescriptor slave_; // kept open so the line stays until the master hangs up
+    platform::FileDescriptor master_;
+    platform::FileDescriptor slave_; // kept open so the line stays until the master hangs up
     std::string slavePath_;
 };
 

@@ -226,7 +226,7 @@ TEST(SerialLineOpen, DeviceErrorsBecomeDriverCodes) {
     EXPECT_EQ(SerialTransport::Open("/nonexistent/ttyS99", transport), kNoSuchDevice);
 
     char file[] = "/tmp/rt417-not-a-tty-XXXXXX";
-    drivers::FileDescriptor regular(::mkstemp(file));
+    platform::FileDescriptor regular(::mkstemp(file));
     EXPECT_EQ(SerialTransport::Open(file, transport), kNotSerialLine);
     ::unlink(file);
 

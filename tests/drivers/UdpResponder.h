@@ -2,8 +2,8 @@
 // A tiny converter stand-in on 127.0.0.1: receives the driver's datagrams and sends whatever a
 // test scripts, from its own port.
 
-#include "drivers/core/FileDescriptor.h"
 #include "drivers/core/Frame.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <netinet/in.h>
@@ -23,7 +23,7 @@ public:
     void SendTo(const sockaddr_in& to, const std::vector<uint8_t>& bytes);
 
 private:
-    drivers::FileDescriptor socket_;
+    platform::FileDescriptor socket_;
     uint16_t port_ = 0;
 };
 

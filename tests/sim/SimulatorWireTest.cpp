@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    drivers::FileDescriptor fd_;
+    platform::FileDescriptor fd_;
 };
 
 FrameError Check(const std::vector<uint8_t>& bytes, uint8_t address, uint8_t sequence,
@@ -164,7 +164,7 @@ public:
     }
 
 private:
-    drivers::FileDescriptor fd_;
+    platform::FileDescriptor fd_;
 };
 
 TEST(SimulatorWire, PseudoTerminalAnswersAtTheModulesBaudRateOnly) {

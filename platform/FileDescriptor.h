@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace drivers {
+namespace platform {
 
 class FileDescriptor {
 public:
@@ -35,4 +35,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace drivers
+} // namespace platform
