@@ -12,7 +12,11 @@ constexpr uint8_t kIdentParts = 3;
 
 } // namespace
 
-uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex) {
+uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex, LinkBinding* binding) {
+    if (binding != nullptr) {
+        return binding->SetConfig(handle, BaudRateFromIndex(baudIndex),
+                                  LinkTimingFromIndex(baudIndex), kLineMode);
+    }
     return LinkSetConfig(kind, handle, BaudRateFromIndex(baudIndex), LinkTimingFromIndex(baudIndex),
                          kLineMode);
 }
@@ -45,7 +49,8 @@ TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callb
     const int total = addresses * static_cast<int>(request.baudIndexes.size());
     int done = 0;
     for (const uint8_t baudIndex : request.baudIndexes) {
-        const uint32_t code = ConfigureLink(request.kind, request.handle, baudIndex);
+        const uint32_t code =
+            ConfigureLink(request.kind, request.handle, baudIndex, request.binding);
         if (code != 0) {
             result.code = static_cast<uint8_t>(code);
             return result;
@@ -64,7 +69,8 @@ TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callb
             hit.address = static_cast<uint8_t>(address);
             hit.baudIndex = baudIndex;
             // No answer, or a broken one, means no module here; the scan goes on.
-            if (ReadModuleIdent({request.kind, request.handle, hit.address}, hit.ident) != 0) {
+            if (ReadModuleIdent({request.kind, request.handle, hit.address, request.binding},
+                                hit.ident) != 0) {
                 continue;
             }
             if (callbacks.found) {
@@ -74,6 +80,31 @@ TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callb
         }
     }
     return result;
+}
+
+TScanLink::~TScanLink() {
+    if (handle_ != 0) {
+        binding_.Done(&handle_);
+    }
+}
+
+uint32_t TScanLink::Open(const TData& record, uint32_t timeoutMs) {
+    if (record.LinkKind != kLinkLan) {
+        return kResultNotBound;
+    }
+    // The library the open link came from.
+    binding_.SetLibraryDirectory(DefaultLinkBinding().LibraryDirectory());
+    TOpenParams cells = record.OpenParams;
+    // The driver reads the address as a zero-terminated Windows-1250 text during Init only.
+    const std::string ipBytes = platform::Utf8ToWin1250(record.IpAddress);
+    cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
+    cells[1] = static_cast<intptr_t>(record.UdpPort);
+    cells[2] = static_cast<intptr_t>(timeoutMs);
+    const uint32_t code = binding_.Init(kLinkLan, &handle_, cells);
+    if (code != 0 && handle_ != 0) {
+        binding_.Done(&handle_);
+    }
+    return code;
 }
 
 } // namespace config

@@ -163,6 +163,11 @@ void LinkBinding::SetLibraryDirectory(const std::string& directory) {
     onlyDirectory_ = directory;
 }
 
+std::string LinkBinding::LibraryDirectory() const {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return onlyDirectory_;
+}
+
 LinkBinding& DefaultLinkBinding() {
     static LinkBinding binding;
     return binding;

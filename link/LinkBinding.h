@@ -67,6 +67,8 @@ public:
     std::optional<uint8_t> BoundKind() const;
     // Tests name the one folder libraries are loaded from; empty restores the normal search.
     void SetLibraryDirectory(const std::string& directory);
+    // The folder set above; empty for the normal search.
+    std::string LibraryDirectory() const;
 
 private:
     struct TEntries {

@@ -10,12 +10,16 @@
 #include "ui/tools/TrendPlot.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStringList>
 
@@ -262,6 +266,41 @@ TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
     detached.show();
     detached.Timer1Timer();
     EXPECT_EQ(detached.StatusText(), QString());
+}
+
+// The texts the chart draws: axis labels and titles, legend entries.
+QStringList ChartTexts(const QWidget& window) {
+    QStringList texts;
+    const auto* view = window.findChild<QChartView*>("ChartView1");
+    for (QGraphicsItem* item : view->scene()->items()) {
+        if (const auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item)) {
+            if (text->isVisible()) {
+                texts << text->toPlainText();
+            }
+        }
+    }
+    return texts;
+}
+
+TEST_F(FrequencyTrend, AxisLabelsFollowTheLocaleWithoutDigitGrouping) {
+    // Values in the thousands (1234,5 Hz and about 2880,5), where grouping would show.
+    Poll();
+    Poll();
+    QApplication::processEvents();
+    const QString point = QLocale::system().decimalPoint();
+    ASSERT_EQ(point, QStringLiteral(","));
+    const QRegularExpression number(QStringLiteral("^-?[0-9]"));
+    const QRegularExpression plain(
+        QStringLiteral("^-?[0-9]+(%1[0-9]+)?$").arg(QRegularExpression::escape(point)));
+    int numbers = 0;
+    for (const QString& text : ChartTexts(window)) {
+        if (!number.match(text).hasMatch() || text.contains(QLatin1Char(':'))) {
+            continue; // a title or a time
+        }
+        ++numbers;
+        EXPECT_TRUE(plain.match(text).hasMatch()) << text.toStdString();
+    }
+    EXPECT_GE(numbers, 12); // both value axes
 }
 
 TEST_F(FrequencyTrend, ToolConventions) {

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +142,61 @@ TEST(ModuleScan, ClosingStopsTheScan) {
         << dialog.StatusText().toStdString();
     EXPECT_LT(bus->Counters().otherAddress, 3u * 20);
     EXPECT_TRUE(Answers(link, 3));
+}
+
+// The per-attempt time-out over UDP: every answer comes 150 ms late, past the open link's 40 ms
+// and well within 1500 ms. The open link keeps its own time-out and handle throughout.
+TEST(ModuleScan, TheTimeOutPerAttemptDecidesWhetherALateModuleIsFound) {
+    RunningSimulator::Options options = Bus(false);
+    options.faults.late.everyNth = 1;
+    options.faults.lateMilliseconds = 150;
+    RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    DriverLink link(kLinkLan, bus, 40);
+    ASSERT_EQ(link.InitResult(), 0u);
+    TData data;
+    Connect(data, link, kLinkLan, bus.Port());
+    data.UdpTimeout = 40;
+    data.OpenParams[1] = bus.Port();
+    data.OpenParams[2] = 40;
+
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    dialog.show();
+    auto* timeout = dialog.findChild<QSpinBox*>("SpinBox3");
+    ASSERT_TRUE(timeout->isEnabled());
+    EXPECT_EQ(timeout->value(), 40); // the link's own
+    Range(dialog, 3, 3);
+    auto* scan = dialog.findChild<QPushButton*>("Button1");
+    scan->click();
+    EXPECT_TRUE(dialog.Found().empty());
+    EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání dokončeno, nalezeno modulů: 0.");
+
+    timeout->setValue(1500);
+    scan->click();
+    ASSERT_EQ(dialog.Found().size(), 1u) << dialog.StatusText().toStdString();
+    EXPECT_EQ(dialog.Found()[0].address, 3);
+    EXPECT_EQ(dialog.Found()[0].ident, kSimulatorIdent);
+
+    // The open link is as it was: same handle, its own short time-out.
+    EXPECT_EQ(data.LinkHandle, link.Handle());
+    EXPECT_FALSE(Answers(link, 3));
+    bus->SetFaults({});
+    EXPECT_TRUE(Answers(link, 3));
+}
+
+// A serial link's time-out is set by its driver from the baud rate: the field says so and
+// cannot be changed.
+TEST(ModuleScan, ASerialLinkOffersNoTimeOutOfItsOwn) {
+    TData data;
+    SetDefaults(&data);
+    data.LinkKind = kLinkCom;
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    auto* timeout = dialog.findChild<QSpinBox*>("SpinBox3");
+    EXPECT_FALSE(timeout->isEnabled());
+    EXPECT_EQ(timeout->text(), QString::fromUtf8("podle rychlosti linky"));
+    EXPECT_THAT(timeout->toolTip().toStdString(), ::testing::HasSubstr("Sériová linka"));
 }
 
 TEST(ModuleScan, WithoutALinkNothingIsSent) {

@@ -2,6 +2,7 @@
 #include "ui/tools/ToolWindowFinish.h"
 
 #include "config/BaudTable.h"
+#include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
 #include "ui/common/CentreOnScreen.h"
@@ -27,6 +28,16 @@ namespace {
 
 const char* const kNotConnected = " Připojení k modulu není inicializováno.";
 constexpr int kStatusWidth = 300;
+// The drivers' bounds of a UDP time-out; 0 would mean their default of 100 ms.
+constexpr int kLongestUdpTimeoutMs = 65535;
+constexpr int kDefaultUdpTimeoutMs = 100;
+
+const char* const kSerialTimeoutTip =
+    "Sériová linka: ovladač čeká na odpověď podle komunikační rychlosti (doba přenosu požadavku "
+    "a odpovědi, 5 ms na odpověď modulu a 50 ms rezerva); tuto dobu zkrátit ani prodloužit nelze.";
+const char* const kUdpTimeoutTip =
+    "Jak dlouho se na každé adrese čeká na odpověď modulu. Výchozí je UDP timeout připojení; "
+    "jiná hodnota otevře pro hledání vlastní spojení s převodníkem a připojení zůstane, jak je.";
 
 QString BaudText(uint8_t baudIndex) {
     return QString::number(BaudRateFromIndex(baudIndex)) + QStringLiteral(" Bd");
@@ -70,12 +81,19 @@ void ModuleScanDialog::BuildWindow() {
     baudLayout->addWidget(allBauds_);
     layout->addWidget(bauds);
 
-    auto* timeout = new QLabel(
-        QStringLiteral("Časový limit pokusu: časový limit připojení (UDP timeout, u sériové "
-                       "linky podle rychlosti)"),
-        this);
-    timeout->setWordWrap(true);
-    layout->addWidget(timeout);
+    auto* timeoutRow = new QHBoxLayout();
+    auto* timeoutLabel = new QLabel(QStringLiteral("Časový limit pokusu"), this);
+    timeout_ = new QSpinBox(this);
+    timeout_->setObjectName(QStringLiteral("SpinBox3"));
+    timeout_->setRange(0, kLongestUdpTimeoutMs);
+    timeout_->setSuffix(QStringLiteral(" ms"));
+    // 0 stands for what a serial link cannot change; SetData puts the LAN link's own there.
+    timeout_->setSpecialValueText(QStringLiteral("podle rychlosti linky"));
+    timeoutLabel->setBuddy(timeout_);
+    timeoutRow->addWidget(timeoutLabel);
+    timeoutRow->addWidget(timeout_);
+    timeoutRow->addStretch();
+    layout->addLayout(timeoutRow);
 
     auto* buttons = new QHBoxLayout();
     scan_ = new QPushButton(QStringLiteral("Hledat"), this);
@@ -139,10 +157,20 @@ void ModuleScanDialog::BuildWindow() {
 
 void ModuleScanDialog::SetData(TData* data) {
     data_ = data;
-    if (data_ != nullptr) {
-        currentBaud_->setText(
-            QStringLiteral("Současná (%1)").arg(BaudText(BaudIndexFromRate(data_->BaudRate))));
+    if (data_ == nullptr) {
+        return;
     }
+    currentBaud_->setText(
+        QStringLiteral("Současná (%1)").arg(BaudText(BaudIndexFromRate(data_->BaudRate))));
+    const bool lan = data_->LinkKind == kLinkLan;
+    timeout_->setEnabled(lan);
+    timeout_->setMinimum(lan ? 1 : 0);
+    timeout_->setValue(lan ? LinkTimeoutMs() : 0);
+    timeout_->setToolTip(QString::fromUtf8(lan ? kUdpTimeoutTip : kSerialTimeoutTip));
+}
+
+int ModuleScanDialog::LinkTimeoutMs() const {
+    return data_->UdpTimeout == 0 ? kDefaultUdpTimeoutMs : static_cast<int>(data_->UdpTimeout);
 }
 
 void ModuleScanDialog::showEvent(QShowEvent* event) {
@@ -198,14 +226,26 @@ void ModuleScanDialog::Scan() {
         ShowStatus(QString::fromUtf8(kNotConnected));
         return;
     }
+    config::TScanRequest request;
+    request.kind = target->kind;
+    request.handle = target->handle;
+    // Another time-out than the open link's needs a link of its own; the open one is not touched.
+    config::TScanLink ownLink;
+    if (timeout_->isEnabled() && timeout_->value() != LinkTimeoutMs()) {
+        const uint32_t code = ownLink.Open(*data_, static_cast<uint32_t>(timeout_->value()));
+        if (code != 0 || ownLink.Handle() == 0) {
+            ShowStatus(QStringLiteral(" ") +
+                       QString::fromStdString(code != 0 ? ownLink.Binding().MessageText(code)
+                                                        : NoHandleText(kLinkLan)));
+            return;
+        }
+        request.handle = ownLink.Handle();
+        request.binding = &ownLink.Binding();
+    }
     found_.clear();
     table_->setRowCount(0);
     stopAsked_ = false;
     SetScanning(true);
-
-    config::TScanRequest request;
-    request.kind = target->kind;
-    request.handle = target->handle;
     request.firstAddress = static_cast<uint8_t>(firstAddress_->value());
     request.lastAddress = static_cast<uint8_t>(lastAddress_->value());
     const uint8_t userBaud = BaudIndexFromRate(data_->BaudRate);

@@ -50,6 +50,8 @@ private:
     void ShowStatus(const QString& text);
     void AddFound(const config::TScanHit& hit);
     void SetScanning(bool scanning);
+    // The open LAN link's time-out per transaction, in ms.
+    int LinkTimeoutMs() const;
 
     TData* data_ = nullptr;
     HeldClose heldClose_;
@@ -60,6 +62,7 @@ private:
     QSpinBox* lastAddress_ = nullptr;
     QRadioButton* currentBaud_ = nullptr;
     QRadioButton* allBauds_ = nullptr;
+    QSpinBox* timeout_ = nullptr; // per attempt, ms
     QPushButton* scan_ = nullptr;
     QPushButton* stop_ = nullptr;
     QPushButton* use_ = nullptr;

@@ -8,8 +8,12 @@
 #include <QDateTimeAxis>
 #include <QGraphicsScene>
 #include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QLocale>
 #include <QValueAxis>
+
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -24,16 +28,32 @@ const QColor kConvertedColour(0xc0, 0x50, 0x10);
 constexpr int kPixelsPerBucket = 2;
 constexpr int kLeastBuckets = 100;
 
-// The axis spans the values with a little room; a flat line gets room of its own.
-void FitAxis(QValueAxis* axis, const trend::Summary& s) {
-    if (s.count == 0) {
+// One colour per output: its activation and deactivation limits share it.
+const QColor kLimitColours[] = {QColor(0x2e, 0x8b, 0x57), QColor(0x8e, 0x44, 0xad),
+                                QColor(0x9a, 0x7d, 0x0a)};
+
+// The axis spans the values and the limits drawn on it with a little room; a flat line gets
+// room of its own.
+void FitAxis(QValueAxis* axis, const trend::Summary& s, const std::vector<QLineSeries*>& limits) {
+    double low = s.min;
+    double high = s.max;
+    bool any = s.count != 0;
+    for (const QLineSeries* line : limits) {
+        const double value = line->at(0).y();
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+    }
+    if (!any) {
         return;
     }
-    double room = (s.max - s.min) * 0.05;
+    double room = (high - low) * 0.05;
     if (room == 0.0) {
-        room = s.max != 0.0 ? std::fabs(s.max) * 0.01 : 1.0;
+        room = high != 0.0 ? std::fabs(high) * 0.01 : 1.0;
     }
-    axis->setRange(s.min - room, s.max + room);
+    if (axis->min() != low - room || axis->max() != high + room) {
+        axis->setRange(low - room, high + room);
+    }
 }
 
 QValueAxis* ValueAxis(const QString& title, const QColor& colour) {
@@ -53,8 +73,11 @@ TrendPlot::TrendPlot(QChartView* view) : view_(view), chart_(new QChart) {
     // on every repaint for nothing.
     view_->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
     view_->setRenderHint(QPainter::Antialiasing);
+    // Numbers as the frequency window writes them: the locale's separator, no digit grouping.
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     chart_->setLocalizeNumbers(true);
-    chart_->setLocale(QLocale::system());
+    chart_->setLocale(locale);
     chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setMargins(QMargins(4, 4, 4, 4));
 
@@ -66,6 +89,10 @@ TrendPlot::TrendPlot(QChartView* view) : view_(view), chart_(new QChart) {
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(frequencyAxis_, Qt::AlignLeft);
     chart_->addAxis(convertedAxis_, Qt::AlignRight);
+    limitAxis_ = new QValueAxis;
+    limitAxis_->setRange(0.0, 1.0);
+    chart_->addAxis(limitAxis_, Qt::AlignBottom);
+    limitAxis_->setVisible(false);
 
     frequency_ = std::make_unique<SegmentedLine>(
         chart_, timeAxis_, frequencyAxis_, QString::fromUtf8("Frekvence  [Hz]"), kFrequencyColour);
@@ -87,8 +114,45 @@ void TrendPlot::Show(const trend::SampleStore& store, std::size_t from,
     if (timeAxis_->min() != start) {
         timeAxis_->setRange(start, QDateTime::fromMSecsSinceEpoch(span.endMs));
     }
-    FitAxis(frequencyAxis_, frequency);
-    FitAxis(convertedAxis_, converted);
+    FitAxis(frequencyAxis_, frequency, {});
+    FitAxis(convertedAxis_, converted, limitLines_);
+    convertedShown_ = converted;
+}
+
+void TrendPlot::ShowComparators(const config::TComparators& comparators) {
+    for (QLineSeries* line : limitLines_) {
+        chart_->removeSeries(line);
+        delete line; // removeSeries hands it back
+    }
+    limitLines_.clear();
+    for (std::size_t i = 0; i < comparators.size(); ++i) {
+        const config::TComparator& c = comparators[i];
+        if (!c.comparator) {
+            continue; // a plain output: its limits do nothing
+        }
+        const QString output = QStringLiteral("DOUT%1").arg(i);
+        for (const bool activation : {true, false}) {
+            auto* line = new QLineSeries;
+            line->setName(QString::fromUtf8("Meze %1").arg(output));
+            const double value = activation ? c.activation : c.deactivation;
+            line->append(0.0, value);
+            line->append(1.0, value);
+            QPen pen(kLimitColours[i], 1.0, activation ? Qt::SolidLine : Qt::DashLine);
+            pen.setCosmetic(true);
+            line->setPen(pen);
+            chart_->addSeries(line); // the chart owns it from here
+            line->attachAxis(limitAxis_);
+            line->attachAxis(convertedAxis_);
+            // One legend entry per output: the solid line's.
+            if (!activation) {
+                for (QLegendMarker* marker : chart_->legend()->markers(line)) {
+                    marker->setVisible(false);
+                }
+            }
+            limitLines_.push_back(line);
+        }
+    }
+    FitAxis(convertedAxis_, convertedShown_, limitLines_);
 }
 
 const SegmentedLine& TrendPlot::Line(trend::Quantity q) const {

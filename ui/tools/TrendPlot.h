@@ -1,7 +1,9 @@
 #pragma once
 // The trend chart: the frequency (left axis) and the converted value (right axis) against time,
-// over the span that ends with the newest sample.
+// over the span that ends with the newest sample, with the comparator limits of DOUT0-DOUT2 as
+// horizontal lines on the converted value's axis once they have been read.
 
+#include "config/ComparatorLimits.h"
 #include "trend/Decimation.h"
 #include "trend/Sample.h"
 #include "trend/SampleStore.h"
@@ -11,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QChart;
 class QChartView;
 class QDateTimeAxis;
+class QLineSeries;
 class QValueAxis;
 
 namespace ui::tools {
@@ -32,7 +36,14 @@ public:
     void Show(const trend::SampleStore& store, std::size_t from, const trend::ShownSpan& span,
               int64_t spanMs, const trend::Summary& frequency, const trend::Summary& converted);
 
+    // The limits of the outputs that work as comparators: a solid line at the activation limit
+    // and a dashed one at the deactivation limit, in a colour per output. The converted value's
+    // axis then spans them too.
+    void ShowComparators(const config::TComparators& comparators);
+
     const SegmentedLine& Line(trend::Quantity q) const;
+    // The limit lines drawn, in the order DOUT0 activation, DOUT0 deactivation, DOUT1 ...
+    const std::vector<QLineSeries*>& LimitLines() const { return limitLines_; }
 
 private:
     QChartView* view_;
@@ -40,6 +51,11 @@ private:
     QDateTimeAxis* timeAxis_;
     QValueAxis* frequencyAxis_;
     QValueAxis* convertedAxis_;
+    // The limit lines run from end to end of the plot whatever the span: they lie on an axis of
+    // their own, hidden, from 0 to 1.
+    QValueAxis* limitAxis_;
+    std::vector<QLineSeries*> limitLines_; // owned by the chart
+    trend::Summary convertedShown_;
     std::unique_ptr<SegmentedLine> frequency_;
     std::unique_ptr<SegmentedLine> converted_;
 };
