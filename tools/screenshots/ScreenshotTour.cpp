@@ -1,8 +1,12 @@
 #include "tools/screenshots/ScreenshotTour.h"
 
 #include "app/Hlavni.h"
+#include "config/GroupTransfer.h"
 #include "link/LinkBinding.h"
+#include "link/LinkTarget.h"
+#include "platform/WholeFile.h"
 #include "tools/screenshots/EventWait.h"
+#include "tools/screenshots/FileAnswer.h"
 #include "tools/screenshots/ModalRun.h"
 #include "tools/screenshots/ShotFile.h"
 #include "ui/connection/Pripojeni.h"
@@ -14,18 +18,25 @@
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"
 #include "ui/tools/FrequencyTrendWindow.h"
+#include "ui/tools/ModuleScanDialog.h"
+#include "ui/tools/ProfileWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QWindow>
 
 #include <chrono>
+#include <string_view>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -40,6 +51,25 @@ constexpr auto kSettle = 150ms;
 constexpr auto kPolling = 1600ms;
 // A trace that reads as one in the trend's shortest span.
 constexpr auto kTrendPolling = 10s;
+// A profile window reads or compares the module's 17 settings within this.
+constexpr auto kProfileLimit = 20s;
+// The addresses scanned: the simulator's modules of scripts/screenshots sit among them.
+constexpr int kScanLastAddress = 15;
+constexpr int kScanTimeoutMs = 20;
+
+// What the tour changes in the saved profile: the converted value's divisor, and DOUT0 and DOUT1
+// as comparators with limits inside the simulator's converted value (2500-7500 with K2 = 10),
+// and an address, which the write window keeps.
+const std::pair<const char*, uint32_t> kProfileChanges[] = {
+    {"k2", 10},
+    {"dout0_function", 1},
+    {"dout0_activation", 6000},
+    {"dout0_deactivation", 5500},
+    {"dout1_function", 1},
+    {"dout1_activation", 3000},
+    {"dout1_deactivation", 3600},
+    {"address", 12},
+};
 
 QPushButton* Button(QWidget& window, const char* name) {
     return window.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -63,7 +93,8 @@ QString NoButton(const char* name) {
 } // namespace
 
 ScreenshotTour::ScreenshotTour(TForm1& mainWindow, QDir folder)
-    : mainWindow_(mainWindow), folder_(std::move(folder)) {}
+    : mainWindow_(mainWindow), folder_(std::move(folder)),
+      profilePath_(folder_.filePath(QStringLiteral("rt417-screenshots.rt417"))) {}
 
 QStringList ScreenshotTour::Run() {
     if (!ShowMainWindow()) {
@@ -86,9 +117,25 @@ QStringList ScreenshotTour::Run() {
     Visit<TForm11>("OkamDIN2", "OkamDIN", poll);
     Visit<TForm9>("OkamDOUT1", "OkamDOUT", [this](TForm9& f) { return WriteOutputs(f); });
     Visit<TForm15>("Statusregistr1", "StatReg", poll);
+
+    using ui::tools::ProfileWindow;
+    Visit<ui::tools::ModuleScanDialog>("HledatModuly1", "HledatModuly",
+                                       [this](ui::tools::ModuleScanDialog& f) { return Scan(f); });
+    {
+        const FileAnswer answer(profilePath_);
+        Visit<ProfileWindow>("UlozitKonfiguraci1", "UlozitKonfiguraci",
+                             [this](ProfileWindow& f) { return SaveProfile(f); });
+        if (changed_) {
+            const auto compare = [this](ProfileWindow& f) { return CompareProfile(f); };
+            Visit<ProfileWindow>("PorovnatKonfiguraci1", "PorovnatKonfiguraci", compare);
+            Visit<ProfileWindow>("ZapsatKonfiguraci1", "ZapsatKonfiguraci", compare);
+        }
+    }
+    WriteChanges(false);
     Visit<ui::tools::FrequencyTrendWindow>(
         "PrubehFrekvence1", "PrubehFrekvence",
         [this](ui::tools::FrequencyTrendWindow& f) { return Trace(f); });
+    WriteChanges(true);
 
     CloseMainWindow();
     return failures_;
@@ -239,4 +286,85 @@ QString ScreenshotTour::ExpectStatus(const QString& seen, const QString& expecte
         return {};
     }
     return QStringLiteral("status \"%1\", expected \"%2\"").arg(seen, expected);
+}
+
+QString ScreenshotTour::Scan(ui::tools::ModuleScanDialog& dialog) {
+    auto* first = dialog.findChild<QSpinBox*>(QStringLiteral("SpinBox1"));
+    auto* last = dialog.findChild<QSpinBox*>(QStringLiteral("SpinBox2"));
+    auto* timeout = dialog.findChild<QSpinBox*>(QStringLiteral("SpinBox3"));
+    if (first == nullptr || last == nullptr || timeout == nullptr) {
+        return QStringLiteral("no address range or time-out");
+    }
+    first->setValue(0);
+    last->setValue(kScanLastAddress);
+    timeout->setValue(kScanTimeoutMs);
+    if (!Press(dialog, "Button1")) {
+        return NoButton("Button1");
+    }
+    if (dialog.Found().size() < 2) {
+        return QStringLiteral("status \"%1\"; scripts/screenshots puts two modules at 0-%2")
+            .arg(dialog.StatusText())
+            .arg(kScanLastAddress);
+    }
+    // The row a user would pick next.
+    if (auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("Table1"))) {
+        table->selectRow(1);
+    }
+    LetRun(kSettle);
+    return {};
+}
+
+QString ScreenshotTour::SaveProfile(ui::tools::ProfileWindow& window) {
+    const QString saved = QString::fromUtf8(" Konfigurace uložena do souboru %1.")
+                              .arg(QFileInfo(profilePath_).fileName());
+    WaitUntil([&] { return window.StatusText() == saved; }, kProfileLimit);
+    if (const QString failure = ExpectStatus(window.StatusText(), saved); !failure.isEmpty()) {
+        return failure;
+    }
+    std::string error;
+    saved_ = config::ReadProfileFile(profilePath_.toStdString(), error);
+    if (!saved_) {
+        return QString::fromStdString(error);
+    }
+    config::TProfileValues values = *saved_;
+    for (const auto& [name, value] : kProfileChanges) {
+        values[static_cast<std::size_t>(config::FindSetting(name) - config::Settings().data())] =
+            value;
+    }
+    if (!platform::ReplaceWholeFile(profilePath_.toStdString(),
+                                    config::ProfileText(values, "changed by rt417-screenshots"),
+                                    nullptr)) {
+        return QStringLiteral("cannot write %1").arg(profilePath_);
+    }
+    changed_ = values;
+    return {};
+}
+
+QString ScreenshotTour::CompareProfile(ui::tools::ProfileWindow& window) {
+    const QString differs = QString::fromUtf8(" Konfigurace přečtena, od souboru se liší");
+    WaitUntil([&] { return window.StatusText().startsWith(differs); }, kProfileLimit);
+    if (!window.StatusText().startsWith(differs)) {
+        return QStringLiteral("status \"%1\"").arg(window.StatusText());
+    }
+    return {};
+}
+
+void ScreenshotTour::WriteChanges(bool back) {
+    const TData* data = mainWindow_.Data();
+    const std::optional<TLinkTarget> target = data ? LinkTargetOf(*data) : std::nullopt;
+    if (!saved_ || !changed_ || !target) {
+        return;
+    }
+    TConfigImage image = DefaultImage();
+    config::ApplyProfileValues(back ? *saved_ : *changed_, image);
+    std::vector<const config::TSetting*> settings;
+    for (const auto& change : kProfileChanges) {
+        if (std::string_view(change.first) != "address") {
+            settings.push_back(config::FindSetting(change.first));
+        }
+    }
+    if (!config::WriteSettings(*target, image, settings).Ok()) {
+        Note("PrubehFrekvence", back ? QStringLiteral("the module's configuration not restored")
+                                     : QStringLiteral("the comparator limits not written"));
+    }
 }

@@ -3,16 +3,23 @@
 // to a module: each window is driven as a user would, checked for a successful status and saved
 // as <unit>.png.
 
+#include "config/Profile.h"
+
 #include <QDir>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TForm1;
 class TForm2;
 class SettingsDialog;
 class TLiveForm;
+namespace ui::tools {
+class ModuleScanDialog;
+class ProfileWindow;
+} // namespace ui::tools
 
 class ScreenshotTour {
 public:
@@ -39,9 +46,23 @@ private:
     QString WriteOutputs(TLiveForm& window);
     // Lets the trend window gather a trace at its fastest interval, then as Poll.
     QString Trace(TLiveForm& window);
+    // Finds the simulator's modules at the first addresses, each attempt 20 ms at most.
+    QString Scan(ui::tools::ModuleScanDialog& dialog);
+    // Saves the module's configuration into the tour's profile, then changes the file so that
+    // the comparison windows have differences to show.
+    QString SaveProfile(ui::tools::ProfileWindow& window);
+    // Waits for the comparison of the module with the changed profile.
+    QString CompareProfile(ui::tools::ProfileWindow& window);
+    // The profile's changes to the module, or the saved configuration back, through the
+    // configuration core: the trend then shows comparator limits, and the module ends the tour
+    // as it began.
+    void WriteChanges(bool back);
     QString ExpectStatus(const QString& seen, const QString& expected) const;
 
     TForm1& mainWindow_;
     QDir folder_;
     QStringList failures_;
+    QString profilePath_;
+    std::optional<config::TProfileValues> saved_;   // the module's, as the tour found it
+    std::optional<config::TProfileValues> changed_; // the profile after the tour's changes
 };

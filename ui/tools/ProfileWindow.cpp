@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace ui::tools {
@@ -96,9 +98,10 @@ void ProfileWindow::BuildWindow() {
         table_->hideColumn(kColumnFile);
         table_->hideColumn(kColumnMark);
     }
-    table_->resizeColumnsToContents();
+    SizeColumnsForWidestTexts();
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setMinimumWidth(420);
+    table_->setMinimumWidth(
+        std::max(420, table_->horizontalHeader()->length() + 2 * table_->frameWidth()));
     table_->setMinimumHeight(table_->verticalHeader()->length() +
                              table_->horizontalHeader()->height() + 4);
     layout->addWidget(table_);
@@ -129,6 +132,41 @@ void ProfileWindow::BuildWindow() {
     layout->addLayout(buttons);
 
     status_ = FinishToolWindow(this, layout, kStatusWidth);
+}
+
+void ProfileWindow::SizeColumnsForWidestTexts() {
+    // A row that differs is bold: each column is sized for its widest text in bold, the values
+    // for the least and greatest a setting can hold, so no text is cut later.
+    QFont bold = table_->font();
+    bold.setBold(true);
+    const QString widestMark = QString::fromUtf8("liší se, ponechá se");
+    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
+        const config::TSetting& setting = config::Settings()[static_cast<size_t>(row)];
+        const QString low = QString::fromStdString(config::SettingValueText(setting, setting.low));
+        const QString high =
+            QString::fromStdString(config::SettingValueText(setting, setting.high));
+        const QString widest =
+            QFontMetrics(bold).horizontalAdvance(low) > QFontMetrics(bold).horizontalAdvance(high)
+                ? low
+                : high;
+        for (int column : {kColumnModule, kColumnFile}) {
+            table_->item(row, column)->setText(widest);
+        }
+        table_->item(row, kColumnMark)->setText(widestMark);
+        for (int column = 0; column < 4; ++column) {
+            table_->item(row, column)->setFont(bold);
+        }
+    }
+    table_->resizeColumnsToContents();
+    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
+        for (int column = 0; column < 4; ++column) {
+            QTableWidgetItem* item = table_->item(row, column);
+            item->setFont(table_->font());
+            if (column != kColumnName) {
+                item->setText(QString());
+            }
+        }
+    }
 }
 
 void ProfileWindow::showEvent(QShowEvent* event) {

@@ -54,6 +54,7 @@ protected:
 
 private:
     void BuildWindow();
+    void SizeColumnsForWidestTexts();
     void ShowStatus(const QString& text);
     void ShowProgress(bool reading, int percent);
     bool ReadModule(const TLinkTarget& target);

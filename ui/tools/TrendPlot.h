@@ -42,6 +42,7 @@ public:
     void ShowComparators(const config::TComparators& comparators);
 
     const SegmentedLine& Line(trend::Quantity q) const;
+    const QValueAxis& ConvertedAxis() const { return *convertedAxis_; }
     // The limit lines drawn, in the order DOUT0 activation, DOUT0 deactivation, DOUT1 ...
     const std::vector<QLineSeries*>& LimitLines() const { return limitLines_; }
 
