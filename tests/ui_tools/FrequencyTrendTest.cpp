@@ -17,14 +17,17 @@
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStringList>
+#include <QValueAxis>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -255,17 +258,89 @@ TEST_F(FrequencyTrend, SavedImageIsAPngOfThePlot) {
 }
 
 TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
+    const uint64_t answered = module->Counters().answered; // the limits read at opening
     data.Connected = false;
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Připojení k modulu není inicializováno."));
     EXPECT_TRUE(window.Samples().Empty());
     EXPECT_TRUE(TimerOf(window)->isActive());
-    EXPECT_EQ(module->Counters().answered, 0u);
+    EXPECT_EQ(module->Counters().answered, answered);
+
+    FrequencyTrendWindow unlinked;
+    Open(unlinked, data);
+    EXPECT_TRUE(unlinked.Plot().LimitLines().empty());
+    EXPECT_EQ(module->Counters().answered, answered);
 
     FrequencyTrendWindow detached;
     detached.show();
     detached.Timer1Timer();
     EXPECT_EQ(detached.StatusText(), QString());
+}
+
+// Stores a limit (24 bits, low byte first) into the module's three registers from first on.
+void SetLimit(RunningSimulator& module, uint8_t first, uint32_t limit) {
+    for (uint8_t byte = 0; byte < 3; ++byte) {
+        module->SetRegister(static_cast<uint8_t>(first + byte),
+                            static_cast<uint8_t>(limit >> (8 * byte)));
+    }
+}
+
+// The limit lines' values and legend names, in order.
+std::vector<std::pair<double, QString>> LimitsOf(const FrequencyTrendWindow& window) {
+    std::vector<std::pair<double, QString>> limits;
+    for (const QLineSeries* line : window.Plot().LimitLines()) {
+        EXPECT_EQ(line->count(), 2);
+        EXPECT_EQ(line->at(0).y(), line->at(1).y());
+        limits.emplace_back(line->at(0).y(), line->name());
+    }
+    return limits;
+}
+
+TEST_F(FrequencyTrend, ComparatorLimitsReadAtOpeningAreLinesOnTheConvertedAxis) {
+    // DOUT0 and DOUT2 are comparators; DOUT1 is a plain output whose limits do nothing.
+    module->SetRegister(8, 1);
+    SetLimit(module, 13, 3000); // activation
+    SetLimit(module, 10, 2500); // deactivation
+    module->SetRegister(16, 0);
+    SetLimit(module, 21, 7777);
+    SetLimit(module, 18, 7000);
+    module->SetRegister(24, 1);
+    SetLimit(module, 29, 100);
+    SetLimit(module, 26, 8388607);
+
+    FrequencyTrendWindow fresh;
+    Open(fresh, data);
+    EXPECT_EQ(fresh.StatusText(), QString::fromUtf8(" Konfigurace přečtena."));
+    const QString dout0 = QStringLiteral("Meze DOUT0"), dout2 = QStringLiteral("Meze DOUT2");
+    EXPECT_EQ(LimitsOf(fresh), (std::vector<std::pair<double, QString>>{
+                                   {3000, dout0}, {2500, dout0}, {100, dout2}, {8388607, dout2}}));
+    for (QLineSeries* line : fresh.Plot().LimitLines()) {
+        const auto axes = line->attachedAxes();
+        EXPECT_TRUE(std::any_of(axes.begin(), axes.end(), [](const QAbstractAxis* axis) {
+            return axis->alignment() == Qt::AlignRight;
+        })) << "on the converted value's axis";
+    }
+    // The converted value's axis spans the limits and the value (about 2880,5) between them.
+    fresh.Timer1Timer();
+    const QValueAxis& axis = fresh.Plot().ConvertedAxis();
+    EXPECT_LE(axis.min(), 100.0);
+    EXPECT_GE(axis.max(), 8388607.0);
+}
+
+TEST_F(FrequencyTrend, ALimitReadThatFailsLeavesNoLinesAndPollingGoesOn) {
+    module->SetRegister(8, 1);
+    FailEveryRequest(true);
+    FrequencyTrendWindow fresh;
+    Open(fresh, data);
+    EXPECT_THAT(fresh.StatusText().toStdString(),
+                ::testing::StartsWith(" Meze komparace nepřečteny: "));
+    EXPECT_TRUE(fresh.Plot().LimitLines().empty());
+    FailEveryRequest(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150)); // a late answer is discarded
+    fresh.Timer1Timer();
+    EXPECT_EQ(fresh.Samples().Size(), 1u);
+    EXPECT_FALSE(fresh.Samples().Newest().Failed());
+    EXPECT_TRUE(TimerOf(fresh)->isActive());
 }
 
 // The texts the chart draws: axis labels and titles, legend entries.

@@ -1,5 +1,7 @@
 #include "ui/tools/FrequencyTrendWindow.h"
 
+#include "config/ComparatorLimits.h"
+#include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "trend/CsvFormat.h"
 #include "trend/Statistics.h"
@@ -71,9 +73,32 @@ FrequencyTrendWindow::~FrequencyTrendWindow() = default;
 void FrequencyTrendWindow::FormShow() {
     SetModuleAddress(0);
     TakeModuleAddress();
+    ReadComparators();
     if (!paused_) {
         Timer1->start();
     }
+}
+
+void FrequencyTrendWindow::ReadComparators() {
+    const std::optional<TLinkTarget> target = LinkTarget();
+    if (!target) {
+        return; // the first poll says why
+    }
+    config::TComparators comparators;
+    const config::TTransferResult result = config::ReadComparators(
+        *target, comparators,
+        {[this](int percent) {
+             ShowStatus(Utf8(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent));
+         },
+         {}});
+    if (!result.Ok()) {
+        // Only a failed transaction ends a read; the plot goes on without limits.
+        ShowNote(Utf8(" Meze komparace nepřečteny: %1")
+                     .arg(QString::fromStdString(MessageText(target->kind, result.code))));
+        return;
+    }
+    plot_->ShowComparators(comparators);
+    ShowStatus(Utf8(" Konfigurace přečtena."));
 }
 
 void FrequencyTrendWindow::done(int result) {

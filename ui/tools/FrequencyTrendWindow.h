@@ -65,6 +65,8 @@ protected:
     void FormShow() override;
 
 private:
+    // The comparator limits of DOUT0-DOUT2 from the module, drawn on the plot.
+    void ReadComparators();
     void Keep(trend::Sample sample);
     void Redraw();
     void ShowStatistics();
