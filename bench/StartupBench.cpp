@@ -15,7 +15,7 @@
 #include "bench/StartupSample.h"
 #include "data/ProgramData.h"
 #include "data/SettingsFile.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -155,9 +155,9 @@ bool Measure(const Way& way, long runs, Series& series) {
     return true;
 }
 
-bool MeasureHarness(long runs, const TempDirectory& scratch) {
+bool MeasureHarness(long runs, const testsupport::ScratchDirectory& scratch) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string settings = scratch.File(kSettingsFileName);
+    const std::string settings = scratch.PathOf(kSettingsFileName);
     Series series({kStart,
                    {"MAIN", "loaded, main() entered"},
                    {"APPLICATION", "QApplication made"},
@@ -173,8 +173,8 @@ bool MeasureHarness(long runs, const TempDirectory& scratch) {
 }
 
 // The tool in a folder of its own, so that the settings file it saves lands there.
-bool MeasureTool(long runs, const TempDirectory& scratch) {
-    const std::filesystem::path tool = scratch.Path() / "rt417";
+bool MeasureTool(long runs, const testsupport::ScratchDirectory& scratch) {
+    const std::filesystem::path tool = std::filesystem::path(scratch.Path()) / "rt417";
     std::error_code error;
     std::filesystem::copy_file(RT417_BIN_DIR "/rt417", tool, error);
     if (error) {
@@ -186,7 +186,7 @@ bool MeasureTool(long runs, const TempDirectory& scratch) {
     const Way way{tool.string(),
                   {tool.string()},
                   {kOffscreen, std::string("LD_PRELOAD=") + RT417_CLOSER_LIBRARY},
-                  scratch.Path() / kSettingsFileName};
+                  std::filesystem::path(scratch.Path()) / kSettingsFileName};
     if (!Measure(way, runs, series)) {
         return false;
     }
@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
     } else if (argc != 1) {
         return Usage();
     }
-    const TempDirectory harnessFolder;
-    const TempDirectory toolFolder;
+    const testsupport::ScratchDirectory harnessFolder;
+    const testsupport::ScratchDirectory toolFolder;
     if (!WriteSettingsFile(harnessFolder.Path()) || !WriteSettingsFile(toolFolder.Path())) {
         std::fprintf(stderr, "cannot write the settings files\n");
         return 1;

@@ -13,7 +13,7 @@
 #include "app/Hlavni.h"
 #include "bench/Figure.h"
 #include "data/SettingsFile.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "trend/TrendLimits.h"
 #include "ui/tools/FrequencyTrendWindow.h"
 
@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
         timed = std::max(10, std::atoi(argv[2]));
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const TempDirectory scratch;
+    const testsupport::ScratchDirectory scratch;
     QApplication application(argc, argv);
-    TForm1 mainWindow(scratch.File(kSettingsFileName), [] { return std::make_unique<TData>(); });
+    TForm1 mainWindow(scratch.PathOf(kSettingsFileName), [] { return std::make_unique<TData>(); });
     mainWindow.show();
     if (!QTest::qWaitForWindowExposed(&mainWindow, kWaitLimitMs)) {
         std::fprintf(stderr, "the main window was not shown\n");

@@ -13,7 +13,7 @@
 #include "data/SettingsFile.h"
 #include "link/LinkBinding.h"
 #include "tests/fixtures/RunningSimulator.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "ui/connection/Pripojeni.h"
 #include "ui/live/OkamDIN.h"
 #include "ui/live/OkamDOUT.h"
@@ -152,10 +152,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     LinkSetLibraryDirectory(RT417_BIN_DIR);
-    const TempDirectory scratch;
+    const testsupport::ScratchDirectory scratch;
 
     QApplication application(argc, argv);
-    TForm1 mainWindow(scratch.File(kSettingsFileName), [] { return std::make_unique<TData>(); });
+    TForm1 mainWindow(scratch.PathOf(kSettingsFileName), [] { return std::make_unique<TData>(); });
     PointAtLoopback(*mainWindow.Data(), module.Port());
     mainWindow.show();
     if (!QTest::qWaitForWindowExposed(&mainWindow, kWaitLimitMs)) {

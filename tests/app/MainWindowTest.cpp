@@ -5,7 +5,7 @@
 #include "platform/Win1250.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "ui/connection/Pripojeni.h"
 
 #include <QAction>
@@ -66,7 +66,7 @@ private:
 
 class MainWindow : public ::testing::Test {
 protected:
-    std::string SettingsPath() const { return dir.File("W_rt417.ini"); }
+    std::string SettingsPath() const { return dir.PathOf("W_rt417.ini"); }
     // The file is in Windows-1250, as the tool writes it.
     void WriteSettings(const std::string& utf8) const {
         std::ofstream(SettingsPath(), std::ios::binary) << platform::Utf8ToWin1250(utf8);
@@ -89,7 +89,7 @@ protected:
         });
     }
 
-    TempDirectory dir;
+    testsupport::ScratchDirectory dir;
 };
 
 TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
@@ -265,7 +265,7 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
         ScriptedDriver driver(kLinkLan);
         driver.SetInit(0, 9);
         const std::string path =
-            row.unwritableSettings ? dir.File("missing/W_rt417.ini") : SettingsPath();
+            row.unwritableSettings ? dir.PathOf("missing/W_rt417.ini") : SettingsPath();
         TForm1 window(path, NewRecord);
         TData& data = *window.Data();
         data.IpAddress = "127.0.0.1";
@@ -312,8 +312,8 @@ TEST_F(MainWindow, AFailedSaveAtCloseIsToldOnce) {
     } rows[] = {
         {"a folder in the file's place",
          [this] {
-             std::filesystem::create_directory(dir.File("folder"));
-             return dir.File("folder");
+             std::filesystem::create_directory(dir.PathOf("folder"));
+             return dir.PathOf("folder");
          },
          "Na místě souboru je složka."},
         {"a write-protected file",

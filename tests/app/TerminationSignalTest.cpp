@@ -2,7 +2,7 @@
 // second signal ends it at once.
 
 #include "platform/Win1250.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -53,8 +53,8 @@ bool Catches(pid_t pid, int signal) {
 // and nowhere near the build tree's.
 class RunningTool {
 public:
-    explicit RunningTool(const TempDirectory& dir) {
-        const std::string program = dir.File("rt417");
+    explicit RunningTool(const testsupport::ScratchDirectory& dir) {
+        const std::string program = dir.PathOf("rt417");
         std::filesystem::copy_file(RT417_PROGRAM, program);
         std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen"};
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -123,8 +123,8 @@ const std::string kSettings = platform::Utf8ToWin1250("[Připojení]\nRozhraní=
 TEST(TerminationSignal, ClosesTheProgramAsKonecDoes) {
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        TempDirectory dir;
-        std::ofstream(dir.File("W_rt417.ini"), std::ios::binary) << kSettings;
+        testsupport::ScratchDirectory dir;
+        std::ofstream(dir.PathOf("W_rt417.ini"), std::ios::binary) << kSettings;
         RunningTool tool(dir);
         ASSERT_GT(tool.Pid(), 0);
         ASSERT_TRUE(tool.Ready());
@@ -135,14 +135,14 @@ TEST(TerminationSignal, ClosesTheProgramAsKonecDoes) {
         EXPECT_EQ(WEXITSTATUS(*status), 0);
         // The save at close wrote the entries the file did not have.
         EXPECT_EQ(
-            ReadFile(dir.File("W_rt417.ini")),
+            ReadFile(dir.PathOf("W_rt417.ini")),
             platform::Utf8ToWin1250("[Připojení]\nRozhraní=KD-1418\nAdresa=0\nRychlost=9600\n"));
     }
 }
 
 TEST(TerminationSignal, ASecondSignalEndsTheProgramAtOnce) {
-    TempDirectory dir;
-    std::ofstream(dir.File("W_rt417.ini"), std::ios::binary) << kSettings;
+    testsupport::ScratchDirectory dir;
+    std::ofstream(dir.PathOf("W_rt417.ini"), std::ios::binary) << kSettings;
     RunningTool tool(dir);
     ASSERT_GT(tool.Pid(), 0);
     ASSERT_TRUE(tool.Ready());

@@ -2,7 +2,7 @@
 // controls in that order and back to the first.
 
 #include "tests/app/AllWindows.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -50,14 +50,14 @@ const std::map<std::string, QStringList>& TabOrders() {
 }
 
 TEST(WindowFocus, EveryWindowStartsAtTheFirstControlOfItsTabOrderAndTabFollowsIt) {
-    TempDirectory dir;
+    testsupport::ScratchDirectory dir;
     for (const WindowMaker& maker : AllWindows()) {
         SCOPED_TRACE(maker.unit);
         const QStringList& expected = TabOrders().at(maker.unit);
         TData record;
         SetDefaults(&record);
         record.LinkKind = kLinkLan;
-        const std::unique_ptr<QWidget> window = maker.make(record, dir.File("W_rt417.ini"));
+        const std::unique_ptr<QWidget> window = maker.make(record, dir.PathOf("W_rt417.ini"));
         window->show();
         window->activateWindow();
         QCoreApplication::processEvents();

@@ -3,7 +3,7 @@
 // when that font arrives after the window was made.
 
 #include "tests/app/AllWindows.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,7 +68,7 @@ protected:
     // Makes a window as its opener does and shows it; the main window first shows a connected
     // module's address and baud rate in its panels, as after the connection dialog.
     std::unique_ptr<QWidget> Open(const WindowMaker& maker) {
-        std::unique_ptr<QWidget> window = maker.make(record, dir.File("W_rt417.ini"));
+        std::unique_ptr<QWidget> window = maker.make(record, dir.PathOf("W_rt417.ini"));
         window->show();
         if (auto* main = qobject_cast<TForm1*>(window.get())) {
             QTimer::singleShot(0, main, [] {
@@ -103,7 +103,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    TempDirectory dir;
+    testsupport::ScratchDirectory dir;
     TData record;
 
 private:

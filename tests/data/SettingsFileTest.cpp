@@ -3,8 +3,8 @@
 #include "data/ProgramData.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/Win1250.h"
-#include "support/Restricted.h"
-#include "support/ScratchDirectory.h"
+#include "tests/support/Restricted.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "data/SettingsFile.h"
 
 #include "data/ProgramData.h"
-#include "support/ScratchDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

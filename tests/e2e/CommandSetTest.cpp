@@ -1,6 +1,6 @@
 // Every command of the command set through a real driver, the binding and the transaction.
 
-#include "tests/e2e/DriverLink.h"
+#include "tests/support/DriverLink.h"
 
 #include "data/ModuleDecimal.h"
 #include "drivers/core/DriverCodes.h"

@@ -1,7 +1,7 @@
 // Each fault the simulator injects reaches the tool as the driver code for it, and the link
 // recovers at once: the next transaction gets its own answer, never a stale one.
 
-#include "tests/e2e/DriverLink.h"
+#include "tests/support/DriverLink.h"
 
 #include "config/BaudTable.h"
 #include "drivers/core/DriverCodes.h"

@@ -3,7 +3,7 @@
 // shadow copy; a write whose answer was spoilt is repeated until it is confirmed, since the
 // module may or may not have carried it out.
 
-#include "tests/e2e/DriverLink.h"
+#include "tests/support/DriverLink.h"
 
 #include "drivers/core/DriverCodes.h"
 

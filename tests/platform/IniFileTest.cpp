@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 
 #include "platform/Win1250.h"
-#include "support/Restricted.h"
-#include "support/ScratchDirectory.h"
+#include "tests/support/Restricted.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

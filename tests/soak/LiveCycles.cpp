@@ -3,7 +3,7 @@
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
 #include "sim/Module.h"
-#include "tests/ui_live/WindowText.h"
+#include "tests/support/WindowText.h"
 #include "ui/live/OkamDIN.h"
 #include "ui/live/OkamDOUT.h"
 #include "ui/live/OkamFrek.h"

@@ -1,7 +1,7 @@
 // The CSV rows of the samples and their recording to a file row by row.
 
-#include "support/Restricted.h"
-#include "support/ScratchDirectory.h"
+#include "tests/support/Restricted.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/trend/SampleMaker.h"
 #include "trend/CsvFormat.h"
 #include "trend/CsvRecorder.h"

@@ -6,7 +6,7 @@
 #include "link/ModuleTransaction.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -499,8 +499,8 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
 }
 
 TEST_F(ConnectionDialog, MissingLibraryIsReportedByItsName) {
-    const TempDirectory empty;
-    LinkSetLibraryDirectory(empty.Path().string());
+    const testsupport::ScratchDirectory empty;
+    LinkSetLibraryDirectory(empty.Path());
     data.LinkKind = kLinkUsb;
     Show();
     Press();

@@ -5,7 +5,7 @@
 #include "link/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
-#include "tests/ui_live/WindowText.h"
+#include "tests/support/WindowText.h"
 
 #include <QString>
 

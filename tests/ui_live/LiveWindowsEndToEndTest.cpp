@@ -1,7 +1,7 @@
 // The live-value windows through the real LKN1418 driver over UDP on 127.0.0.1 to the simulator.
 
-#include "tests/e2e/DriverLink.h"
-#include "tests/ui_live/WindowText.h"
+#include "tests/support/DriverLink.h"
+#include "tests/support/WindowText.h"
 #include "ui/live/OkamDIN.h"
 #include "ui/live/OkamDOUT.h"
 #include "ui/live/OkamFrek.h"

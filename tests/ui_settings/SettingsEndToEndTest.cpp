@@ -1,7 +1,7 @@
 // Every setting of every settings dialog written through the real LKN1418 driver over UDP on
 // 127.0.0.1 to the simulator, then read back through a fresh dialog.
 
-#include "tests/e2e/DriverLink.h"
+#include "tests/support/DriverLink.h"
 #include "ui/settings/NastavAdr.h"
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"

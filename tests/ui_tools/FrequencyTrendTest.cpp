@@ -1,9 +1,9 @@
 // The frequency trend window through the real LKN1418 driver over UDP on 127.0.0.1 to the
 // simulator, with the frequency pinned.
 
-#include "support/ScratchDirectory.h"
-#include "tests/e2e/DriverLink.h"
-#include "tests/ui_live/WindowText.h"
+#include "tests/support/DriverLink.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/WindowText.h"
 #include "trend/CsvFormat.h"
 #include "ui/live/OkamFrek.h"
 #include "ui/tools/FrequencyTrendWindow.h"

@@ -4,7 +4,7 @@
 
 #include "ui/tools/ModuleScanDialog.h"
 #include "config/ModuleScan.h"
-#include "tests/e2e/DriverLink.h"
+#include "tests/support/DriverLink.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -4,8 +4,8 @@
 #include "ui/tools/ProfileWindow.h"
 #include "config/Profile.h"
 #include "config/RegisterMap.h"
-#include "tests/e2e/DriverLink.h"
-#include "tests/ui_connection/TempDirectory.h"
+#include "tests/support/DriverLink.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ protected:
     // Every request here is answered: a long time-out costs nothing and rides out a busy machine.
     DriverLink link{kLinkLan, bus, 1000};
     TData data;
-    TempDirectory dir;
+    testsupport::ScratchDirectory dir;
     int fileDialogs = 0;
     bool lastSaving = false;
 };
@@ -98,7 +98,7 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
     for (const auto& [reg, value] : changes) {
         bus->SetRegister(reg, value, kFirstPlace);
     }
-    const std::string path = dir.File("first.rt417");
+    const std::string path = dir.PathOf("first.rt417");
     {
         ui::tools::SaveProfileWindow window;
         Open(window, path);
@@ -133,7 +133,7 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
 }
 
 TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
-    const std::string path = dir.File("profile.rt417");
+    const std::string path = dir.PathOf("profile.rt417");
     TConfigImage image = DefaultImage();
     image.Address = 9;
     image.BaudIndex = 5;
@@ -151,7 +151,7 @@ TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
 }
 
 TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
-    const std::string path = dir.File("bad.rt417");
+    const std::string path = dir.PathOf("bad.rt417");
     std::string text = config::ProfileText(config::ProfileValuesOf(DefaultImage()));
     const size_t k1 = text.find("k1 = ");
     ASSERT_NE(k1, std::string::npos);
@@ -178,7 +178,7 @@ TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
 }
 
 TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
-    const std::string path = dir.File("same.rt417");
+    const std::string path = dir.PathOf("same.rt417");
     std::ofstream(path) << config::ProfileText(config::ProfileValuesOf(DefaultImage()));
     bus->SetRegister(config::kRegDoutNegation, 0x0F, kFirstPlace);
 
@@ -198,9 +198,9 @@ TEST_F(ProfileWindows, WithoutALinkNothingIsAskedAndNothingSent) {
     data.Connected = false;
     const uint64_t before = bus->Counters().answered;
     ui::tools::SaveProfileWindow save;
-    Open(save, dir.File("x.rt417"));
+    Open(save, dir.PathOf("x.rt417"));
     ui::tools::WriteProfileWindow write;
-    Open(write, dir.File("x.rt417"));
+    Open(write, dir.PathOf("x.rt417"));
     for (ProfileWindow* window :
          {static_cast<ProfileWindow*>(&save), static_cast<ProfileWindow*>(&write)}) {
         EXPECT_EQ(window->StatusText(), " Připojení k modulu není inicializováno.");

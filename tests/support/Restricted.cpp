@@ -1,4 +1,4 @@
-#include "support/Restricted.h"
+#include "tests/support/Restricted.h"
 
 #include <grp.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // One QApplication for the whole test program, made only when tests run (listing them needs
-// no display).
+// no display), and never on a display: a run by hand without QT_QPA_PLATFORM is offscreen too.
 
 #include <QApplication>
 
@@ -12,6 +12,9 @@ namespace {
 class QApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
         static int argc = 1;
         static char name[] = "rt417-test";
         static char* argv[] = {name, nullptr};
