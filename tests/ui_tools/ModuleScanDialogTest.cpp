@@ -193,6 +193,7 @@ TEST(ModuleScan, ASerialLinkOffersNoTimeOutOfItsOwn) {
     data.LinkKind = kLinkCom;
     ModuleScanDialog dialog;
     dialog.SetData(&data);
+    dialog.show();
     auto* timeout = dialog.findChild<QSpinBox*>("SpinBox3");
     EXPECT_FALSE(timeout->isEnabled());
     EXPECT_EQ(timeout->text(), QString::fromUtf8("podle rychlosti linky"));

@@ -1,12 +1,9 @@
 #include "ui/tools/ModuleScanDialog.h"
-#include "ui/tools/ToolWindowFinish.h"
 
 #include "config/BaudTable.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
-#include "ui/common/CentreOnScreen.h"
-#include "ui/common/FormSetup.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -17,16 +14,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace ui::tools {
 namespace {
 
-const char* const kNotConnected = " Připojení k modulu není inicializováno.";
 constexpr int kStatusWidth = 300;
 // The drivers' bounds of a UDP time-out; 0 would mean their default of 100 ms.
 constexpr int kLongestUdpTimeoutMs = 65535;
@@ -45,7 +39,7 @@ QString BaudText(uint8_t baudIndex) {
 
 } // namespace
 
-ModuleScanDialog::ModuleScanDialog(QWidget* parent) : QDialog(parent), heldClose_(*this) {
+ModuleScanDialog::ModuleScanDialog(QWidget* parent) : ToolWindow(parent), heldClose_(*this) {
     BuildWindow();
 }
 
@@ -152,17 +146,17 @@ void ModuleScanDialog::BuildWindow() {
     });
     layout->addWidget(table_);
 
-    status_ = FinishToolWindow(this, layout, kStatusWidth);
+    FinishToolWindow(layout, kStatusWidth, firstAddress_);
 }
 
-void ModuleScanDialog::SetData(TData* data) {
-    data_ = data;
-    if (data_ == nullptr) {
+void ModuleScanDialog::FormShow() {
+    const TData* data = Record();
+    if (data == nullptr) {
         return;
     }
     currentBaud_->setText(
-        QStringLiteral("Současná (%1)").arg(BaudText(BaudIndexFromRate(data_->BaudRate))));
-    const bool lan = data_->LinkKind == kLinkLan;
+        QStringLiteral("Současná (%1)").arg(BaudText(BaudIndexFromRate(data->BaudRate))));
+    const bool lan = data->LinkKind == kLinkLan;
     timeout_->setEnabled(lan);
     timeout_->setMinimum(lan ? 1 : 0);
     timeout_->setValue(lan ? LinkTimeoutMs() : 0);
@@ -170,14 +164,8 @@ void ModuleScanDialog::SetData(TData* data) {
 }
 
 int ModuleScanDialog::LinkTimeoutMs() const {
-    return data_->UdpTimeout == 0 ? kDefaultUdpTimeoutMs : static_cast<int>(data_->UdpTimeout);
-}
-
-void ModuleScanDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        CentreOnScreen(this);
-    }
+    const uint32_t timeout = Record()->UdpTimeout;
+    return timeout == 0 ? kDefaultUdpTimeoutMs : static_cast<int>(timeout);
 }
 
 void ModuleScanDialog::done(int result) {
@@ -188,18 +176,8 @@ void ModuleScanDialog::done(int result) {
     }
 }
 
-QString ModuleScanDialog::StatusText() const {
-    return status_->text();
-}
-
 QString ModuleScanDialog::ProgressText() const {
     return attempt_->text();
-}
-
-void ModuleScanDialog::ShowStatus(const QString& text) {
-    status_->setText(text);
-    status_->setToolTip(text);
-    status_->repaint();
 }
 
 void ModuleScanDialog::SetScanning(bool scanning) {
@@ -218,21 +196,18 @@ void ModuleScanDialog::AddFound(const config::TScanHit& hit) {
 }
 
 void ModuleScanDialog::Scan() {
-    if (data_ == nullptr) {
+    if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTargetOf(*data_);
-    if (!target) {
-        ShowStatus(QString::fromUtf8(kNotConnected));
-        return;
-    }
+    const std::optional<TLinkTarget> target = LinkTarget();
+    TData& data = *Record();
     config::TScanRequest request;
     request.kind = target->kind;
     request.handle = target->handle;
     // Another time-out than the open link's needs a link of its own; the open one is not touched.
     config::TScanLink ownLink;
     if (timeout_->isEnabled() && timeout_->value() != LinkTimeoutMs()) {
-        const uint32_t code = ownLink.Open(*data_, static_cast<uint32_t>(timeout_->value()));
+        const uint32_t code = ownLink.Open(data, static_cast<uint32_t>(timeout_->value()));
         if (code != 0 || ownLink.Handle() == 0) {
             ShowStatus(QStringLiteral(" ") +
                        QString::fromStdString(code != 0 ? ownLink.Binding().MessageText(code)
@@ -248,7 +223,7 @@ void ModuleScanDialog::Scan() {
     SetScanning(true);
     request.firstAddress = static_cast<uint8_t>(firstAddress_->value());
     request.lastAddress = static_cast<uint8_t>(lastAddress_->value());
-    const uint8_t userBaud = BaudIndexFromRate(data_->BaudRate);
+    const uint8_t userBaud = BaudIndexFromRate(data.BaudRate);
     if (allBauds_->isChecked()) {
         for (uint8_t index = 0; index < config::kBaudIndexCount; ++index) {
             request.baudIndexes.push_back(index);
@@ -283,14 +258,11 @@ void ModuleScanDialog::Scan() {
 }
 
 void ModuleScanDialog::UseRow(int row) {
-    if (data_ == nullptr || row < 0 || row >= static_cast<int>(found_.size())) {
+    if (row < 0 || row >= static_cast<int>(found_.size()) || !PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> link = LinkTargetOf(*data_);
-    if (!link) {
-        ShowStatus(QString::fromUtf8(kNotConnected));
-        return;
-    }
+    const std::optional<TLinkTarget> link = LinkTarget();
+    TData& data = *Record();
     const config::TScanHit& hit = found_[static_cast<size_t>(row)];
     TLinkTarget target = *link;
     target.address = hit.address;
@@ -302,13 +274,13 @@ void ModuleScanDialog::UseRow(int row) {
         code = config::ReadModuleIdent(target, ident);
     }
     if (code != 0) {
-        config::ConfigureLink(target.kind, target.handle, BaudIndexFromRate(data_->BaudRate));
+        config::ConfigureLink(target.kind, target.handle, BaudIndexFromRate(data.BaudRate));
         ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target.kind, code)));
         return;
     }
-    data_->ModuleAddress = hit.address;
-    data_->BaudRate = BaudRateFromIndex(hit.baudIndex);
-    data_->ModuleIdent = ident;
+    data.ModuleAddress = hit.address;
+    data.BaudRate = BaudRateFromIndex(hit.baudIndex);
+    data.ModuleIdent = ident;
     ShowStatus(QStringLiteral(" Připojen modul %1 na adrese %2, %3.")
                    .arg(QString::fromStdString(ident))
                    .arg(hit.address)

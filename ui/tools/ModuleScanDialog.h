@@ -3,10 +3,8 @@
 // addresses and at the current or every baud rate, and makes a module found the connected one.
 
 #include "config/ModuleScan.h"
-#include "data/ProgramData.h"
 #include "ui/common/HeldClose.h"
-
-#include <QDialog>
+#include "ui/tools/ToolWindow.h"
 
 #include <vector>
 
@@ -19,14 +17,11 @@ class QTableWidget;
 
 namespace ui::tools {
 
-class ModuleScanDialog : public QDialog {
+class ModuleScanDialog : public ToolWindow {
     Q_OBJECT
 
 public:
     explicit ModuleScanDialog(QWidget* parent = nullptr);
-
-    // The record the dialog works on; set before the dialog is shown.
-    void SetData(TData* data);
 
     // "Hledat": scans, lets window messages run between attempts, leaves the link at the
     // record's baud rate afterwards.
@@ -36,24 +31,22 @@ public:
     // "Použít" or a double click: the module of a row becomes the connected one.
     void UseRow(int row);
 
-    QString StatusText() const;
     QString ProgressText() const;
     const std::vector<config::TScanHit>& Found() const { return found_; }
 
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // The record's baud rate and link time-out into the window.
+    void FormShow() override;
 
 private:
     void BuildWindow();
-    void ShowStatus(const QString& text);
     void AddFound(const config::TScanHit& hit);
     void SetScanning(bool scanning);
     // The open LAN link's time-out per transaction, in ms.
     int LinkTimeoutMs() const;
 
-    TData* data_ = nullptr;
     HeldClose heldClose_;
     bool stopAsked_ = false;
     std::vector<config::TScanHit> found_;
@@ -69,7 +62,6 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* attempt_ = nullptr;
     QTableWidget* table_ = nullptr;
-    QLabel* status_ = nullptr;
 };
 
 } // namespace ui::tools

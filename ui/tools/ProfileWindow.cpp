@@ -1,5 +1,4 @@
 #include "ui/tools/ProfileWindow.h"
-#include "ui/tools/ToolWindowFinish.h"
 
 #include "config/GroupTransfer.h"
 #include "config/TransferPlan.h"
@@ -7,8 +6,6 @@
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
 #include "platform/WholeFile.h"
-#include "ui/common/CentreOnScreen.h"
-#include "ui/common/FormSetup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -17,10 +14,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,7 +31,6 @@ constexpr int kColumnFile = 2;
 constexpr int kColumnMark = 3;
 constexpr int kStatusWidth = 300;
 
-const char* const kNotConnected = " Připojení k modulu není inicializováno.";
 const char* const kDiffers = "liší se";
 const char* const kFileFilter = "Konfigurace RT-417 (*.rt417);;Všechny soubory (*)";
 
@@ -72,7 +65,7 @@ bool IsKeptByChoice(const config::TSetting& setting, bool keepAddress, bool keep
 } // namespace
 
 ProfileWindow::ProfileWindow(Mode mode, QWidget* parent)
-    : QDialog(parent), mode_(mode), chooseFile_(DefaultChooser), heldClose_(*this) {
+    : ToolWindow(parent), mode_(mode), chooseFile_(DefaultChooser), heldClose_(*this) {
     BuildWindow();
 }
 
@@ -131,7 +124,7 @@ void ProfileWindow::BuildWindow() {
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    status_ = FinishToolWindow(this, layout, kStatusWidth);
+    FinishToolWindow(layout, kStatusWidth, table_);
 }
 
 void ProfileWindow::SizeColumnsForWidestTexts() {
@@ -169,12 +162,7 @@ void ProfileWindow::SizeColumnsForWidestTexts() {
     }
 }
 
-void ProfileWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (event->spontaneous()) {
-        return;
-    }
-    CentreOnScreen(this);
+void ProfileWindow::FormShow() {
     if (!started_) {
         started_ = true;
         // Once the window is on screen, so that the user sees what the file dialog is for.
@@ -188,19 +176,9 @@ void ProfileWindow::done(int result) {
     }
 }
 
-QString ProfileWindow::StatusText() const {
-    return status_->text();
-}
-
 QStringList ProfileWindow::Row(int setting) const {
     return {table_->item(setting, kColumnModule)->text(),
             table_->item(setting, kColumnFile)->text(), table_->item(setting, kColumnMark)->text()};
-}
-
-void ProfileWindow::ShowStatus(const QString& text) {
-    status_->setText(text);
-    status_->setToolTip(text);
-    status_->repaint();
 }
 
 void ProfileWindow::ShowProgress(bool reading, int percent) {
@@ -211,14 +189,10 @@ void ProfileWindow::ShowProgress(bool reading, int percent) {
 }
 
 void ProfileWindow::Start() {
-    if (data_ == nullptr) {
+    if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTargetOf(*data_);
-    if (!target) {
-        ShowStatus(QString::fromUtf8(kNotConnected));
-        return;
-    }
+    const std::optional<TLinkTarget> target = LinkTarget();
     // A file that cannot be used is refused before anything is sent.
     if (mode_ != Mode::Save && !OpenFile()) {
         return;
@@ -275,8 +249,8 @@ void ProfileWindow::SaveFile() {
     }
     int error = 0;
     const std::string text =
-        config::ProfileText(*module_, "RT-417 " + data_->ModuleIdent + ", adresa " +
-                                          std::to_string(data_->ModuleAddress));
+        config::ProfileText(*module_, "RT-417 " + Record()->ModuleIdent + ", adresa " +
+                                          std::to_string(Record()->ModuleAddress));
     if (!platform::ReplaceWholeFile(path.toStdString(), text, &error)) {
         ShowStatus(QStringLiteral(" Soubor %1 nelze uložit: %2")
                        .arg(FileName(path), QString::fromStdString(FileErrorText(error))));
@@ -340,14 +314,10 @@ std::vector<const config::TSetting*> ProfileWindow::SettingsToWrite() const {
 }
 
 void ProfileWindow::WriteDifferences() {
-    if (data_ == nullptr) {
+    if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTargetOf(*data_);
-    if (!target) {
-        ShowStatus(QString::fromUtf8(kNotConnected));
-        return;
-    }
+    const std::optional<TLinkTarget> target = LinkTarget();
     const std::vector<const config::TSetting*> settings = SettingsToWrite();
     if (settings.empty()) {
         return;

@@ -5,23 +5,20 @@
 // so that the main window opens it as any other window.
 
 #include "config/Profile.h"
-#include "data/ProgramData.h"
 #include "link/LinkTarget.h"
 #include "ui/common/HeldClose.h"
-
-#include <QDialog>
+#include "ui/tools/ToolWindow.h"
 
 #include <functional>
 #include <optional>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace ui::tools {
 
-class ProfileWindow : public QDialog {
+class ProfileWindow : public ToolWindow {
     Q_OBJECT
 
 public:
@@ -32,8 +29,6 @@ public:
 
     ProfileWindow(Mode mode, QWidget* parent);
 
-    // The record the window works on; set before the window is shown.
-    void SetData(TData* data) { data_ = data; }
     // Replaces the file dialog (tests).
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
@@ -43,19 +38,18 @@ public:
     // "Zapsat": the settings that differ, but the kept ones, to the module.
     void WriteDifferences();
 
-    QString StatusText() const;
     // The row of a setting in the table: its module value, file value and mark.
     QStringList Row(int setting) const;
 
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Starts the window's work once it is on screen, the first time it is shown.
+    void FormShow() override;
 
 private:
     void BuildWindow();
     void SizeColumnsForWidestTexts();
-    void ShowStatus(const QString& text);
     void ShowProgress(bool reading, int percent);
     bool ReadModule(const TLinkTarget& target);
     void SaveFile();
@@ -66,7 +60,6 @@ private:
     std::vector<const config::TSetting*> SettingsToWrite() const;
 
     Mode mode_;
-    TData* data_ = nullptr;
     FileChooser chooseFile_;
     HeldClose heldClose_;
     bool started_ = false;
@@ -78,7 +71,6 @@ private:
     QCheckBox* keepAddress_ = nullptr;
     QCheckBox* keepBaud_ = nullptr;
     QPushButton* write_ = nullptr;
-    QLabel* status_ = nullptr;
 };
 
 // "Uložit konfiguraci do souboru…"
