@@ -15,7 +15,7 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
     }
     Session session(record);
     Failure failure;
-    if (!session.Open(failure)) {
+    if (!session.Open(baudIndexes.front(), failure)) {
         return ReportFailure(err, failure);
     }
     nlohmann::json found = nlohmann::json::array();

@@ -1,7 +1,7 @@
 #include "cli/Session.h"
 
 #include "config/BaudTable.h"
-#include "config/ModuleScan.h"
+#include "config/ConnectRequest.h"
 #include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
@@ -33,63 +33,45 @@ Failure Session::FailureOf(uint32_t code) const {
     return {code, MessageText(record_.LinkKind, code)};
 }
 
-bool Session::Open(Failure& failure) {
-    TOpenParams cells{};
-    // The driver reads the address as zero-terminated Windows-1250, during Init only.
-    const std::string ipBytes = platform::Utf8ToWin1250(record_.IpAddress);
-    switch (record_.LinkKind) {
-    case kLinkCom:
-        cells[0] = record_.ComPortNumber;
-        break;
-    case kLinkIsa:
-        cells[0] = record_.IsaBaseAddress;
-        break;
-    case kLinkLan:
-        cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
-        cells[1] = static_cast<intptr_t>(record_.UdpPort);
-        cells[2] = static_cast<intptr_t>(record_.UdpTimeout);
-        break;
-    default:
-        break;
+// The sequence closes the link itself after a failure past Init; each call's text is taken right
+// after the call, while the link that gave it is still open.
+bool Session::Run(Sequence sequence, uint8_t baudIndex, Failure& failure) {
+    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record_);
+    TConnectRequest request = config::ConnectRequestFor(link.value_or(config::LinkChoice{}),
+                                                        record_.UdpTimeout, baudIndex);
+    request.kind = record_.LinkKind;
+    request.address = record_.ModuleAddress;
+    std::string text;
+    const TConnectResult result = sequence(
+        request, handle_,
+        [this, &text](ConnectStep, uint32_t code) { text = MessageText(record_.LinkKind, code); },
+        nullptr);
+    if (result.Ok()) {
+        open_ = true;
+        if (!result.identBytes.empty()) {
+            ident_ = platform::Win1250ToUtf8(result.identBytes);
+        }
+        return true;
     }
-    uint32_t code = LinkInit(record_.LinkKind, &handle_, cells);
     // A driver that reports success without a handle has opened nothing usable.
-    if (code == 0 && handle_ == 0) {
-        code = kResultNotBound;
-    }
-    if (code != 0) {
-        failure = FailureOf(code);
+    if (result.noHandle) {
+        failure = FailureOf(kResultNotBound);
         failure.text = kInitFailed + failure.text;
         return false;
     }
-    open_ = true;
-    return true;
-}
-
-bool Session::Configure(uint8_t baudIndex, Failure& failure) {
-    const uint32_t code = config::ConfigureLink(record_.LinkKind, handle_, baudIndex);
-    if (code != 0) {
-        failure = FailureOf(code);
+    failure = {result.code, text};
+    if (result.step != ConnectStep::Identify) {
         failure.text = kInitFailed + failure.text;
-        return false;
     }
-    return true;
+    return false;
 }
 
-bool Session::Identify(uint8_t address, std::string& ident, Failure& failure) {
-    TLinkTarget target = Target();
-    target.address = address;
-    const uint8_t result = config::ReadModuleIdent(target, ident);
-    if (result != 0) {
-        failure = FailureOf(result);
-        return false;
-    }
-    return true;
+bool Session::Open(uint8_t baudIndex, Failure& failure) {
+    return Run(&ConnectLink, baudIndex, failure);
 }
 
 bool Session::Connect(Failure& failure) {
-    return Open(failure) && Configure(BaudIndexFromRate(record_.BaudRate), failure) &&
-           Identify(record_.ModuleAddress, ident_, failure);
+    return Run(&ConnectAndIdentify, BaudIndexFromRate(record_.BaudRate), failure);
 }
 
 uint8_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {

@@ -3,6 +3,7 @@
 // session ends.
 
 #include "data/ProgramData.h"
+#include "link/ConnectAndIdentify.h"
 #include "link/RegisterAccess.h"
 
 #include <array>
@@ -30,10 +31,9 @@ public:
     // Opens the link, configures it for the record's baud rate and reads the identification of
     // the record's module, as the connection dialog does.
     bool Connect(Failure& failure);
-    // The steps of Connect one by one, for a scan of several baud rates and addresses.
-    bool Open(Failure& failure);
-    bool Configure(uint8_t baudIndex, Failure& failure);
-    bool Identify(uint8_t address, std::string& ident, Failure& failure);
+    // Opens the link and configures it for a rate of the baud table, identifying nothing: a scan
+    // goes on from there.
+    bool Open(uint8_t baudIndex, Failure& failure);
 
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
@@ -47,6 +47,11 @@ public:
     Failure FailureOf(uint32_t code) const;
 
 private:
+    using Sequence = TConnectResult (*)(const TConnectRequest&, uint32_t&, const TConnectObserver&,
+                                        LinkBinding*);
+    // Runs a connection sequence at a baud rate; a failure as rt417ctl shows it.
+    bool Run(Sequence sequence, uint8_t baudIndex, Failure& failure);
+
     TData record_;
     uint32_t handle_ = 0;
     bool open_ = false;

@@ -1,0 +1,104 @@
+#include "cli/Session.h"
+
+#include "config/BaudTable.h"
+#include "link/LinkBinding.h"
+#include "tests/fixtures/FakeModule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TData LanRecord() {
+    TData record;
+    SetDefaults(&record);
+    record.LinkKind = kLinkLan;
+    // The record's default address is a private one: nothing may ever be sent there.
+    record.IpAddress = "127.0.0.1";
+    record.UdpPort = 5000;
+    record.UdpTimeout = 250;
+    record.ModuleAddress = 3;
+    record.BaudRate = 19200;
+    return record;
+}
+
+// rt417ctl's texts for each failed step, and the link closed exactly once whatever failed.
+TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
+    enum class Fault { Init, NoHandle, SetConfig, SecondIdentification };
+    const std::string initFailed = "Chyba inicializace připojení - ";
+    const struct {
+        Fault fault;
+        uint32_t code;
+        std::string text;
+        size_t dones;
+    } rows[] = {
+        {Fault::Init, 5, initFailed + "chyba č. 5", 0},
+        // The binding's code for a link without a handle, in the driver's words.
+        {Fault::NoHandle, kResultNotBound, initFailed + "chyba č. 10", 0},
+        {Fault::SetConfig, 6, initFailed + "chyba č. 6", 1},
+        {Fault::SecondIdentification, 7, "chyba č. 7", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.fault));
+        ScriptedDriver driver(kLinkLan);
+        FakeModule module(driver);
+        driver.SetInit(row.fault == Fault::Init ? 5 : 0, row.fault == Fault::NoHandle ? 0 : 4);
+        if (row.fault == Fault::SetConfig) {
+            driver.SetSetConfigResult(6);
+        }
+        if (row.fault == Fault::SecondIdentification) {
+            module.FailAt(1, 7);
+        }
+        {
+            cli::Session session(LanRecord());
+            cli::Failure failure;
+            EXPECT_FALSE(session.Connect(failure));
+            EXPECT_EQ(failure.code, row.code);
+            EXPECT_EQ(failure.text, row.text);
+        }
+        EXPECT_EQ(driver.Calls("Done").size(), row.dones);
+    }
+}
+
+TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
+    ScriptedDriver driver(kLinkLan);
+    FakeModule module(driver);
+    module.SetIdent("ABCDEF  1.02");
+    driver.SetInit(0, 4);
+    {
+        cli::Session session(LanRecord());
+        cli::Failure failure;
+        ASSERT_TRUE(session.Connect(failure)) << failure.text;
+        EXPECT_EQ(session.Ident(), "ABCDEF   v.1.02");
+        EXPECT_EQ(session.Target().handle, 4u);
+        const auto configs = driver.Calls("SetConfig");
+        ASSERT_EQ(configs.size(), 1u);
+        EXPECT_EQ(configs[0].args[0], 19200u);
+        ASSERT_EQ(module.requests.size(), 3u);
+        EXPECT_EQ(module.requests[0].address, 3);
+        EXPECT_TRUE(driver.Calls("Done").empty());
+    }
+    EXPECT_EQ(driver.Calls("Done").size(), 1u);
+}
+
+// A scan opens the link at its first rate and reads nothing itself.
+TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
+    ScriptedDriver driver(kLinkLan);
+    FakeModule module(driver);
+    driver.SetInit(0, 4);
+    cli::Session session(LanRecord());
+    cli::Failure failure;
+    ASSERT_TRUE(session.Open(BaudIndexFromRate(9600), failure)) << failure.text;
+    const auto inits = driver.Calls("Init");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_STREQ(inits[0].text, "127.0.0.1");
+    EXPECT_EQ(inits[0].cells[1], 5000);
+    EXPECT_EQ(inits[0].cells[2], 250);
+    const auto configs = driver.Calls("SetConfig");
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_EQ(configs[0].args[0], 9600u);
+    EXPECT_TRUE(module.requests.empty());
+}
+
+} // namespace
