@@ -92,7 +92,7 @@ void FrequencyTrendWindow::ReadComparators() {
          },
          {}});
     if (!result.Ok()) {
-        // Only a failed transaction ends a read; the plot goes on without limits.
+        // The failed transaction's message; the plot goes on without limits.
         ShowNote(Utf8(" Meze komparace nepřečteny: %1")
                      .arg(QString::fromStdString(MessageText(target->kind, result.code))));
         return;

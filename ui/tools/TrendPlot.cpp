@@ -11,9 +11,8 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
-#include <QValueAxis>
-
 #include <QPen>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
