@@ -63,6 +63,12 @@ int64_t NowMicros() {
         .count();
 }
 
+// Whether a topic carries a polled value (frequency, inputs, status).
+bool IsSample(const std::string& topic) {
+    const std::string leaf = topic.substr(topic.rfind('/') + 1);
+    return leaf == "frequency" || leaf == "inputs" || leaf == "status";
+}
+
 // Receives the samples and keeps the delay of each, once measuring has begun.
 class DelayListener {
 public:
@@ -93,13 +99,13 @@ public:
 private:
     void Take(const mosquitto_message* m) {
         const int64_t arrived = NowMicros();
-        if (!measuring_ || m->retain) {
-            return;
+        if (!measuring_ || m->retain || !IsSample(m->topic)) {
+            return; // online, ident, config: state, not samples
         }
         const char* bytes = static_cast<const char*>(m->payload);
         const json document = json::parse(bytes, bytes + m->payloadlen, nullptr, false);
         if (!document.is_object() || !document.contains("time")) {
-            return; // online, ident: state, not samples
+            return;
         }
         const int64_t stamped = StampMicros(document["time"].get<std::string>());
         ++samples_;
