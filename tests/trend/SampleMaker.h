@@ -11,6 +11,9 @@
 
 namespace trend {
 
+// 2026-03-14 08:26:53.589 UTC
+inline constexpr int64_t kPiDay = 1'773'476'813'589;
+
 // A module decimal number of value with the given places (|value| * 10^places < 2^23).
 inline DecimalBytes Decimal(double value, int places) {
     const auto mantissa =

@@ -1,10 +1,8 @@
-// The sample store's bound, the statistics of a span, the decimation the plot draws and the text
-// of a computed value.
+// The decimation the plot draws.
 
-#include "tests/trend/SampleMaker.h"
 #include "trend/Decimation.h"
+#include "tests/trend/SampleMaker.h"
 #include "trend/SampleStore.h"
-#include "trend/Statistics.h"
 #include "trend/TrendLimits.h"
 
 #include <gtest/gtest.h>
@@ -13,70 +11,6 @@
 
 namespace trend {
 namespace {
-
-TEST(SampleStore, HoldsAnHourAtTheFastestIntervalAndDropsTheOldest) {
-    EXPECT_EQ(kSampleCapacity, 36'000u);
-
-    SampleStore store(3);
-    for (int i = 1; i <= 5; ++i) {
-        store.Add(Good(i * 100, i));
-    }
-    ASSERT_EQ(store.Size(), 3u);
-    EXPECT_EQ(store.Capacity(), 3u);
-    EXPECT_EQ(store[0].timeMs, 300);
-    EXPECT_EQ(store.Newest().timeMs, 500);
-
-    store.Clear();
-    EXPECT_TRUE(store.Empty());
-    store.Add(Good(700, 7));
-    EXPECT_EQ(store[0].timeMs, 700);
-}
-
-TEST(SampleStore, FindsTheFirstSampleOfASpanAcrossTheWrap) {
-    SampleStore store(4);
-    for (int i = 1; i <= 6; ++i) { // holds 300 400 500 600, the ring wrapped
-        store.Add(Good(i * 100, i));
-    }
-    const std::pair<int64_t, std::size_t> cases[] = {{0, 0},   {300, 0}, {301, 1},
-                                                     {450, 2}, {600, 3}, {601, 4}};
-    for (const auto& [time, index] : cases) {
-        EXPECT_EQ(store.FirstAtOrAfter(time), index) << time;
-    }
-}
-
-TEST(Statistics, MinMaxAndMeanOfTheValuesPresentFromAnIndexOn) {
-    SampleStore store(10);
-    store.Add(Good(0, 100.0)); // before the span
-    store.Add(Good(100, 10.25));
-    store.Add(Failed(200));
-    store.Add(Good(300, 30.5));
-    store.Add(Good(400, 20.0));
-
-    const Summary f = Summarise(store, 1, Quantity::Frequency);
-    EXPECT_EQ(f.count, 3u);
-    EXPECT_DOUBLE_EQ(f.min, 10.25);
-    EXPECT_EQ(f.minIndex, 1u);
-    EXPECT_DOUBLE_EQ(f.max, 30.5);
-    EXPECT_EQ(f.maxIndex, 3u);
-    EXPECT_DOUBLE_EQ(f.mean, (10.25 + 30.5 + 20.0) / 3);
-    EXPECT_EQ(f.places, 2);
-
-    EXPECT_DOUBLE_EQ(Summarise(store, 1, Quantity::Converted).max, 61.0);
-    EXPECT_EQ(Summarise(store, 2, Quantity::Period).places, 6);
-
-    const Summary none = Summarise(store, 2, Quantity::Frequency);
-    EXPECT_EQ(none.count, 2u);
-    EXPECT_EQ(Summarise(store, store.Size(), Quantity::Frequency).count, 0u);
-}
-
-TEST(Statistics, APollThatFailedPartWayCountsTheValuesItRead) {
-    SampleStore store(4);
-    Sample partial = Failed(0);
-    partial.Set(Quantity::Frequency, Decimal(5.0, 1));
-    store.Add(partial);
-    EXPECT_EQ(Summarise(store, 0, Quantity::Frequency).count, 1u);
-    EXPECT_EQ(Summarise(store, 0, Quantity::Period).count, 0u);
-}
 
 std::size_t PointCount(const std::vector<Segment>& segments) {
     std::size_t n = 0;
@@ -179,33 +113,6 @@ TEST(Decimation, TheSpanMovesOnAWholeBucketAtATime) {
         EXPECT_EQ(span.endMs, c.end) << c.newest;
     }
     EXPECT_EQ(SpanEndingWith(0, 10, 400).bucketMs, 1);
-}
-
-TEST(FixedText, PlacesSeparatorAndNoNegativeZero) {
-    struct Case {
-        double value;
-        int places;
-        const char* separator;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1234.5678, 2, ",", "1234,57"},
-        {-0.5, 3, ".", "-0.500"},
-        {-0.0004, 3, ",", "0,000"},
-        {42.0, 0, ",", "42"},
-        {0.25, 40, ".", "0.250000000000000000"}, // 18 places at most
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FixedText(c.value, c.places, c.separator), c.text) << c.value;
-    }
-}
-
-TEST(Sample, TextsAreTheFrequencyWindowsAndEmptyWhenMissing) {
-    Sample s = Failed(0);
-    s.Set(Quantity::Frequency, DecimalBytes{0x39, 0x30, 0x80, 0x02});
-    EXPECT_EQ(s.Text(Quantity::Frequency, ","), "-123,45");
-    EXPECT_DOUBLE_EQ(s.Value(Quantity::Frequency), -123.45);
-    EXPECT_EQ(s.Text(Quantity::Period, ","), "");
 }
 
 } // namespace

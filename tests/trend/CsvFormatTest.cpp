@@ -1,10 +1,7 @@
-// The CSV rows of the samples and their recording to a file row by row.
+// The CSV rows of the samples.
 
-#include "tests/support/Restricted.h"
-#include "tests/support/ScratchDirectory.h"
-#include "tests/trend/SampleMaker.h"
 #include "trend/CsvFormat.h"
-#include "trend/CsvRecorder.h"
+#include "tests/trend/SampleMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +36,6 @@ private:
     std::string old_;
     bool hadOld_ = false;
 };
-
-// 2026-03-14 08:26:53.589 UTC
-constexpr int64_t kPiDay = 1'773'476'813'589;
 
 TEST(CsvFormat, TimeStampsAreIso8601WithMillisecondsAndTheOffset) {
     const std::pair<const char*, const char*> cases[] = {
@@ -88,49 +82,6 @@ TEST(CsvFormat, TheWholeStoreOldestFirstAfterTheHeader) {
     EXPECT_EQ(out.str(), CsvHeader(CsvStyleFor(".")) + CsvRow(store[0], CsvStyleFor(".")) +
                              CsvRow(store[1], CsvStyleFor(".")));
     EXPECT_NE(out.str().find("11.00"), std::string::npos);
-}
-
-TEST(CsvRecorder, EachRowIsInTheFileWhenAppendReturns) {
-    testsupport::ScratchDirectory dir;
-    const std::string path = dir.PathOf("zaznam.csv");
-    const CsvStyle style = CsvStyleFor(",");
-    CsvRecorder recorder;
-    std::string error;
-    ASSERT_TRUE(recorder.Open(path, style, error)) << error;
-    EXPECT_EQ(dir.Read("zaznam.csv"), CsvHeader(style));
-
-    ASSERT_TRUE(recorder.Append(Good(kPiDay, 10), error)) << error;
-    EXPECT_EQ(dir.Read("zaznam.csv"), CsvHeader(style) + CsvRow(Good(kPiDay, 10), style));
-    ASSERT_TRUE(recorder.Append(Failed(kPiDay + 1), error)) << error;
-    recorder.Close();
-    EXPECT_FALSE(recorder.IsOpen());
-
-    // Opened again, it goes on after the rows already there, with no second header.
-    ASSERT_TRUE(recorder.Open(path, style, error)) << error;
-    ASSERT_TRUE(recorder.Append(Good(kPiDay + 2, 12), error)) << error;
-    EXPECT_EQ(dir.Read("zaznam.csv"), CsvHeader(style) + CsvRow(Good(kPiDay, 10), style) +
-                                          CsvRow(Failed(kPiDay + 1), style) +
-                                          CsvRow(Good(kPiDay + 2, 12), style));
-}
-
-TEST(CsvRecorder, FailuresAreReportedWithTheSystemsReason) {
-    testsupport::ScratchDirectory dir;
-    CsvRecorder recorder;
-    std::string error;
-    EXPECT_FALSE(recorder.Open(dir.PathOf("chybi/zaznam.csv"), CsvStyleFor("."), error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(recorder.IsOpen());
-
-    // A disk that fills up: the header fits, the row does not.
-    const std::string path = dir.PathOf("plny.csv");
-    const auto outcome = testsupport::RunWithFileSizeLimit(60, [&] {
-        CsvRecorder full;
-        std::string reason;
-        return full.Open(path, CsvStyleFor("."), reason) &&
-               !full.Append(Good(kPiDay, 10), reason) && !reason.empty();
-    });
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_TRUE(*outcome);
 }
 
 } // namespace
