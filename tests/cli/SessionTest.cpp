@@ -2,6 +2,7 @@
 
 #include "config/BaudTable.h"
 #include "link/LinkBinding.h"
+#include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TData LanRecord() {
 
 // rt417ctl's texts for each failed step, and the link closed exactly once whatever failed.
 TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
-    enum class Fault { Init, NoHandle, SetConfig, SecondIdentification };
+    using Fault = ConnectFault;
     const std::string initFailed = "Chyba inicializace připojení - ";
     const struct {
         Fault fault;
@@ -43,13 +44,7 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
         SCOPED_TRACE(static_cast<int>(row.fault));
         ScriptedDriver driver(kLinkLan);
         FakeModule module(driver);
-        driver.SetInit(row.fault == Fault::Init ? 5 : 0, row.fault == Fault::NoHandle ? 0 : 4);
-        if (row.fault == Fault::SetConfig) {
-            driver.SetSetConfigResult(6);
-        }
-        if (row.fault == Fault::SecondIdentification) {
-            module.FailAt(1, 7);
-        }
+        ScriptConnectFault(driver, module, row.fault);
         {
             cli::Session session(LanRecord());
             cli::Failure failure;

@@ -4,6 +4,7 @@
 
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
+#include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
 }
 
 TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
-    enum class Fault { Init, NoHandle, SetConfig, SecondIdentification };
+    using Fault = ConnectFault;
     const struct {
         Fault fault;
         ConnectStep step;
@@ -87,13 +88,7 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
         SCOPED_TRACE(static_cast<int>(row.fault));
         ScriptedDriver driver(kLinkLan);
         FakeModule module(driver);
-        driver.SetInit(row.fault == Fault::Init ? 5 : 0, row.fault == Fault::NoHandle ? 0 : 4);
-        if (row.fault == Fault::SetConfig) {
-            driver.SetSetConfigResult(6);
-        }
-        if (row.fault == Fault::SecondIdentification) {
-            module.FailAt(1, 7);
-        }
+        ScriptConnectFault(driver, module, row.fault);
         uint32_t handle = 0;
         const TConnectResult result = ConnectAndIdentify(LanRequest(), handle);
         EXPECT_FALSE(result.Ok());
