@@ -67,6 +67,11 @@ TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
         ASSERT_TRUE(session.Connect(failure)) << failure.text;
         EXPECT_EQ(session.Ident(), "ABCDEF   v.1.02");
         EXPECT_EQ(session.Target().handle, 4u);
+        // The record's link and time-out reach Init.
+        const auto inits = driver.Calls("Init");
+        ASSERT_EQ(inits.size(), 1u);
+        EXPECT_STREQ(inits[0].text, "127.0.0.1");
+        EXPECT_EQ(inits[0].cells[2], 250);
         const auto configs = driver.Calls("SetConfig");
         ASSERT_EQ(configs.size(), 1u);
         EXPECT_EQ(configs[0].args[0], 19200u);
@@ -85,11 +90,7 @@ TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
     cli::Session session(LanRecord());
     cli::Failure failure;
     ASSERT_TRUE(session.Open(BaudIndexFromRate(9600), failure)) << failure.text;
-    const auto inits = driver.Calls("Init");
-    ASSERT_EQ(inits.size(), 1u);
-    EXPECT_STREQ(inits[0].text, "127.0.0.1");
-    EXPECT_EQ(inits[0].cells[1], 5000);
-    EXPECT_EQ(inits[0].cells[2], 250);
+    ASSERT_EQ(driver.Calls("Init").size(), 1u);
     const auto configs = driver.Calls("SetConfig");
     ASSERT_EQ(configs.size(), 1u);
     EXPECT_EQ(configs[0].args[0], 9600u);

@@ -1,0 +1,51 @@
+#include "config/ConnectRequest.h"
+
+#include "config/BaudTable.h"
+#include "config/ModuleScan.h"
+
+#include <gtest/gtest.h>
+
+namespace config {
+namespace {
+
+// Each kind's Init cells from the link's own fields; the rate and timing of the index; cell 0 of
+// a LAN link left for the sequence to fill with the address text at the call.
+TEST(ConnectRequest, TheKindsCellsAndTheRateOfTheIndex) {
+    LinkChoice com;
+    com.kind = kLinkCom;
+    com.comPortNumber = 3;
+    LinkChoice isa;
+    isa.kind = kLinkIsa;
+    isa.isaBaseAddress = 0x300;
+    LinkChoice usb;
+    usb.kind = kLinkUsb;
+    LinkChoice lan;
+    lan.kind = kLinkLan;
+    lan.ipAddress = "127.0.0.1";
+    lan.udpPort = 5001;
+    const struct {
+        LinkChoice link;
+        TOpenParams cells;
+        std::string ipAddress;
+    } rows[] = {
+        {com, {3}, ""},
+        {isa, {0x300}, ""},
+        {usb, {}, ""},
+        {lan, {0, 5001, 250}, "127.0.0.1"},
+    };
+    const uint8_t index = BaudIndexFromRate(19200);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int{row.link.kind});
+        const TConnectRequest request = ConnectRequestFor(row.link, 250, index);
+        EXPECT_EQ(request.kind, row.link.kind);
+        EXPECT_EQ(request.params, row.cells);
+        EXPECT_EQ(request.ipAddress, row.ipAddress);
+        EXPECT_EQ(request.baudRate, 19200u);
+        EXPECT_EQ(request.timing, LinkTimingFromIndex(index));
+        EXPECT_EQ(request.mode, kLineMode);
+        EXPECT_EQ(request.address, 0);
+    }
+}
+
+} // namespace
+} // namespace config
