@@ -3,6 +3,7 @@
 
 #include "tests/cli/RunProgram.h"
 #include "tests/fixtures/RunningSimulator.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,24 +32,6 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
-
-// A scratch folder, removed with what it holds.
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/rt417ctl-test-XXXXXX";
-        path_ = ::mkdtemp(pattern) != nullptr ? pattern : "";
-    }
-    ~Scratch() {
-        if (!path_.empty()) {
-            std::system(("rm -rf '" + path_ + "'").c_str());
-        }
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 enum class Wire { Udp, Pty };
 
@@ -256,8 +239,8 @@ TEST(CtlProfile, SavedFromOneModuleLoadsIntoTheNextAndDiffsEqual) {
     RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
-    Scratch scratch;
-    const std::string profile = scratch.File("line-a.profile");
+    testsupport::ScratchDirectory scratch;
+    const std::string profile = scratch.PathOf("line-a.profile");
 
     ASSERT_EQ(
         ctl({"config", "set", "k1=250", "k2=3", "dout0_function=comparator",
@@ -309,8 +292,8 @@ TEST(CtlProfile, BadProfileIsRefusedWithItsLineAndNothingIsSent) {
     RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
-    Scratch scratch;
-    const std::string profile = scratch.File("bad.profile");
+    testsupport::ScratchDirectory scratch;
+    const std::string profile = scratch.PathOf("bad.profile");
     std::string text = ctl({"config", "show"}).out;
     text.replace(text.find("k1 = 1\n"), 7, "k1 = 1001\n");
     WriteFile(profile, text);
@@ -397,8 +380,8 @@ std::string SettingsText(const std::string& lanSection) {
 TEST(CtlSettingsFile, GivesTheLinkButNeverTheFactoryLanAddress) {
     RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    Scratch scratch;
-    const std::string settings = scratch.File("W_rt417.ini");
+    testsupport::ScratchDirectory scratch;
+    const std::string settings = scratch.PathOf("W_rt417.ini");
     WriteFile(settings, SettingsText("IP adresa=127.0.0.1\r\nUDP port=" +
                                      std::to_string(bus.Port()) + "\r\nUDP timeout=100\r\n"));
     ProgramRun run = RunProgram(kCtl, {"--settings", settings, "ident"});

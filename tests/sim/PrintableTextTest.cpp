@@ -1,5 +1,7 @@
 #include "sim/PrintableText.h"
 
+#include "tests/support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,9 +42,8 @@ TEST(PrintableText, EscapesEveryByteThatCouldActOnATerminal) {
 
 // What the program prints about a bad state file: the offending line, escaped.
 TEST(PrintableText, TheProgramPrintsABadStateFileLineEscaped) {
-    char directory[] = "/tmp/rt417-sim-printable-XXXXXX";
-    ASSERT_NE(::mkdtemp(directory), nullptr);
-    const std::string state = std::string(directory) + "/state.txt";
+    const testsupport::ScratchDirectory directory;
+    const std::string state = directory.PathOf("state.txt");
     std::ofstream(state) << "rt417-sim registers 1\n63 \x1b[2J\x1b]2;x\x07\n";
     const std::string command =
         std::string(RT417_BIN_DIR) + "/rt417-sim --udp-port 0 --state " + state + " 2>&1";
@@ -54,8 +55,6 @@ TEST(PrintableText, TheProgramPrintsABadStateFileLineEscaped) {
         output += chunk.data();
     }
     const int status = ::pclose(pipe);
-    std::remove(state.c_str());
-    ::rmdir(directory);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
     EXPECT_NE(output.find("63 \\x1b[2J\\x1b]2;x\\x07"), std::string::npos) << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "sim/StateFile.h"
 #include "tests/fixtures/RunningSimulator.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -238,10 +239,9 @@ TEST(SimulatorWire, BusModulesAnswerOnlyTheirAddressAndBaudRateWithOwnRegisters)
 }
 
 TEST(SimulatorWire, BusModulesKeepTheirOwnStateFilesAndTwinsAreRefused) {
-    char dir[] = "/tmp/rt417-sim-bus-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string first = std::string(dir) + "/first.txt";
-    const std::string second = std::string(dir) + "/second.txt";
+    const testsupport::ScratchDirectory dir;
+    const std::string first = dir.PathOf("first.txt");
+    const std::string second = dir.PathOf("second.txt");
     RunningSimulator::Options options;
     options.modules = {RunningSimulator::At(4), RunningSimulator::At(5, 8)};
     options.modules[0].stateFile = first;
@@ -269,9 +269,6 @@ TEST(SimulatorWire, BusModulesKeepTheirOwnStateFilesAndTwinsAreRefused) {
     RunningSimulator twins(options);
     EXPECT_FALSE(twins.Ok());
     EXPECT_NE(twins.Error().find("two modules at address 4"), std::string::npos) << twins.Error();
-    std::remove(first.c_str());
-    std::remove(second.c_str());
-    ::rmdir(dir);
 }
 
 TEST(SimulatorWire, PtyLinkPointsAtTheTerminalWhileServing) {
@@ -293,10 +290,9 @@ TEST(SimulatorWire, PtyLinkPointsAtTheTerminalWhileServing) {
 }
 
 TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
-    char dir[] = "/tmp/rt417-sim-wire-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const testsupport::ScratchDirectory dir;
     RunningSimulator::Options options;
-    options.stateFile = std::string(dir) + "/state.txt";
+    options.stateFile = dir.PathOf("state.txt");
     {
         RunningSimulator module(options);
         ASSERT_TRUE(module.Ok()) << module.Error();
@@ -320,8 +316,6 @@ TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
         ASSERT_EQ(Check(client.Receive(1000), 9, 4, answer), FrameError::None);
         EXPECT_EQ(answer.d[1], 0x10); // PWR after the new start
     }
-    std::remove(options.stateFile.c_str());
-    ::rmdir(dir);
 }
 
 TEST(SimulatorWire, StateFileThatCannotBeWrittenIsRefusedAtStart) {

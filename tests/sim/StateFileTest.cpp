@@ -1,5 +1,7 @@
 #include "sim/StateFile.h"
 
+#include "tests/support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,17 +15,12 @@ namespace {
 class StateFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/rt417-sim-state-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/state.txt";
-    }
-    void TearDown() override {
-        std::remove(path_.c_str());
-        ::rmdir(dir_.c_str());
+        dir_ = scratch_.Path();
+        path_ = scratch_.PathOf("state.txt");
     }
     void Write(const std::string& text) { std::ofstream(path_) << text; }
 
+    testsupport::ScratchDirectory scratch_;
     std::string dir_;
     std::string path_;
 };
