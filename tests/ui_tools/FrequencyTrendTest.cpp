@@ -10,6 +10,7 @@
 #include "ui/tools/TrendPlot.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QLocale>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -376,6 +379,30 @@ TEST_F(FrequencyTrend, AxisLabelsFollowTheLocaleWithoutDigitGrouping) {
         EXPECT_TRUE(plain.match(text).hasMatch()) << text.toStdString();
     }
     EXPECT_GE(numbers, 12); // both value axes
+}
+
+// The chart's theme and how light its lines are in a window opened in a colour scheme.
+struct ChartLooks {
+    QChart::ChartTheme theme = QChart::ChartThemeLight;
+    int frequencyLine = 0;
+};
+
+ChartLooks ChartLooksIn(const QPalette& palette) {
+    const QPalette kept = QApplication::palette();
+    QApplication::setPalette(palette);
+    FrequencyTrendWindow window;
+    QApplication::setPalette(kept);
+    const QChart& chart = window.Plot().Chart();
+    const auto* axis = static_cast<const QValueAxis*>(chart.axes(Qt::Vertical).at(0));
+    return {chart.theme(), axis->labelsColor().lightness()};
+}
+
+TEST(FrequencyTrendScheme, TheChartFollowsADarkColourSchemeWithLighterLines) {
+    const ChartLooks light = ChartLooksIn(QPalette(QColor(0xef, 0xef, 0xef)));
+    const ChartLooks dark = ChartLooksIn(QPalette(QColor(0x30, 0x30, 0x30)));
+    EXPECT_EQ(light.theme, QChart::ChartThemeLight);
+    EXPECT_EQ(dark.theme, QChart::ChartThemeDark);
+    EXPECT_GT(dark.frequencyLine, light.frequencyLine + 40);
 }
 
 TEST_F(FrequencyTrend, ToolConventions) {

@@ -55,6 +55,16 @@ void FitAxis(QValueAxis* axis, const trend::Summary& s, const std::vector<QLineS
     }
 }
 
+// Qt Charts' light theme stays light in a dark colour scheme: the chart follows the scheme, and
+// its lines are drawn lighter there so they keep their contrast.
+bool IsDarkScheme(const QWidget& widget) {
+    return widget.palette().color(QPalette::Window).lightness() < 128;
+}
+
+QColor InScheme(const QColor& colour, bool dark) {
+    return dark ? colour.lighter(170) : colour;
+}
+
 QValueAxis* ValueAxis(const QString& title, const QColor& colour) {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
@@ -66,8 +76,12 @@ QValueAxis* ValueAxis(const QString& title, const QColor& colour) {
 
 } // namespace
 
-TrendPlot::TrendPlot(QChartView* view) : view_(view), chart_(new QChart) {
+TrendPlot::TrendPlot(QChartView* view)
+    : view_(view), chart_(new QChart), dark_(IsDarkScheme(*view)) {
     view_->setChart(chart_); // the view owns the chart, the chart its axes and series
+    if (dark_) {
+        chart_->setTheme(QChart::ChartThemeDark); // before any axis or series takes its colours
+    }
     // Every line moves with each sample: a spatial index of the scene's items would be rebuilt
     // on every repaint for nothing.
     view_->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -83,8 +97,10 @@ TrendPlot::TrendPlot(QChartView* view) : view_(view), chart_(new QChart) {
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setTickCount(7);
     timeAxis_->setTitleText(QString::fromUtf8("Čas"));
-    frequencyAxis_ = ValueAxis(QString::fromUtf8("Frekvence  [Hz]"), kFrequencyColour);
-    convertedAxis_ = ValueAxis(QString::fromUtf8("Přepočet"), kConvertedColour);
+    const QColor frequencyColour = InScheme(kFrequencyColour, dark_);
+    const QColor convertedColour = InScheme(kConvertedColour, dark_);
+    frequencyAxis_ = ValueAxis(QString::fromUtf8("Frekvence  [Hz]"), frequencyColour);
+    convertedAxis_ = ValueAxis(QString::fromUtf8("Přepočet"), convertedColour);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(frequencyAxis_, Qt::AlignLeft);
     chart_->addAxis(convertedAxis_, Qt::AlignRight);
@@ -94,9 +110,9 @@ TrendPlot::TrendPlot(QChartView* view) : view_(view), chart_(new QChart) {
     limitAxis_->setVisible(false);
 
     frequency_ = std::make_unique<SegmentedLine>(
-        chart_, timeAxis_, frequencyAxis_, QString::fromUtf8("Frekvence  [Hz]"), kFrequencyColour);
+        chart_, timeAxis_, frequencyAxis_, QString::fromUtf8("Frekvence  [Hz]"), frequencyColour);
     converted_ = std::make_unique<SegmentedLine>(chart_, timeAxis_, convertedAxis_,
-                                                 QString::fromUtf8("Přepočet"), kConvertedColour);
+                                                 QString::fromUtf8("Přepočet"), convertedColour);
 }
 
 TrendPlot::~TrendPlot() = default;
@@ -136,7 +152,8 @@ void TrendPlot::ShowComparators(const config::TComparators& comparators) {
             const double value = activation ? c.activation : c.deactivation;
             line->append(0.0, value);
             line->append(1.0, value);
-            QPen pen(kLimitColours[i], 1.0, activation ? Qt::SolidLine : Qt::DashLine);
+            QPen pen(InScheme(kLimitColours[i], dark_), 1.0,
+                     activation ? Qt::SolidLine : Qt::DashLine);
             pen.setCosmetic(true);
             line->setPen(pen);
             chart_->addSeries(line); // the chart owns it from here

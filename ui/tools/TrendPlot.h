@@ -45,10 +45,12 @@ public:
     const QValueAxis& ConvertedAxis() const { return *convertedAxis_; }
     // The limit lines drawn, in the order DOUT0 activation, DOUT0 deactivation, DOUT1 ...
     const std::vector<QLineSeries*>& LimitLines() const { return limitLines_; }
+    const QChart& Chart() const { return *chart_; }
 
 private:
     QChartView* view_;
     QChart* chart_;
+    bool dark_; // drawn for a dark colour scheme
     QDateTimeAxis* timeAxis_;
     QValueAxis* frequencyAxis_;
     QValueAxis* convertedAxis_;
