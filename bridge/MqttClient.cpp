@@ -200,8 +200,9 @@ void MqttClient::Welcome() {
     }
 }
 
-bool MqttClient::Serve() {
+bool MqttClient::Serve(int& failure) {
     bool cameUp = false;
+    failure = MOSQ_ERR_SUCCESS;
     for (;;) {
         const int rc = mosquitto_loop(client_, kLoopTimeoutMs, 1);
         if (welcomed_.exchange(false)) {
@@ -212,6 +213,7 @@ bool MqttClient::Serve() {
             if (!stopping_ && cameUp) {
                 Log("connection to the broker lost: " + ErrorText(rc));
             }
+            failure = rc;
             break;
         }
         if (stopping_) {
@@ -229,13 +231,20 @@ void MqttClient::Run() {
     std::chrono::milliseconds pause = options_.reconnectMin;
     bool first = true;
     while (!stopping_) {
-        const int rc = first ? mosquitto_connect(client_, options_.host.c_str(), options_.port,
-                                                 options_.keepAliveSeconds)
-                             : mosquitto_reconnect(client_);
+        int rc = first ? mosquitto_connect(client_, options_.host.c_str(), options_.port,
+                                           options_.keepAliveSeconds)
+                       : mosquitto_reconnect(client_);
         first = false;
-        if (rc == MOSQ_ERR_SUCCESS && Serve()) {
-            pause = options_.reconnectMin;
-        } else if (rc != MOSQ_ERR_SUCCESS) {
+        if (rc == MOSQ_ERR_SUCCESS) {
+            // The socket may connect and the connection still fail before the broker lets the
+            // client in (a TLS handshake that finds the server untrusted): that is a failed
+            // attempt too.
+            if (Serve(rc)) {
+                pause = options_.reconnectMin;
+                rc = MOSQ_ERR_SUCCESS;
+            }
+        }
+        if (rc != MOSQ_ERR_SUCCESS && !stopping_) {
             Log("cannot connect to " + options_.host + ":" + std::to_string(options_.port) + ": " +
                 ErrorText(rc) + "; next try in " + std::to_string(pause.count()) + " ms");
         }

@@ -82,8 +82,9 @@ private:
     static void MessageCallback(mosquitto*, void* self, const mosquitto_message* message);
 
     void Run();
-    // One connection from its CONNECT to its end; false when it never came up.
-    bool Serve();
+    // One connection from its CONNECT to its end; false when it never came up. failure: the
+    // library's code that ended it, or success when it ended by Stop.
+    bool Serve(int& failure);
     // After a CONNACK that let us in: subscriptions, retained state, then onConnect_.
     void Welcome();
     // Waits pause unless Stop comes first; false when stopping.

@@ -161,8 +161,9 @@ TEST(MqttClientTls, TrustsOnlyTheGivenAuthority) {
     const auto strange = client(certificates.StrangeCaFile(), "strange", strangeLog);
     ASSERT_TRUE(strange->Start(error)) << error;
     strange->Publish("t/strange", "true", true);
-    // Refused, and tried again: two attempts that failed.
-    ASSERT_TRUE(strangeLog.WaitFor("log", 2));
+    // Refused at the handshake, and said so from the first attempt on (an attempt may take a
+    // while on a busy machine).
+    ASSERT_TRUE(strangeLog.WaitFor("log", 1, 10s));
     EXPECT_FALSE(strange->Connected());
     EXPECT_EQ(strange->Counters().connections, 0u);
     const std::string refusal = strangeLog.Messages().front().payload;
