@@ -1,6 +1,7 @@
 #include "bridge/LinkPort.h"
 
 #include "config/BaudTable.h"
+#include "config/ConnectRequest.h"
 #include "config/GroupTransfer.h"
 #include "config/ModuleScan.h"
 #include "link/ConnectAndIdentify.h"
@@ -25,28 +26,8 @@ public:
     ~LinkPort() override { Close(); }
 
     uint32_t Open() override {
-        const config::LinkChoice& link = bus_.link;
-        const uint8_t baudIndex = BaudIndexFromRate(bus_.baud);
-        TConnectRequest request;
-        request.kind = link.kind;
-        request.baudRate = BaudRateFromIndex(baudIndex);
-        request.timing = LinkTimingFromIndex(baudIndex);
-        request.mode = config::kLineMode;
-        switch (link.kind) {
-        case kLinkCom:
-            request.params[0] = link.comPortNumber;
-            break;
-        case kLinkIsa:
-            request.params[0] = link.isaBaseAddress;
-            break;
-        case kLinkLan:
-            request.ipAddress = link.ipAddress;
-            request.params[1] = static_cast<intptr_t>(link.udpPort);
-            request.params[2] = static_cast<intptr_t>(bus_.udpTimeoutMs);
-            break;
-        default:
-            break;
-        }
+        const TConnectRequest request =
+            config::ConnectRequestFor(bus_.link, bus_.udpTimeoutMs, BaudIndexFromRate(bus_.baud));
         openFailure_.clear();
         handle_ = 0;
         // A failed SetConfig closes the link, and with it the driver's texts: each call's text
@@ -60,7 +41,7 @@ public:
             },
             &binding_);
         if (result.noHandle) {
-            openFailure_ = NoHandleText(link.kind);
+            openFailure_ = NoHandleText(bus_.link.kind);
             handle_ = 0;
             return kResultNotBound;
         }

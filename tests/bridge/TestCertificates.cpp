@@ -4,10 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 namespace {
 
 // Elliptic-curve keys: quick to make, and every TLS library of the peers takes them.
@@ -22,14 +18,8 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 } // namespace
 
 TestCertificates::TestCertificates() {
-    char pattern[] = "/tmp/rt417-certs-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        error_ = "cannot make a scratch folder";
-        return;
-    }
-    directory_ = pattern;
     // The server is reached as 127.0.0.1: the name the client checks is that address.
-    std::ofstream(directory_ + "/server.ext") << "subjectAltName=IP:127.0.0.1\n";
+    folder_.Write("server.ext", "subjectAltName=IP:127.0.0.1\n");
     const std::vector<std::vector<std::string>> steps = {
         Join({"req", "-x509"}, Join(kNewKey, {"-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
                                               "-subj", "/CN=rt417 test CA"})),
@@ -47,12 +37,6 @@ TestCertificates::TestCertificates() {
     }
 }
 
-TestCertificates::~TestCertificates() {
-    if (!directory_.empty()) {
-        std::filesystem::remove_all(directory_);
-    }
-}
-
 bool TestCertificates::OpenSsl(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     const std::string program = "openssl";
@@ -66,7 +50,7 @@ bool TestCertificates::OpenSsl(const std::vector<std::string>& arguments) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
-        if (::chdir(directory_.c_str()) != 0) {
+        if (::chdir(folder_.Path().c_str()) != 0) {
             ::_exit(126);
         }
         ::execvp(argv[0], argv.data());
