@@ -2,10 +2,10 @@
 // A throw-away /dev and sysfs under /tmp for the device mapping. A "node" is a plain file, or a
 // link to a real terminal (a pseudo-terminal) where the test opens it.
 
-#include <cstdlib>
+#include "tests/support/ScratchDirectory.h"
+
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
 namespace drivertest {
@@ -13,20 +13,9 @@ namespace drivertest {
 class FakeDevTree {
 public:
     FakeDevTree() {
-        char folder[] = "/tmp/rt417-devices-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = folder;
         std::filesystem::create_directories(root_ / "dev");
         std::filesystem::create_directories(root_ / "sys");
     }
-    ~FakeDevTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    FakeDevTree(const FakeDevTree&) = delete;
-    FakeDevTree& operator=(const FakeDevTree&) = delete;
 
     std::string Dev() const { return (root_ / "dev").string(); }
     std::string Sys() const { return (root_ / "sys").string(); }
@@ -52,7 +41,8 @@ public:
     }
 
 private:
-    std::filesystem::path root_;
+    testsupport::ScratchDirectory folder_;
+    std::filesystem::path root_ = folder_.Path();
 };
 
 } // namespace drivertest

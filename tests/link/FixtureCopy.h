@@ -5,6 +5,7 @@
 #include "link/LinkBinding.h"
 #include "platform/SharedLibrary.h"
 #include "tests/fixtures/ScriptedDriver.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <dlfcn.h>
 
@@ -12,34 +13,18 @@
 #include <filesystem>
 #include <string>
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rt417-link-XXXXXX");
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 class FixtureCopy {
 public:
     // kAllKinds copies all five libraries.
     static constexpr uint8_t kAllKinds = 255;
     explicit FixtureCopy(uint8_t kind, const std::string& variant = "scripted") {
-        for (uint8_t k = 0; k < 5; ++k)
-            if (k == kind || kind == kAllKinds)
+        for (uint8_t k = 0; k < 5; ++k) {
+            if (k == kind || kind == kAllKinds) {
                 std::filesystem::copy_file(ScriptedDriver::Folder(variant) + "/" +
                                                LinkLibraryFileName(k),
-                                           folder_.Path() + "/" + LinkLibraryFileName(k));
+                                           folder_.PathOf(LinkLibraryFileName(k)));
+            }
+        }
         LinkSetLibraryDirectory(folder_.Path());
     }
     ~FixtureCopy() { LinkSetLibraryDirectory(""); }
@@ -49,15 +34,14 @@ public:
     // Whether the process has this kind's copy loaded (without loading it).
     bool IsLoaded(uint8_t kind) const {
         void* handle = ::dlopen(Path(kind).c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (handle)
+        if (handle) {
             ::dlclose(handle);
+        }
         return handle != nullptr;
     }
 
-    std::string Path(uint8_t kind) const {
-        return folder_.Path() + "/" + LinkLibraryFileName(kind);
-    }
+    std::string Path(uint8_t kind) const { return folder_.PathOf(LinkLibraryFileName(kind)); }
 
 private:
-    TemporaryFolder folder_;
+    testsupport::ScratchDirectory folder_;
 };

@@ -29,7 +29,7 @@ protected:
         return path;
     }
 
-    TemporaryFolder root;
+    testsupport::ScratchDirectory root;
     TLibrarySearch search;
 };
 

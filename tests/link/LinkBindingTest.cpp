@@ -38,7 +38,7 @@ TEST(LinkInit, MissingLibraryGivesLoadFailureWithItsText) {
         "chyba inicializace knihovny LSER418.DLL", "chyba inicializace knihovny LKD418.DLL",
         "chyba inicializace knihovny LKD1418.DLL", "chyba inicializace knihovny LKS1418.DLL",
         "chyba inicializace knihovny LKN1418.DLL"};
-    TemporaryFolder empty;
+    testsupport::ScratchDirectory empty;
     LinkSetLibraryDirectory(empty.Path());
     for (uint8_t kind = 0; kind < 5; ++kind) {
         uint32_t handle = 0;
@@ -50,7 +50,7 @@ TEST(LinkInit, MissingLibraryGivesLoadFailureWithItsText) {
 }
 
 TEST(LinkInit, FirstFileFoundIsUsedEvenWhenItCannotBeLoaded) {
-    TemporaryFolder folder;
+    testsupport::ScratchDirectory folder;
     std::ofstream(folder.Path() + "/LKN1418.DLL") << "not a shared library";
     LinkSetLibraryDirectory(folder.Path());
     uint32_t handle = 0;
