@@ -200,19 +200,23 @@ TEST_F(SerialTransportTest, ReportsAVanishedDevice) {
 }
 
 TEST_F(SerialTransportTest, RefusesLineSettingsItCannotKeep) {
+    // A long silence limit, so that the pause below stays far inside it on a busy machine.
+    ASSERT_EQ(transport_->Configure({600, 300, 2}), kOk);
     EXPECT_EQ(transport_->Configure({9600, 13, 1}), kModeNotSupported);
     EXPECT_EQ(transport_->Configure({9600, 0, 2}), kBadTiming);
     EXPECT_EQ(transport_->Configure({12345, 13, 2}), kBaudNotSupported);
     EXPECT_EQ(transport_->Configure({0, 13, 2}), kBaudNotSupported);
-    // The slow line still holds: a split answer with short pauses is still accepted.
+    // The line still holds: an answer split by a pause far past a refused setting's 13 ms is
+    // still accepted.
     AnswerFrame answer;
-    EXPECT_EQ(ExchangeWith(
-                  [](const RequestBytes& r) {
-                      const auto bytes = AnswerTo(r);
-                      return std::vector<Chunk>{{0, Slice(bytes, 0, 3)}, {40, Slice(bytes, 3, 11)}};
-                  },
-                  answer),
-              kOk);
+    EXPECT_EQ(
+        ExchangeWith(
+            [](const RequestBytes& r) {
+                const auto bytes = AnswerTo(r);
+                return std::vector<Chunk>{{0, Slice(bytes, 0, 3)}, {100, Slice(bytes, 3, 11)}};
+            },
+            answer),
+        kOk);
 }
 
 TEST(SerialExchangeTime, WireTimeOfBothFramesTurnaroundAndMargin) {
