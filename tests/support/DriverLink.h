@@ -3,6 +3,7 @@
 // over UDP, or LSER418 over the simulator's pseudo-terminal (named to the driver by its device
 // override). One open link per process at a time, as the binding holds one library.
 
+#include "data/ProgramData.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "tests/fixtures/RunningSimulator.h"
@@ -46,6 +47,14 @@ public:
     }
     DriverLink(const DriverLink&) = delete;
     DriverLink& operator=(const DriverLink&) = delete;
+
+    // The record as a successful connection leaves it: this link, the module at address.
+    void Connect(TData& data, uint8_t address = 1) const {
+        data.LinkKind = kind_;
+        data.LinkHandle = handle_;
+        data.Connected = true;
+        data.ModuleAddress = address;
+    }
 
     uint32_t InitResult() const { return initResult_; }
     uint8_t Kind() const { return kind_; }

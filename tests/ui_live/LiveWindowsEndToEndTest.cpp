@@ -20,10 +20,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
         ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkLan, link.InitResult());
-        data.LinkKind = kLinkLan;
-        data.LinkHandle = link.Handle();
-        data.Connected = true;
-        data.ModuleAddress = 1; // the simulator's factory address
+        link.Connect(data); // the module at the simulator's factory address
     }
 
     QString OkText() const {

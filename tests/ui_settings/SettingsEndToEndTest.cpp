@@ -26,10 +26,7 @@ protected:
         SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = module.Port();
-        data.LinkKind = kLinkLan;
-        data.LinkHandle = link.Handle();
-        data.Connected = true;
-        data.ModuleAddress = 1; // the simulator's factory address
+        link.Connect(data); // the module at the simulator's factory address
     }
 
     // Writes what the window holds with "Zapsat"; then a fresh dialog reads it back with

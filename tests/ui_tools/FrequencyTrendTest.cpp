@@ -46,10 +46,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
         ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkLan, link.InitResult());
-        data.LinkKind = kLinkLan;
-        data.LinkHandle = link.Handle();
-        data.Connected = true;
-        data.ModuleAddress = 1; // the simulator's factory address
+        link.Connect(data); // the module at the simulator's factory address
         module->PinFrequency(kFrequency);
         module->SetRegister(2, 7); // K1 = 7
         module->SetRegister(5, 3); // K2 = 3

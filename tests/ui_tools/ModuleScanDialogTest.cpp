@@ -30,14 +30,11 @@ RunningSimulator::Options Bus(bool pty) {
     return options;
 }
 
-void Connect(TData& data, const DriverLink& link, uint8_t kind, uint16_t port) {
+void Connect(TData& data, const DriverLink& link, uint16_t port) {
     SetDefaults(&data);
-    data.LinkKind = kind;
     data.IpAddress = "127.0.0.1";
     data.UdpPort = port;
-    data.LinkHandle = link.Handle();
-    data.Connected = true;
-    data.ModuleAddress = 3;
+    link.Connect(data, 3);
     data.BaudRate = 9600;
 }
 
@@ -59,7 +56,7 @@ TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
     DriverLink link(kLinkCom, bus);
     ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkCom, link.InitResult());
     TData data;
-    Connect(data, link, kLinkCom, 0);
+    Connect(data, link, 0);
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
@@ -94,7 +91,7 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     DriverLink link(kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     TData data;
-    Connect(data, link, kLinkLan, bus.Port());
+    Connect(data, link, bus.Port());
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
@@ -124,7 +121,7 @@ TEST(ModuleScan, ClosingStopsTheScan) {
     DriverLink link(kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     TData data;
-    Connect(data, link, kLinkLan, bus.Port());
+    Connect(data, link, bus.Port());
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
@@ -155,7 +152,7 @@ TEST(ModuleScan, TheTimeOutPerAttemptDecidesWhetherALateModuleIsFound) {
     DriverLink link(kLinkLan, bus, 40);
     ASSERT_EQ(link.InitResult(), 0u);
     TData data;
-    Connect(data, link, kLinkLan, bus.Port());
+    Connect(data, link, bus.Port());
     data.UdpTimeout = 40;
     data.OpenParams[1] = bus.Port();
     data.OpenParams[2] = 40;

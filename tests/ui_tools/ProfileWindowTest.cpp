@@ -40,10 +40,7 @@ protected:
         SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = bus.Port();
-        data.LinkKind = kLinkLan;
-        data.LinkHandle = link.Handle();
-        data.Connected = true;
-        data.ModuleAddress = kFirst;
+        link.Connect(data, kFirst);
     }
 
     // Opens the window as the main window does, answers its file dialog with path, and waits
