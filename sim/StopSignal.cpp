@@ -16,7 +16,7 @@ StopSignal::StopSignal() {
 void StopSignal::Raise() {
     const char byte = 1;
     // The pipe stays readable until closed; a full pipe already says the same.
-    (void)::write(write_.Get(), &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(write_.Get(), &byte, 1);
 }
 
 } // namespace sim
