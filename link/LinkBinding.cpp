@@ -6,8 +6,8 @@
 
 namespace {
 
-// One lock per kind of library, shared by every binding of the process: the driver ABI allows
-// one call at a time into a library.
+// One lock per kind of library, shared by every binding of the process: a library that does not
+// declare itself concurrent takes one call at a time.
 std::recursive_mutex& LibraryLock(uint8_t kind) {
     static std::recursive_mutex locks[kLinkKindCount];
     return locks[kind];
@@ -57,13 +57,26 @@ bool LinkBinding::BindEntries(uint8_t kind) {
           entries.done && entries.error)) {
         return false;
     }
+    // Optional: a library without it keeps one call at a time.
+    const auto concurrent = Entry<rt417_concurrent_fn>(library_, kind, "Concurrent");
+    if (concurrent != nullptr) {
+        const std::lock_guard<std::recursive_mutex> library(LibraryLock(kind));
+        entries.concurrent = concurrent() == 1;
+    }
     entries_ = entries;
     kind_ = kind;
     return true;
 }
 
+std::unique_lock<std::recursive_mutex> LinkBinding::LibraryCallLock() const {
+    if (entries_.concurrent) {
+        return {};
+    }
+    return std::unique_lock<std::recursive_mutex>(LibraryLock(*kind_));
+}
+
 uint32_t LinkBinding::CallInit(uint32_t* handle, TOpenParams& params) {
-    const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+    const auto library = LibraryCallLock();
     if (*kind_ <= kLinkIsa) {
         return entries_.initParam(handle, static_cast<uint32_t>(params[0]));
     }
@@ -104,7 +117,7 @@ uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing,
     if (!kind_) {
         return kResultNotBound;
     }
-    const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+    const auto library = LibraryCallLock();
     return entries_.setConfig(handle, baud, timing, mode);
 }
 
@@ -114,7 +127,7 @@ uint32_t LinkBinding::Send(uint32_t handle, const TTransferBlock& request, TTran
     if (!kind_) {
         return kResultNotBound;
     }
-    const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+    const auto library = LibraryCallLock();
     return entries_.send(handle, request.data(), answer.data(), status, result);
 }
 
@@ -125,7 +138,7 @@ uint32_t LinkBinding::Done(uint32_t* handle) {
     }
     uint32_t result = 0;
     {
-        const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+        const auto library = LibraryCallLock();
         result = entries_.done(handle);
     }
     entries_ = TEntries{};
@@ -140,7 +153,7 @@ uint32_t LinkBinding::ErrorText(uint32_t code, TTextBuffer& buffer) {
         if (!kind_) {
             return kResultNotBound;
         }
-        const std::lock_guard<std::recursive_mutex> library(LibraryLock(*kind_));
+        const auto library = LibraryCallLock();
         return entries_.error(code, buffer.data());
     }
     TextToBuffer(IsBindingCode(code) ? BindingCodeText(code) : "neznámý chybový kód", buffer);
@@ -156,6 +169,11 @@ std::string LinkBinding::MessageText(uint32_t code) {
 std::optional<uint8_t> LinkBinding::BoundKind() const {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     return kind_;
+}
+
+bool LinkBinding::BoundConcurrent() const {
+    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return kind_.has_value() && entries_.concurrent;
 }
 
 void LinkBinding::SetLibraryDirectory(const std::string& directory) {

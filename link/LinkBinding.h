@@ -6,12 +6,15 @@
 // and LinkErrorText work on one default binding for the whole process; a program with several
 // buses holds one binding per kind (and one per bus when buses share a kind).
 //
-// Threads: a binding may be used from any thread. Its own state is guarded by its own lock, and
-// every call into a library is made under the lock of the library's kind, which every binding of
-// the process shares: a driver library therefore sees one call at a time, even when several of
-// its links are used from different threads through several bindings. Both locks are recursive,
-// so a handler that runs from inside a call on the same thread (a window's message run) may
-// transact again, as the tool's one-thread windows always could.
+// Threads: a binding may be used from any thread. Its own state is guarded by its own lock, held
+// for every call into its library, so calls through one binding come one at a time. A library
+// that declares itself concurrent (its optional Concurrent entry returns 1) is called under that
+// lock only: bindings of one kind then reach their own links at the same time. Every other
+// library is also called under the lock of its kind, which every binding of the process shares:
+// such a driver sees one call at a time, even when several of its links are used from different
+// threads through several bindings. Both locks are recursive, so a handler that runs from inside
+// a call on the same thread (a window's message run) may transact again, as the tool's one-thread
+// windows always could.
 
 #include "data/ProgramData.h"
 #include "data/TextBuffer.h"
@@ -46,10 +49,10 @@ public:
 
     // Unbinds the library bound before without releasing it (it stays loaded for the binding's
     // life, since its driver may still hold a link or a thread), then loads the kind's library,
-    // binds its seven entries and calls Init in the kind's shape with a private copy of the
-    // cells. Init's result is returned unchanged, and the library stays bound whatever it is.
-    // 10 for a kind above 4, 100 + kind when the library does not load, 110 + kind when it lacks
-    // an entry (it is then released at once).
+    // binds its seven entries (and the optional Concurrent, asked once) and calls Init in the
+    // kind's shape with a private copy of the cells. Init's result is returned unchanged, and the
+    // library stays bound whatever it is. 10 for a kind above 4, 100 + kind when the library does
+    // not load, 110 + kind when it lacks an entry (it is then released at once).
     uint32_t Init(uint8_t kind, uint32_t* handle, const TOpenParams& params);
     // The bound library's SetConfig, Send and Done; 10 when nothing is bound. Done releases the
     // library whatever Done returned.
@@ -65,6 +68,8 @@ public:
 
     // The kind whose entries are bound, or nothing.
     std::optional<uint8_t> BoundKind() const;
+    // Whether the bound library takes calls for different links at once (false when unbound).
+    bool BoundConcurrent() const;
     // Tests name the one folder libraries are loaded from; empty restores the normal search.
     void SetLibraryDirectory(const std::string& directory);
     // The folder set above; empty for the normal search.
@@ -81,10 +86,13 @@ private:
         rt417_send_fn send = nullptr;
         rt417_done_fn done = nullptr;
         rt417_error_fn error = nullptr;
+        bool concurrent = false; // the optional Concurrent entry returned 1
     };
 
     bool BindEntries(uint8_t kind);
     uint32_t CallInit(uint32_t* handle, TOpenParams& params);
+    // Held around a call into the bound library: the kind's lock, or nothing for a concurrent one.
+    std::unique_lock<std::recursive_mutex> LibraryCallLock() const;
 
     mutable std::recursive_mutex mutex_;
     platform::SharedLibrary library_;

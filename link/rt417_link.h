@@ -3,10 +3,11 @@
  *
  * Principles
  * ----------
- * - A link driver library serves one kind of link to RT-417 modules and exports exactly seven
+ * - A link driver library serves one kind of link to RT-417 modules and exports seven required
  *   entries, each named with the library's prefix followed by Version, Init, SetConfig,
  *   GetConfig, Send, Done and Error. A library that lacks any of the seven is refused by the
- *   tool, even though Version and GetConfig are never called.
+ *   tool, even though Version and GetConfig are never called. One more entry, Concurrent, is
+ *   optional (see Threads).
  *
  *     link kind  file          prefix     Init shape
  *     0          LSER418.DLL   LSER418_   rt417_init_param_fn  (param = COM port number)
@@ -43,17 +44,28 @@
  *
  * Threads
  * -------
- *   Calls into one library come one at a time: the tool makes every call into a library under
- *   one lock per link kind, shared by everything in the process that uses that kind. A driver
- *   may therefore keep its state without locks of its own. It may not assume one thread: a
- *   program that serves several buses (several links of one driver) calls from one thread per
- *   bus, each call still under that lock, and a link may be used from a thread other than the
- *   one that opened it. Our own drivers guard all links of a library with one lock as well.
+ *   Unless a library says otherwise, calls into it come one at a time: the tool makes every call
+ *   into such a library under one lock per link kind, shared by everything in the process that
+ *   uses that kind. A driver may therefore keep its state without locks of its own. It may not
+ *   assume one thread: a program that serves several buses (several links of one driver) calls
+ *   from one thread per bus, each call still under that lock, and a link may be used from a
+ *   thread other than the one that opened it.
+ *
+ *   A library may export an eighth, optional entry, <prefix>Concurrent (rt417_concurrent_fn).
+ *   When it is present and returns 1, the tool may call the library from several threads at
+ *   once for different handles: calls for one handle still come one at a time, while Init and
+ *   Done (of other links), SetConfig, GetConfig, Send and Error may run meanwhile on other
+ *   threads. Such a library guards its own state; one bus's slow answer then no longer holds up
+ *   the other buses of its kind. The tool calls Concurrent once after binding the library, under
+ *   the kind's lock. A library without it, or whose Concurrent returns anything but 1, keeps the
+ *   rule of one call at a time; its absence is not an error. Our own drivers export it and
+ *   guard each link with a lock of its own.
  *
  * Life of a library in the tool
  * -----------------------------
  *   1. The tool loads the file and looks up all seven entries; a missing one makes it release
- *      the library at once, without calling anything.
+ *      the library at once, without calling anything. Then it looks up Concurrent, and calls it
+ *      when present.
  *   2. Init. Whatever it returns, the library stays loaded: after a failed Init the tool may
  *      still call Error, and Done with the handle variable as it holds it (often 0).
  *   3. After a successful Init: SetConfig, then any number of Send and Error calls.
@@ -78,7 +90,7 @@
  * Building a driver on Linux
  * --------------------------
  *   One shared object with the file name of its kind, no "lib" prefix, symbols hidden but for
- *   the seven entries (marked RT417_EXPORT), for example:
+ *   the seven entries and, when it declares it, Concurrent (marked RT417_EXPORT), for example:
  *       c++ -std=c++17 -shared -fPIC -fvisibility=hidden -o LKN1418.DLL lkn1418.cpp
  *   An entry is declared with the types below, e.g.
  *       extern "C" RT417_EXPORT uint32_t RT417_CALL LKN1418_Send(uint32_t handle,
@@ -195,6 +207,12 @@ typedef uint32_t(RT417_CALL* rt417_done_fn)(uint32_t* handle);
  * so a text that fills every cell from cell 0 on is read as 100 characters.
  */
 typedef uint32_t(RT417_CALL* rt417_error_fn)(uint32_t code, uint32_t* text);
+
+/*
+ * Concurrent (optional): 1 when the library may be called from several threads at once for
+ * different handles (see Threads); 0 (or a missing entry) for one call at a time.
+ */
+typedef uint32_t(RT417_CALL* rt417_concurrent_fn)(void);
 
 #ifdef __cplusplus
 }

@@ -11,7 +11,9 @@ namespace drivers {
 
 namespace {
 
-// The driver's one piece of state: its open links.
+// The driver's one piece of state: its open links. The lock guards the table only and is held
+// just to find, add or remove a link, never across an exchange: links of one driver used from
+// different threads do not wait on each other.
 struct DriverState {
     std::mutex mutex;
     LinkTable links;
@@ -20,6 +22,11 @@ struct DriverState {
 DriverState& State() {
     static DriverState state;
     return state;
+}
+
+std::shared_ptr<Link> FindLink(uint32_t handle) {
+    const std::lock_guard<std::mutex> lock(State().mutex);
+    return State().links.Find(handle);
 }
 
 // A link starts its sequence numbers somewhere else each time, so that a late answer meant for
@@ -48,8 +55,7 @@ bool BuildRequest(const uint32_t* cells, RequestFrame& frame) {
 }
 
 uint32_t Exchange(uint32_t handle, const uint32_t* request, AnswerFrame& answer) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    Link* link = State().links.Find(handle);
+    const std::shared_ptr<Link> link = FindLink(handle);
     if (link == nullptr) {
         return kBadHandle;
     }
@@ -57,6 +63,7 @@ uint32_t Exchange(uint32_t handle, const uint32_t* request, AnswerFrame& answer)
     if (!BuildRequest(request, frame)) {
         return kBadRequestCell;
     }
+    const std::lock_guard<std::mutex> lock(link->mutex);
     frame.sequence = link->sequence.Next();
     return link->transport->Exchange(frame, answer);
 }
@@ -67,18 +74,26 @@ uint32_t DriverVersion() {
     return RT417_DRIVER_VERSION;
 }
 
+uint32_t DriverConcurrent() {
+    return 1;
+}
+
 uint32_t InitLink(uint32_t* handle, const TransportOpener& open) {
     if (handle == nullptr) {
         return kNullPointer;
     }
-    std::lock_guard<std::mutex> lock(State().mutex);
+    // Opened outside the table's lock: a device that is slow to open holds up no other link.
     std::unique_ptr<Transport> transport;
     const uint32_t code = open(transport);
     if (code != kOk) {
         return code;
     }
-    const uint32_t issued =
-        State().links.Add(std::make_unique<Link>(std::move(transport), FirstSequence()));
+    auto link = std::make_shared<Link>(std::move(transport), FirstSequence());
+    uint32_t issued = 0;
+    {
+        const std::lock_guard<std::mutex> lock(State().mutex);
+        issued = State().links.Add(std::move(link));
+    }
     if (issued == 0) {
         return kTooManyLinks;
     }
@@ -87,11 +102,11 @@ uint32_t InitLink(uint32_t* handle, const TransportOpener& open) {
 }
 
 uint32_t SetLinkConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode) {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    Link* link = State().links.Find(handle);
+    const std::shared_ptr<Link> link = FindLink(handle);
     if (link == nullptr) {
         return kBadHandle;
     }
+    const std::lock_guard<std::mutex> lock(link->mutex);
     const LineConfig config{baud, timing, mode};
     const uint32_t code = link->transport->Configure(config);
     if (code == kOk) {
@@ -104,11 +119,11 @@ uint32_t GetLinkConfig(uint32_t handle, uint32_t* baud, uint32_t* timing, uint32
     if (baud == nullptr || timing == nullptr || mode == nullptr) {
         return kNullPointer;
     }
-    std::lock_guard<std::mutex> lock(State().mutex);
-    const Link* link = State().links.Find(handle);
+    const std::shared_ptr<Link> link = FindLink(handle);
     if (link == nullptr) {
         return kBadHandle;
     }
+    const std::lock_guard<std::mutex> lock(link->mutex);
     *baud = link->config.baud;
     *timing = link->config.timingMs;
     *mode = link->config.mode;
@@ -147,9 +162,12 @@ uint32_t CloseLink(uint32_t* handle) {
     if (handle == nullptr) {
         return kNullPointer;
     }
-    std::lock_guard<std::mutex> lock(State().mutex);
-    if (!State().links.Remove(*handle)) {
-        return kBadHandle;
+    {
+        // A link still in use on another thread is closed when that use ends.
+        const std::lock_guard<std::mutex> lock(State().mutex);
+        if (!State().links.Remove(*handle)) {
+            return kBadHandle;
+        }
     }
     *handle = 0;
     return kOk;

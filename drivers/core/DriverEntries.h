@@ -1,7 +1,8 @@
 #pragma once
-// The seven entries of a link driver, shared by all five: each driver's entry file defines its
-// Init, which says how its link is opened, and RT417_DRIVER_COMMON_ENTRIES(prefix) for the other
-// six. Every entry checks its handle and pointers and answers with a driver code.
+// The entries of a link driver, shared by all five: each driver's entry file defines its Init,
+// which says how its link is opened, and RT417_DRIVER_COMMON_ENTRIES(prefix) for the other six
+// and the optional Concurrent. Every entry checks its handle and pointers and answers with a
+// driver code. The entries may be called from several threads at once for different handles.
 
 #include "drivers/core/Transport.h"
 #include "link/rt417_link.h"
@@ -17,6 +18,7 @@ namespace drivers {
 using TransportOpener = std::function<uint32_t(std::unique_ptr<Transport>&)>;
 
 uint32_t DriverVersion();
+uint32_t DriverConcurrent();
 uint32_t InitLink(uint32_t* handle, const TransportOpener& open);
 uint32_t SetLinkConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode);
 uint32_t GetLinkConfig(uint32_t handle, uint32_t* baud, uint32_t* timing, uint32_t* mode);
@@ -27,7 +29,8 @@ uint32_t CodeText(uint32_t code, uint32_t* text);
 
 } // namespace drivers
 
-// Defines and exports prefix_Version, _SetConfig, _GetConfig, _Send, _Done and _Error.
+// Defines and exports prefix_Version, _SetConfig, _GetConfig, _Send, _Done, _Error and
+// _Concurrent.
 #define RT417_DRIVER_COMMON_ENTRIES(prefix)                                                        \
     extern "C" {                                                                                   \
     RT417_EXPORT uint32_t RT417_CALL prefix##_Version(void) {                                      \
@@ -52,11 +55,15 @@ uint32_t CodeText(uint32_t code, uint32_t* text);
     RT417_EXPORT uint32_t RT417_CALL prefix##_Error(uint32_t code, uint32_t* text) {               \
         return drivers::CodeText(code, text);                                                      \
     }                                                                                              \
+    RT417_EXPORT uint32_t RT417_CALL prefix##_Concurrent(void) {                                   \
+        return drivers::DriverConcurrent();                                                        \
+    }                                                                                              \
     }                                                                                              \
     static_assert(std::is_same_v<decltype(&prefix##_Version), rt417_version_fn> &&                 \
                       std::is_same_v<decltype(&prefix##_SetConfig), rt417_setconfig_fn> &&         \
                       std::is_same_v<decltype(&prefix##_GetConfig), rt417_getconfig_fn> &&         \
                       std::is_same_v<decltype(&prefix##_Send), rt417_send_fn> &&                   \
                       std::is_same_v<decltype(&prefix##_Done), rt417_done_fn> &&                   \
-                      std::is_same_v<decltype(&prefix##_Error), rt417_error_fn>,                   \
+                      std::is_same_v<decltype(&prefix##_Error), rt417_error_fn> &&                 \
+                      std::is_same_v<decltype(&prefix##_Concurrent), rt417_concurrent_fn>,         \
                   "entries must match the driver interface")

@@ -2,7 +2,7 @@
 
 namespace drivers {
 
-uint32_t LinkTable::Add(std::unique_ptr<Link> link) {
+uint32_t LinkTable::Add(std::shared_ptr<Link> link) {
     if (links_.size() >= kMaxLinks) {
         return 0;
     }
@@ -16,9 +16,9 @@ uint32_t LinkTable::Add(std::unique_ptr<Link> link) {
     return handle;
 }
 
-Link* LinkTable::Find(uint32_t handle) const {
+std::shared_ptr<Link> LinkTable::Find(uint32_t handle) const {
     const auto found = links_.find(handle);
-    return found == links_.end() ? nullptr : found->second.get();
+    return found == links_.end() ? nullptr : found->second;
 }
 
 bool LinkTable::Remove(uint32_t handle) {

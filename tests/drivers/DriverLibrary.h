@@ -14,6 +14,8 @@ inline const std::array<const char*, 5> kDriverNames = {"LSER418", "LKD418", "LK
                                                         "LKN1418"};
 inline const std::array<const char*, 7> kEntryNames = {"Version", "Init", "SetConfig", "GetConfig",
                                                        "Send",    "Done", "Error"};
+// Our drivers also export the optional entry that lets links be used from several threads.
+inline constexpr const char* kConcurrentEntry = "Concurrent";
 
 inline std::string DriverPath(const std::string& name) {
     return std::string(RT417_DRIVER_DIR) + "/" + name + ".DLL";

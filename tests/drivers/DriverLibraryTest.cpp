@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace drivers;
 using namespace drivertest;
@@ -54,14 +56,19 @@ std::set<std::string> ExportedSymbols(const std::string& path) {
     return names;
 }
 
-TEST(DriverLibraries, ExportTheirSevenEntriesAndNothingElse) {
+TEST(DriverLibraries, ExportTheirSevenEntriesAndConcurrentAndNothingElse) {
     for (const char* name : kDriverNames) {
         std::set<std::string> expected;
         for (const char* entry : kEntryNames) {
             expected.insert(std::string(name) + "_" + entry);
         }
+        expected.insert(std::string(name) + "_" + kConcurrentEntry);
         EXPECT_EQ(ExportedSymbols(DriverPath(name)), expected) << name;
-        EXPECT_TRUE(DriverLibrary(name).Loaded()) << name;
+        const DriverLibrary driver(name);
+        EXPECT_TRUE(driver.Loaded()) << name;
+        const auto concurrent = driver.Entry<rt417_concurrent_fn>(kConcurrentEntry);
+        ASSERT_NE(concurrent, nullptr) << name;
+        EXPECT_EQ(concurrent(), 1u) << name;
     }
 }
 
@@ -347,3 +354,44 @@ TEST_F(LanDriverTest, HandlesAreSmallDistinctAndNotReusedAtOnce) {
 }
 
 } // namespace
+
+// While one link waits for an answer that never comes, the driver serves its other links (open,
+// exchange, close), and closing the waiting link itself ends nothing under the waiting Send: it
+// runs to its time-out and the link is freed after it.
+TEST_F(LanDriverTest, OtherLinksAreServedWhileOneWaits) {
+    uint32_t waiting = 0, other = 0;
+    ASSERT_EQ(Init("127.0.0.1", converter_.Port(), 2000, &waiting), kOk);
+    ASSERT_EQ(Init("127.0.0.1", converter_.Port(), 2000, &other), kOk);
+    Block request{};
+    request[0] = 1;
+    request[1] = 102;
+
+    std::atomic<bool> waitingReturned{false};
+    uint32_t waitingResult = 0;
+    std::thread sender([&] {
+        Block answer{};
+        uint32_t status = 0, result = 0;
+        waitingResult = driver_.Send(waiting, request.data(), answer.data(), &status, &result);
+        waitingReturned = true;
+    });
+    RequestBytes unanswered;
+    sockaddr_in from{};
+    ASSERT_TRUE(converter_.Receive(unanswered, from, 5000));
+
+    uint32_t opened = 0;
+    EXPECT_EQ(Init("127.0.0.1", converter_.Port(), 0, &opened), kOk);
+    Block answer{};
+    uint32_t status = 0, result = 99;
+    EXPECT_EQ(SendAnswered(other, request, 0, answer, status, result), kOk);
+    EXPECT_EQ(driver_.Done(&opened), kOk);
+    const uint32_t closing = waiting;
+    EXPECT_EQ(driver_.Done(&waiting), kOk);
+    EXPECT_EQ(waiting, 0u);
+    EXPECT_FALSE(waitingReturned) << "the driver served the other links only after the wait";
+
+    sender.join();
+    EXPECT_EQ(waitingResult, kNoAnswer);
+    uint32_t stale = closing;
+    EXPECT_EQ(driver_.Done(&stale), kBadHandle);
+    EXPECT_EQ(driver_.Done(&other), kOk);
+}

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -69,6 +73,95 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     EXPECT_EQ(result, kResultNotBound);
     EXPECT_EQ(pciBinding.MessageText(114), "chybná knihovna LKN1418.DLL");
     EXPECT_EQ(lanBinding.Done(&lanHandle), 0u);
+}
+
+// Counts the Sends inside the driver at one time. Each Send waits, up to its patience, for a
+// second one to come in beside it: a library called one at a time never sees one, however long
+// the first waits; a concurrent one sees it as soon as the other thread calls.
+class OverlapProbe {
+public:
+    explicit OverlapProbe(std::chrono::milliseconds patience) : patience_(patience) {}
+
+    uint32_t Send(uint32_t* answer, uint32_t* status, uint32_t* result) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        most_ = std::max(most_, ++inside_);
+        company_.notify_all();
+        company_.wait_for(lock, patience_, [this] { return most_ >= 2; });
+        --inside_;
+        std::fill(answer, answer + 4, 0u);
+        *status = 0;
+        *result = 0;
+        return 0;
+    }
+
+    int Most() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return most_;
+    }
+
+private:
+    std::chrono::milliseconds patience_;
+    std::mutex mutex_;
+    std::condition_variable company_;
+    int inside_ = 0;
+    int most_ = 0;
+};
+
+// Two threads send at once, each to its own link. A library without the Concurrent entry is
+// called one at a time even through two bindings; one that declares it is reached by both
+// bindings at once; through one binding its calls still come one at a time.
+TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBindings) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* variant;
+        bool twoBindings;
+        int most;
+    } cases[] = {
+        {"scripted", true, 1},
+        {"concurrent", true, 2},
+        {"concurrent", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + (c.twoBindings ? ", two bindings" : ", one binding"));
+        ScriptedDriver driver(kLinkLan, c.variant);
+        // Overlap must come at once where it may; where it must not, a short wait shows none.
+        OverlapProbe probe(c.most == 2 ? milliseconds(10000) : milliseconds(200));
+        driver.OnSend([&probe](const uint32_t*, uint32_t* answer, uint32_t* status,
+                               uint32_t* result) { return probe.Send(answer, status, result); });
+
+        LinkBinding first;
+        LinkBinding second;
+        LinkBinding* bindings[2] = {&first, c.twoBindings ? &second : &first};
+        uint32_t handles[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            bindings[i]->SetLibraryDirectory(ScriptedDriver::Folder(c.variant));
+            driver.SetInit(0, static_cast<uint32_t>(i + 1));
+            if (i == 0 || c.twoBindings) {
+                ASSERT_EQ(bindings[i]->Init(kLinkLan, &handles[i], TOpenParams{}), 0u);
+            } else {
+                handles[i] = handles[0];
+            }
+        }
+        EXPECT_EQ(first.BoundConcurrent(), std::string(c.variant) == "concurrent");
+
+        constexpr int kRounds = 2;
+        auto sendAll = [&](int i) {
+            for (int round = 0; round < kRounds; ++round) {
+                EXPECT_EQ(ReadRegister(*bindings[i], handles[i], 5), 0);
+            }
+        };
+        std::thread other(sendAll, 1);
+        sendAll(0);
+        other.join();
+        EXPECT_EQ(probe.Most(), c.most);
+        EXPECT_EQ(driver.Calls("Send").size(), size_t{2 * kRounds});
+
+        for (int i = 0; i < 2; ++i) {
+            if (i == 0 || c.twoBindings) {
+                EXPECT_EQ(bindings[i]->Done(&handles[i]), 0u);
+            }
+        }
+    }
 }
 
 } // namespace
