@@ -17,9 +17,10 @@ namespace bridge {
 namespace {
 
 // Every bus has a binding of its own, used only from the bus's worker thread. Buses of one
-// link kind load the same library file, which the process holds once; LinkBinding makes every
-// call into it under the lock of its kind, so the driver sees one call at a time even from
-// several workers, and closing one bus's link leaves the library bound for the others.
+// link kind load the same library file, which the process holds once; a library that declares
+// itself concurrent (ours do) serves every bus's link at the same time, any other one gets its
+// calls one at a time under the lock of its kind. Closing one bus's link leaves the library bound
+// for the others.
 class LinkPort : public BusPort {
 public:
     explicit LinkPort(const BusConfig& bus) : bus_(bus) {}

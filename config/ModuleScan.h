@@ -67,7 +67,8 @@ uint8_t ReadModuleIdent(const TLinkTarget& target, std::string& ident);
 // rate (the wire time of both frames, the module's turnaround and a margin), which SetConfig's
 // timing value does not change. The link has a binding of its own, so the open link and the
 // default binding stay as they are; both links go through the one driver library, which takes
-// one call at a time under the kind's lock. Closed when the object ends.
+// one call at a time under the kind's lock unless it declares itself concurrent. Closed when the
+// object ends.
 class TScanLink {
 public:
     TScanLink() = default;
