@@ -144,7 +144,7 @@ void TForm1::FormClose() {
     QString failure;
     if (data_) {
         try {
-            const TSettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
+            const SettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
             failure = save.complete ? QString() : QString::fromStdString(save.reason);
         } catch (const std::exception&) {
             // Not saved; the link must still be closed.

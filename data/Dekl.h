@@ -5,6 +5,4 @@
 #include "data/ProgramData.h"
 #include "data/SettingsFile.h"
 #include "data/TextBuffer.h"
-#if __has_include("data/ModuleDecimal.h")
 #include "data/ModuleDecimal.h"
-#endif

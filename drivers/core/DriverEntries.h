@@ -5,7 +5,7 @@
 // driver code. The entries may be called from several threads at once for different handles.
 
 #include "drivers/core/Transport.h"
-#include "link/rt417_link.h"
+#include "driver_abi/rt417_link.h"
 
 #include <cstdint>
 #include <functional>

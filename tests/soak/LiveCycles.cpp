@@ -55,9 +55,9 @@ Texts FrequencyPanelTexts(const sim::RegisterFile& registers, double hertz) {
     model.PinFrequency(hertz);
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     Texts texts;
-    for (uint8_t index : {kLiveFrequency, kLivePeriod, kLiveConverted}) {
-        drivers::RequestFrame request;
-        request.command = kCmdReadLive;
+    for (uint8_t index : {protocol::kLiveFrequency, protocol::kLivePeriod, protocol::kLiveConverted}) {
+        protocol::RequestFrame request;
+        request.command = protocol::kCmdReadLive;
         request.index = index;
         const auto d = model.Answer(request, 0.0).d;
         texts.push_back(

@@ -46,15 +46,15 @@ SettingsDialogUnderSoak AddressDialog() {
     SettingsDialogUnderSoak d;
     d.name = "TForm12";
     d.create = [] { return std::make_unique<TForm12>(); };
-    d.randomise = [](std::mt19937& random, TConfigImage& image) {
+    d.randomise = [](std::mt19937& random, ConfigImage& image) {
         image.Address = static_cast<uint8_t>(RandomIn(random, 0, 255));
         image.BaudIndex = static_cast<uint8_t>(RandomIn(random, 0, 8));
     };
-    d.type = [](SettingsDialog& dialog, const TConfigImage& image, std::mt19937& random) {
+    d.type = [](SettingsDialog& dialog, const ConfigImage& image, std::mt19937& random) {
         SetEdit(dialog, "Edit1", TypedNumber(image.Address, random));
         dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(image.BaudIndex);
     };
-    d.registers = [](const TConfigImage& image) {
+    d.registers = [](const ConfigImage& image) {
         return std::vector<RegisterByte>{{63, image.Address}, {62, image.BaudIndex}};
     };
     return d;
@@ -63,23 +63,23 @@ SettingsDialogUnderSoak AddressDialog() {
 SettingsDialogUnderSoak DigitalIoDialog() {
     struct Group {
         int firstBox;
-        uint32_t TConfigImage::*mask;
+        uint32_t ConfigImage::*mask;
         uint8_t reg;
     };
     static constexpr Group kGroups[] = {
-        {65, &TConfigImage::DoutInitial, 32},
-        {1, &TConfigImage::DinNegation, 33},
-        {33, &TConfigImage::DoutNegation, 34},
+        {65, &ConfigImage::DoutInitial, 32},
+        {1, &ConfigImage::DinNegation, 33},
+        {33, &ConfigImage::DoutNegation, 34},
     };
     SettingsDialogUnderSoak d;
     d.name = "TForm14";
     d.create = [] { return std::make_unique<TForm14>(); };
-    d.randomise = [](std::mt19937& random, TConfigImage& image) {
+    d.randomise = [](std::mt19937& random, ConfigImage& image) {
         for (const Group& group : kGroups) {
             image.*group.mask = RandomIn(random, 0, 255);
         }
     };
-    d.type = [](SettingsDialog& dialog, const TConfigImage& image, std::mt19937&) {
+    d.type = [](SettingsDialog& dialog, const ConfigImage& image, std::mt19937&) {
         for (const Group& group : kGroups) {
             for (int n = 0; n < 8; ++n) {
                 dialog.findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(group.firstBox + n))
@@ -87,7 +87,7 @@ SettingsDialogUnderSoak DigitalIoDialog() {
             }
         }
     };
-    d.registers = [](const TConfigImage& image) {
+    d.registers = [](const ConfigImage& image) {
         std::vector<RegisterByte> out;
         for (const Group& group : kGroups) {
             out.push_back({group.reg, static_cast<uint8_t>(image.*group.mask)});
@@ -114,7 +114,7 @@ SettingsDialogUnderSoak FrequencyDialog() {
     SettingsDialogUnderSoak d;
     d.name = "TForm4";
     d.create = [] { return std::make_unique<TForm4>(); };
-    d.randomise = [](std::mt19937& random, TConfigImage& image) {
+    d.randomise = [](std::mt19937& random, ConfigImage& image) {
         image.FreqRange = static_cast<uint8_t>(RandomIn(random, 0, 1));
         image.K1 = static_cast<uint16_t>(RandomIn(random, 1, 1000));
         image.K2 = static_cast<uint16_t>(RandomIn(random, 1, 1000));
@@ -124,7 +124,7 @@ SettingsDialogUnderSoak FrequencyDialog() {
             image.DeactLimit[i] = RandomIn(random, 0, 8388607);
         }
     };
-    d.type = [](SettingsDialog& dialog, const TConfigImage& image, std::mt19937& random) {
+    d.type = [](SettingsDialog& dialog, const ConfigImage& image, std::mt19937& random) {
         Check(dialog, image.FreqRange ? "RadioButton2" : "RadioButton1");
         SetEdit(dialog, "Edit1", TypedNumber(image.K1, random));
         SetEdit(dialog, "Edit2", TypedNumber(image.K2, random));
@@ -135,7 +135,7 @@ SettingsDialogUnderSoak FrequencyDialog() {
             SetEdit(dialog, output.deact, TypedNumber(image.DeactLimit[i], random));
         }
     };
-    d.registers = [](const TConfigImage& image) {
+    d.registers = [](const ConfigImage& image) {
         std::vector<RegisterByte> out;
         AppendBytes(out, 0, image.FreqRange, 1);
         AppendBytes(out, 2, image.K1, 2);
@@ -201,7 +201,7 @@ const std::vector<SettingsDialogUnderSoak>& SettingsDialogsUnderSoak() {
 void SoakWrite(SoakSession& session, const SettingsDialogUnderSoak& dialog, int attempts) {
     const std::string operation = WriteOperation(dialog);
     const std::unique_ptr<SettingsDialog> window = OpenDialog(session, dialog);
-    TConfigImage typed = DefaultImage();
+    ConfigImage typed = DefaultImage();
     dialog.randomise(session.Random(), typed);
     dialog.type(*window, typed, session.Random());
     if (!PressUntilDone(session, *window, operation, "Button1", kWritten, attempts)) {

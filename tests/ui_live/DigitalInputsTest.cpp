@@ -28,7 +28,7 @@ TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
 }
 
 TEST_F(DigitalInputsTest, ShowsEachInputOnItsRow) {
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0xA5, 0xFF, 0xFF, 0xFF});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0xA5, 0xFF, 0xFF, 0xFF});
     TForm11 window;
     Open(window, data);
     window.Timer1Timer();
@@ -36,20 +36,20 @@ TEST_F(DigitalInputsTest, ShowsEachInputOnItsRow) {
     ASSERT_EQ(module.requests.size(), 1u);
     const SentRequest& sent = module.requests[0];
     EXPECT_EQ(sent.address, kAddress);
-    EXPECT_EQ(sent.command, kCmdReadLive);
-    EXPECT_EQ(sent.index, kLiveDigitalIo);
+    EXPECT_EQ(sent.command, protocol::kCmdReadLive);
+    EXPECT_EQ(sent.index, protocol::kLiveDigitalIo);
     EXPECT_EQ(sent.d, (std::array<uint8_t, 5>{}));
     EXPECT_EQ(Rows(window), Bits({"1", "0", "1", "0", "0", "1", "0", "1"}));
     EXPECT_EQ(window.StatusText(), kOkText);
 
     // Only D1 carries the inputs.
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0x00, 0xFF, 0xFF, 0xFF});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0x00, 0xFF, 0xFF, 0xFF});
     window.Timer1Timer();
     EXPECT_EQ(Rows(window), Bits({"0", "0", "0", "0", "0", "0", "0", "0"}));
 }
 
 TEST_F(DigitalInputsTest, FailedReadKeepsTheLastStates) {
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0x81, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0x81, 0, 0, 0});
     module.FailAt(1, 5);
     TForm11 window;
     Open(window, data);
@@ -65,7 +65,7 @@ TEST_F(DigitalInputsTest, FailedReadKeepsTheLastStates) {
 }
 
 TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0xFF, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0xFF, 0, 0, 0});
     const uint32_t handle = data.LinkHandle;
     struct Case {
         bool connected;

@@ -36,8 +36,8 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
         ASSERT_EQ(module.requests.size(), 1u);
         const SentRequest& sent = module.requests[0];
         EXPECT_EQ(sent.address, kAddress);
-        EXPECT_EQ(sent.command, kCmdWriteLive);
-        EXPECT_EQ(sent.index, kLiveDigitalIo);
+        EXPECT_EQ(sent.command, protocol::kCmdWriteLive);
+        EXPECT_EQ(sent.index, protocol::kLiveDigitalIo);
         EXPECT_EQ(sent.d, (std::array<uint8_t, 5>{0, c.byte, 0, 0, 0}));
         // Its own text, not the driver's text for success.
         EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Data zapsána"));

@@ -47,7 +47,7 @@ TEST_F(StatusRegisterTest, ShowsEachBitBesideItsCaption) {
     TForm15 window;
     Open(window, data);
     for (const Case& c : cases) {
-        module.SetLive(kCmdReadStatus, 0, c.d1to4);
+        module.SetLive(protocol::kCmdReadStatus, 0, c.d1to4);
         window.Timer1Timer();
         EXPECT_EQ(SetBits(window), c.bits);
         EXPECT_EQ(SetCaptions(window), c.captions);
@@ -55,13 +55,13 @@ TEST_F(StatusRegisterTest, ShowsEachBitBesideItsCaption) {
     }
     ASSERT_EQ(module.requests.size(), 4u);
     EXPECT_EQ(module.requests[0].address, kAddress);
-    EXPECT_EQ(module.requests[0].command, kCmdReadStatus);
+    EXPECT_EQ(module.requests[0].command, protocol::kCmdReadStatus);
     EXPECT_EQ(module.requests[0].index, 0);
     EXPECT_EQ(module.requests[0].d, (std::array<uint8_t, 5>{}));
 }
 
 TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
-    module.SetLive(kCmdReadStatus, 0, {0x10, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadStatus, 0, {0x10, 0, 0, 0});
     module.FailAt(1, 3);
     TForm15 window;
     Open(window, data);
@@ -75,16 +75,16 @@ TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
 }
 
 TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
-    module.SetLive(kCmdReadStatus, 0, {0x30, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadStatus, 0, {0x30, 0, 0, 0});
     TForm15 window;
     Open(window, data);
     window.Timer1Timer();
 
-    module.SetLive(kCmdReadStatus, 0, {0, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadStatus, 0, {0, 0, 0, 0});
     window.findChild<QPushButton*>("Button2")->click();
     ASSERT_EQ(module.requests.size(), 2u);
     EXPECT_EQ(module.requests[1].address, kAddress);
-    EXPECT_EQ(module.requests[1].command, kCmdClearStatus);
+    EXPECT_EQ(module.requests[1].command, protocol::kCmdClearStatus);
     EXPECT_EQ(module.requests[1].index, 0);
     EXPECT_EQ(module.requests[1].d, (std::array<uint8_t, 5>{}));
     EXPECT_EQ(SetBits(window), (std::set<int>{4, 5}));

@@ -86,7 +86,7 @@ TEST_F(NastavFrekTest, ReadRunsTheTransferTableBackToBackAndAssemblesWideFields)
     EXPECT_EQ(RegisterRequests(), expected);
     EXPECT_TRUE(messageRuns.empty());
 
-    const TConfigImage& image = dialog->WorkingImage();
+    const ConfigImage& image = dialog->WorkingImage();
     EXPECT_EQ(image.FreqRange, 2);
     EXPECT_EQ(image.K1, 4660);
     EXPECT_EQ(image.K2, 1000);
@@ -115,7 +115,7 @@ TEST_F(NastavFrekTest, ReadStoppedInsideAFieldKeepsThatFieldAndAllLaterOnes) {
     EXPECT_EQ(statuses, ReadProgress(percents) << LinkErrorShown(6));
     EXPECT_EQ(module.requests.size(), 9u);
 
-    const TConfigImage& image = dialog->WorkingImage();
+    const ConfigImage& image = dialog->WorkingImage();
     EXPECT_EQ(image.FreqRange, 0x11);
     EXPECT_EQ(image.K1, 0x1111);
     EXPECT_EQ(image.K2, 0x1111);
@@ -176,7 +176,7 @@ TEST_F(NastavFrekTest, WriteEndsAtTheFirstFailingStep) {
 
 TEST_F(NastavFrekTest, ValidationTakesTheFieldsBeforeTheFirstFailingOne) {
     // Fields in the order they are taken from the window.
-    const auto fieldsTaken = [](const TConfigImage& image, const TConfigImage& before) {
+    const auto fieldsTaken = [](const ConfigImage& image, const ConfigImage& before) {
         const bool taken[] = {
             image.FreqRange != before.FreqRange,
             image.K1 != before.K1,

@@ -31,7 +31,7 @@ protected:
 
     // Writes what the window holds with "Zapsat"; then a fresh dialog reads it back with
     // "Přečíst" and its working image is returned.
-    template <typename Dialog> TConfigImage WriteThenReadBack(Dialog& writer) {
+    template <typename Dialog> ConfigImage WriteThenReadBack(Dialog& writer) {
         Click(writer, "Button1");
         EXPECT_EQ(writer.StatusText(), QString::fromUtf8(" Konfigurace zapsána."));
         Dialog reader;
@@ -61,7 +61,7 @@ TEST_F(SettingsEndToEnd, AddressAndBaudRate) {
     Open(writer);
     writer.findChild<QLineEdit*>("Edit1")->setText("0x2A");
     writer.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(8);
-    const TConfigImage read = WriteThenReadBack(writer);
+    const ConfigImage read = WriteThenReadBack(writer);
     EXPECT_EQ(read.Address, 42);
     EXPECT_EQ(read.BaudIndex, 8);
     EXPECT_EQ(module->Register(63), 42);
@@ -80,7 +80,7 @@ TEST_F(SettingsEndToEnd, DigitalInputsAndOutputs) {
                 ->setChecked((mask >> n) & 1);
         }
     }
-    const TConfigImage read = WriteThenReadBack(writer);
+    const ConfigImage read = WriteThenReadBack(writer);
     // Bits 8-31 are those of the image the reader was opened with.
     EXPECT_EQ(read.DinNegation, 0xFFFFFF5Au);
     EXPECT_EQ(read.DoutNegation, 0xFFFFFFC3u);
@@ -103,7 +103,7 @@ TEST_F(SettingsEndToEnd, FrequencyInput) {
     for (const auto& [name, text] : edits) {
         writer.findChild<QLineEdit*>(name)->setText(text);
     }
-    const TConfigImage read = WriteThenReadBack(writer);
+    const ConfigImage read = WriteThenReadBack(writer);
     EXPECT_EQ(read.FreqRange, 1);
     EXPECT_EQ(read.K1, 1000);
     EXPECT_EQ(read.K2, 999);

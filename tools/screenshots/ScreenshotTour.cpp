@@ -1,7 +1,7 @@
 #include "tools/screenshots/ScreenshotTour.h"
 
 #include "app/Hlavni.h"
-#include "config/GroupTransfer.h"
+#include "config/ops/GroupTransfer.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
 #include "platform/WholeFile.h"
@@ -322,17 +322,17 @@ QString ScreenshotTour::SaveProfile(ui::tools::ProfileWindow& window) {
         return failure;
     }
     std::string error;
-    saved_ = config::ReadProfileFile(profilePath_.toStdString(), error);
+    saved_ = config::model::ReadProfileFile(profilePath_.toStdString(), error);
     if (!saved_) {
         return QString::fromStdString(error);
     }
-    config::TProfileValues values = *saved_;
+    config::model::ProfileValues values = *saved_;
     for (const auto& [name, value] : kProfileChanges) {
-        values[static_cast<std::size_t>(config::FindSetting(name) - config::Settings().data())] =
+        values[static_cast<std::size_t>(config::model::FindSetting(name) - config::model::Settings().data())] =
             value;
     }
     if (!platform::ReplaceWholeFile(profilePath_.toStdString(),
-                                    config::ProfileText(values, "changed by rt417-screenshots"),
+                                    config::model::ProfileText(values, "changed by rt417-screenshots"),
                                     nullptr)) {
         return QStringLiteral("cannot write %1").arg(profilePath_);
     }
@@ -351,19 +351,19 @@ QString ScreenshotTour::CompareProfile(ui::tools::ProfileWindow& window) {
 
 void ScreenshotTour::WriteChanges(bool back) {
     const TData* data = mainWindow_.Data();
-    const std::optional<TLinkTarget> target = data ? LinkTargetOf(*data) : std::nullopt;
+    const std::optional<LinkTarget> target = data ? LinkTargetOf(*data) : std::nullopt;
     if (!saved_ || !changed_ || !target) {
         return;
     }
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(back ? *saved_ : *changed_, image);
-    std::vector<const config::TSetting*> settings;
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(back ? *saved_ : *changed_, image);
+    std::vector<const config::model::Setting*> settings;
     for (const auto& change : kProfileChanges) {
         if (std::string_view(change.first) != "address") {
-            settings.push_back(config::FindSetting(change.first));
+            settings.push_back(config::model::FindSetting(change.first));
         }
     }
-    if (!config::WriteSettings(*target, image, settings).Ok()) {
+    if (!config::ops::WriteSettings(*target, image, settings).Ok()) {
         Note("PrubehFrekvence", back ? QStringLiteral("the module's configuration not restored")
                                      : QStringLiteral("the comparator limits not written"));
     }

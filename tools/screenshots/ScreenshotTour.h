@@ -3,7 +3,7 @@
 // to a module: each window is driven as a user would, checked for a successful status and saved
 // as <unit>.png.
 
-#include "config/Profile.h"
+#include "config/model/Profile.h"
 
 #include <QDir>
 #include <QString>
@@ -63,6 +63,6 @@ private:
     QDir folder_;
     QStringList failures_;
     QString profilePath_;
-    std::optional<config::TProfileValues> saved_;   // the module's, as the tour found it
-    std::optional<config::TProfileValues> changed_; // the profile after the tour's changes
+    std::optional<config::model::ProfileValues> saved_;   // the module's, as the tour found it
+    std::optional<config::model::ProfileValues> changed_; // the profile after the tour's changes
 };

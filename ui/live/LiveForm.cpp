@@ -44,7 +44,7 @@ void TLiveForm::TakeModuleAddress() {
 // it was shown.
 TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
     TOutcome outcome;
-    TTransferBlock answer{};
+    TransferBlock answer{};
     const TData& data = *Record();
     ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0], d[1],
                       d[2], d[3], d[4], outcome.result, answer);

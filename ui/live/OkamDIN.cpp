@@ -31,6 +31,6 @@ void TForm11::Button1Click() {
 }
 
 void TForm11::Timer1Timer() {
-    Poll(kCmdReadLive, kLiveDigitalIo,
+    Poll(protocol::kCmdReadLive, protocol::kLiveDigitalIo,
          [this](const TDataBytes& d) { ShowBits(inputLabels_, d[1]); });
 }

@@ -34,6 +34,6 @@ void TForm9::Button1Click() {
         return;
     }
     TDataBytes d{0, OutputByte(), 0, 0, 0};
-    const TOutcome outcome = Transact(kCmdWriteLive, kLiveDigitalIo, d);
+    const TOutcome outcome = Transact(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     ShowStatus(outcome.result == 0 ? QString::fromUtf8(" Data zapsána") : outcome.message);
 }

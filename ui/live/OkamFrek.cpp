@@ -56,11 +56,11 @@ void TForm3::Timer1Timer() {
     Timer1->stop();
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     QLabel* const panels[] = {ui_->Panel1, ui_->Panel2, ui_->Panel3};
-    const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
+    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod, protocol::kLiveConverted};
     TOutcome outcome;
     for (int i = 0; i < 3; ++i) {
         TDataBytes d{};
-        outcome = Transact(kCmdReadLive, indexes[i], d);
+        outcome = Transact(protocol::kCmdReadLive, indexes[i], d);
         if (outcome.result != 0) {
             // The values after this one keep what the previous poll showed.
             ShowStatus(outcome.message);

@@ -16,8 +16,8 @@ public:
     explicit TForm12(QWidget* parent = nullptr);
     ~TForm12() override;
 
-    void PrectiOkno(TConfigImage& image) override;
-    void ZapisOkno(const TConfigImage& image) override;
+    void PrectiOkno(ConfigImage& image) override;
+    void ZapisOkno(const ConfigImage& image) override;
 
 private:
     std::unique_ptr<Ui::TForm12> ui_;

@@ -19,13 +19,13 @@ public:
     explicit TForm14(QWidget* parent = nullptr);
     ~TForm14() override;
 
-    void PrectiOkno(TConfigImage& image) override;
-    void ZapisOkno(const TConfigImage& image) override;
+    void PrectiOkno(ConfigImage& image) override;
+    void ZapisOkno(const ConfigImage& image) override;
 
 private:
     using TChannelBoxes = std::array<QCheckBox*, 8>;
     struct TMaskBoxes {
-        uint32_t TConfigImage::*mask;
+        uint32_t ConfigImage::*mask;
         TChannelBoxes boxes;
     };
 

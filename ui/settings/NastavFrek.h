@@ -25,8 +25,8 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    void PrectiOkno(TConfigImage& image) override;
-    void ZapisOkno(const TConfigImage& image) override;
+    void PrectiOkno(ConfigImage& image) override;
+    void ZapisOkno(const ConfigImage& image) override;
 
 private:
     std::unique_ptr<Ui::TForm4> ui_;
