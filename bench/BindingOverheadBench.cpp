@@ -10,10 +10,10 @@
 #include "bench/Figure.h"
 #include "bench/RatioReporter.h"
 #include "bench/RunBenchmarks.h"
+#include "driver_abi/rt417_link.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "link/RegisterAccess.h"
-#include "driver_abi/rt417_link.h"
 #include "platform/SharedLibrary.h"
 #include "tests/fixtures/ScriptedDriver.h"
 
@@ -95,7 +95,8 @@ void BM_FixtureSendDirect(benchmark::State& state) {
         return;
     }
     // The request a register read of kRegister carries.
-    TransferBlock request{kModuleAddress, protocol::kCmdRegisterRead, 0, 0, kRegister, kRegister, 0, 0};
+    TransferBlock request{
+        kModuleAddress, protocol::kCmdRegisterRead, 0, 0, kRegister, kRegister, 0, 0};
     TransferBlock answer{};
     for (auto _ : state) {
         uint32_t status = 0;
@@ -116,8 +117,8 @@ void BM_ModuleTransaction(benchmark::State& state) {
     TransferBlock answer{};
     for (auto _ : state) {
         uint8_t d0 = 0, d1 = kRegister, d2 = kRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, fixture->Handle(), kModuleAddress, protocol::kCmdRegisterRead, 0, d0, d1,
-                          d2, d3, d4, result, answer);
+        ModuleTransaction(kLinkLan, fixture->Handle(), kModuleAddress, protocol::kCmdRegisterRead,
+                          0, d0, d1, d2, d3, d4, result, answer);
         if (result != 0) {
             state.SkipWithError("the transaction failed");
             break;

@@ -23,10 +23,10 @@
 #include "cli/Commands.h"
 #include "cli/LinkSetup.h"
 #include "config/model/TransferPlan.h"
-#include "protocol/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <arpa/inet.h>
@@ -82,7 +82,7 @@ public:
             const ssize_t n = ::recv(fd_.Get(), answer, sizeof answer, 0);
             protocol::AnswerFrame frame;
             if (n > 0 && protocol::DecodeAnswer(answer, static_cast<std::size_t>(n), address,
-                                               sequence_, frame) == protocol::FrameError::None) {
+                                                sequence_, frame) == protocol::FrameError::None) {
                 return true;
             }
         }
@@ -117,9 +117,12 @@ struct Ratios {
 // whether a module is there.
 void BareScan(BareLink& link) {
     for (unsigned address = 0; address <= 255; ++address) {
-        if (link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 0, {}, kTimeoutMs)) {
-            link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 1, {}, kTimeoutMs);
-            link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 2, {}, kTimeoutMs);
+        if (link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 0, {},
+                          kTimeoutMs)) {
+            link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 1, {},
+                          kTimeoutMs);
+            link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 2, {},
+                          kTimeoutMs);
         }
     }
 }

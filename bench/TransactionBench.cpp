@@ -16,10 +16,10 @@
 
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
-#include "protocol/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
@@ -97,8 +97,8 @@ public:
     bool Exchange(std::string& error) {
         TransferBlock answer{};
         uint8_t d0 = 0, d1 = kAddressRegister, d2 = kAddressRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
-                          result, answer);
+        ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3,
+                          d4, result, answer);
         if (result != 0 || d3 != kModule) {
             error = "register read through LKN1418 failed: code " + std::to_string(result);
             return false;

@@ -235,7 +235,8 @@ BusConfig ReadBus(const json& value, const std::string& path) {
         ObjectReader::Fail(reader.Where("link"), "missing");
     }
     std::string why;
-    const std::optional<config::model::LinkChoice> choice = config::model::ParseLinkChoice(*link, &why);
+    const std::optional<config::model::LinkChoice> choice =
+        config::model::ParseLinkChoice(*link, &why);
     if (!choice) {
         ObjectReader::Fail(reader.Where("link"), why);
     }

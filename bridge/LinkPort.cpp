@@ -27,8 +27,8 @@ public:
     ~LinkPort() override { Close(); }
 
     uint32_t Open() override {
-        const ConnectRequest request =
-            config::ops::ConnectRequestFor(bus_.link, bus_.udpTimeoutMs, config::model::BaudIndexFromRate(bus_.baud));
+        const ConnectRequest request = config::ops::ConnectRequestFor(
+            bus_.link, bus_.udpTimeoutMs, config::model::BaudIndexFromRate(bus_.baud));
         openFailure_.clear();
         handle_ = 0;
         // A failed SetConfig closes the link, and with it the driver's texts: each call's text
@@ -82,7 +82,8 @@ public:
 
     uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {
         std::array<uint8_t, 4>* values[] = {&sample.frequency, &sample.period, &sample.converted};
-        const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod, protocol::kLiveConverted};
+        const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                                   protocol::kLiveConverted};
         for (int i = 0; i < 3; ++i) {
             std::array<uint8_t, 5> d{};
             if (const uint8_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {

@@ -3,9 +3,9 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "config/model/BaudTable.h"
-#include "config/ops/GroupTransfer.h"
 #include "config/model/LinkChoice.h"
 #include "config/model/Profile.h"
+#include "config/ops/GroupTransfer.h"
 #include "platform/WholeFile.h"
 
 #include <ctime>
@@ -39,7 +39,8 @@ Failure TransferFailure(const Session& session, const config::model::TransferPla
 // Every setting from the module.
 bool ReadAll(Session& session, ProfileValues& values, Failure& failure) {
     ConfigImage image = DefaultImage();
-    const config::ops::TransferResult result = config::ops::ReadConfiguration(session.Target(), image);
+    const config::ops::TransferResult result =
+        config::ops::ReadConfiguration(session.Target(), image);
     if (!result.Ok()) {
         failure = TransferFailure(session, config::model::WholeConfigurationPlan(), result);
         return false;
@@ -51,7 +52,8 @@ bool ReadAll(Session& session, ProfileValues& values, Failure& failure) {
 // The given settings of image to the module, each byte read back.
 bool WriteSome(Session& session, const ConfigImage& image,
                const std::vector<const Setting*>& settings, Failure& failure) {
-    const config::ops::TransferResult result = config::ops::WriteSettings(session.Target(), image, settings);
+    const config::ops::TransferResult result =
+        config::ops::WriteSettings(session.Target(), image, settings);
     if (!result.Ok()) {
         failure = TransferFailure(session, config::model::PlanFor(settings), result);
         return false;
@@ -84,8 +86,10 @@ std::string ProfileComment(const Session& session) {
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
     return "modul " + Printable(session.Ident()) + ", adresa " +
            std::to_string(record.ModuleAddress) + ", " +
-           std::to_string(config::model::BaudRateFromIndex(config::model::BaudIndexFromRate(record.BaudRate))) + " Bd" +
-           (link ? " (" + config::model::LinkChoiceText(*link) + ")" : "") + ", přečteno " + Now();
+           std::to_string(config::model::BaudRateFromIndex(
+               config::model::BaudIndexFromRate(record.BaudRate))) +
+           " Bd" + (link ? " (" + config::model::LinkChoiceText(*link) + ")" : "") + ", přečteno " +
+           Now();
 }
 
 nlohmann::json SettingsJson(const ProfileValues& values) {
@@ -126,8 +130,8 @@ nlohmann::json ChangesJson(const std::vector<Change>& changes, const char* fromK
 
 void PrintChanges(std::ostream& out, const std::vector<Change>& changes) {
     for (const Change& c : changes) {
-        out << c.setting->name << ": " << config::model::SettingValueText(*c.setting, c.from) << " -> "
-            << config::model::SettingValueText(*c.setting, c.to) << '\n';
+        out << c.setting->name << ": " << config::model::SettingValueText(*c.setting, c.from)
+            << " -> " << config::model::SettingValueText(*c.setting, c.to) << '\n';
     }
 }
 
@@ -243,8 +247,9 @@ int Diff(const Options& options, const ProfileValues& profile, Session& session,
         out << "Modul odpovídá profilu " << options.file << ".\n";
     } else {
         for (const Change& c : differences) {
-            out << c.setting->name << ": modul " << config::model::SettingValueText(*c.setting, c.from)
-                << ", profil " << config::model::SettingValueText(*c.setting, c.to) << '\n';
+            out << c.setting->name << ": modul "
+                << config::model::SettingValueText(*c.setting, c.from) << ", profil "
+                << config::model::SettingValueText(*c.setting, c.to) << '\n';
         }
     }
     return differences.empty() ? kExitOk : kExitDifferent;

@@ -43,7 +43,8 @@ int RunIdent(const Options& options, const TData& record, std::ostream& out, std
         const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
         PrintJson(out, {{"ident", session.Ident()},
                         {"address", record.ModuleAddress},
-                        {"baud", config::model::BaudRateFromIndex(config::model::BaudIndexFromRate(record.BaudRate))},
+                        {"baud", config::model::BaudRateFromIndex(
+                                     config::model::BaudIndexFromRate(record.BaudRate))},
                         {"link", link ? config::model::LinkChoiceText(*link) : ""}});
     } else {
         out << Printable(session.Ident()) << '\n';
@@ -104,7 +105,8 @@ struct Reading {
     std::array<std::string, 3> texts;
 };
 
-constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod, protocol::kLiveConverted};
+constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                                                 protocol::kLiveConverted};
 constexpr std::array<const char*, 3> kCaptions = {kFrequencyCaption, kPeriodCaption,
                                                   kConvertedCaption};
 constexpr std::array<const char*, 3> kKeys = {"frequency", "period", "converted"};

@@ -28,8 +28,8 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
     config::ops::ScanCallbacks callbacks;
     if (scan.progress) {
         callbacks.attempt = [&err](uint8_t address, uint8_t baudIndex, int) {
-            err << "\r" << config::model::BaudRateFromIndex(baudIndex) << " Bd, adresa " << int{address} << "   "
-                << std::flush;
+            err << "\r" << config::model::BaudRateFromIndex(baudIndex) << " Bd, adresa "
+                << int{address} << "   " << std::flush;
         };
     }
     bool stop = false;

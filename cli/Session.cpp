@@ -37,8 +37,8 @@ Failure Session::FailureOf(uint32_t code) const {
 // after the call, while the link that gave it is still open.
 bool Session::Run(Sequence sequence, uint8_t baudIndex, Failure& failure) {
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record_);
-    ConnectRequest request = config::ops::ConnectRequestFor(link.value_or(config::model::LinkChoice{}),
-                                                        record_.UdpTimeout, baudIndex);
+    ConnectRequest request = config::ops::ConnectRequestFor(
+        link.value_or(config::model::LinkChoice{}), record_.UdpTimeout, baudIndex);
     request.kind = record_.LinkKind;
     request.address = record_.ModuleAddress;
     std::string text;

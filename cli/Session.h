@@ -48,7 +48,7 @@ public:
 
 private:
     using Sequence = ConnectResult (*)(const ConnectRequest&, uint32_t&, const ConnectObserver&,
-                                        LinkBinding*);
+                                       LinkBinding*);
     // Runs a connection sequence at a baud rate; a failure as rt417ctl shows it.
     bool Run(Sequence sequence, uint8_t baudIndex, Failure& failure);
 

@@ -2,8 +2,8 @@
 // The program data record: everything the tool knows about the current run. One record exists
 // per run; the main window owns it and every window works on it through a pointer.
 
-#include "driver_abi/OpenCells.h"
 #include "data/LinkKinds.h"
+#include "driver_abi/OpenCells.h"
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-using namespace drivers;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) {
         return 0;
@@ -19,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t lineSize = size - 2;
 
     protocol::AnswerFrame answer;
-    if (protocol::DecodeAnswer(line, lineSize, address, sequence, answer) == protocol::FrameError::None) {
+    if (protocol::DecodeAnswer(line, lineSize, address, sequence, answer) ==
+        protocol::FrameError::None) {
         // An accepted answer is the one asked for, and exactly the frame it re-encodes to.
         if (answer.address != address || answer.sequence != sequence) {
             __builtin_trap();

@@ -2,8 +2,8 @@
 // Fed at once and fed in pieces of growing size, the same requests come out, each one a frame
 // that stands in the input, and no more than a frame's worth of bytes is ever held back.
 
-#include "protocol/Frame.h"
 #include "fuzz/FuzzCheck.h"
+#include "protocol/Frame.h"
 #include "sim/RequestAssembler.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@ private:
 } // namespace
 
 ConnectResult ConnectLink(const ConnectRequest& request, uint32_t& handle,
-                           const ConnectObserver& observer, LinkBinding* binding) {
+                          const ConnectObserver& observer, LinkBinding* binding) {
     LinkBinding& link = binding != nullptr ? *binding : DefaultLinkBinding();
     const Notifier notify(observer);
     ConnectResult result;
@@ -55,7 +55,7 @@ ConnectResult ConnectLink(const ConnectRequest& request, uint32_t& handle,
 }
 
 ConnectResult ConnectAndIdentify(const ConnectRequest& request, uint32_t& handle,
-                                  const ConnectObserver& observer, LinkBinding* binding) {
+                                 const ConnectObserver& observer, LinkBinding* binding) {
     ConnectResult result = ConnectLink(request, handle, observer, binding);
     if (!result.Ok()) {
         return result;
@@ -71,8 +71,8 @@ ConnectResult ConnectAndIdentify(const ConnectRequest& request, uint32_t& handle
     TransferBlock answer{};
     for (uint8_t index = 0; index < protocol::kIdentPartCount; ++index) {
         uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, code = 0;
-        ModuleTransaction(link, handle, request.address, protocol::kCmdIdentRead, index, d0, d1, d2, d3, d4,
-                          code, answer);
+        ModuleTransaction(link, handle, request.address, protocol::kCmdIdentRead, index, d0, d1, d2,
+                          d3, d4, code, answer);
         notify(ConnectStep::Identify, code);
         if (code != 0) {
             result.code = code;

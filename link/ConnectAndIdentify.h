@@ -48,13 +48,13 @@ using ConnectObserver = std::function<void(ConnectStep step, uint32_t code)>;
 // The first part of the sequence: Init, the handle check and SetConfig (request.address is not
 // used). On success the link is open and step is SetConfig; identBytes stays empty.
 ConnectResult ConnectLink(const ConnectRequest& request, uint32_t& handle,
-                           const ConnectObserver& observer = {}, LinkBinding* binding = nullptr);
+                          const ConnectObserver& observer = {}, LinkBinding* binding = nullptr);
 
 // handle carries the link handle in and out: Init stores the new one, a closing Done stores
 // what Done leaves. Runs on the given binding (the default binding when null).
 ConnectResult ConnectAndIdentify(const ConnectRequest& request, uint32_t& handle,
-                                  const ConnectObserver& observer = {},
-                                  LinkBinding* binding = nullptr);
+                                 const ConnectObserver& observer = {},
+                                 LinkBinding* binding = nullptr);
 
 // The tool's own text for an Init that returned 0 without a handle.
 std::string NoHandleText(uint8_t kind);

@@ -1,9 +1,9 @@
 #pragma once
 // One request to the module and its answer; the only routine that sends anything to a module.
 
-#include "protocol/ModuleCommands.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
+#include "protocol/ModuleCommands.h"
 
 #include <cstdint>
 

@@ -17,7 +17,8 @@ uint8_t RegisterTransaction(const LinkTarget& target, uint8_t command, uint8_t r
 
 uint8_t ReadBack(const LinkTarget& target, uint8_t reg, uint8_t requestData, uint8_t& value) {
     uint8_t d3 = 0;
-    const uint8_t result = RegisterTransaction(target, protocol::kCmdRegisterRead, reg, requestData, d3);
+    const uint8_t result =
+        RegisterTransaction(target, protocol::kCmdRegisterRead, reg, requestData, d3);
     if (result == 0)
         value = d3;
     return result;
@@ -30,8 +31,8 @@ uint8_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value) {
 }
 
 RegisterWriteResult RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t value,
-                                   protocol::ReadBackRequest readBack,
-                                   const std::function<void()>& betweenWriteAndRead) {
+                                  protocol::ReadBackRequest readBack,
+                                  const std::function<void()>& betweenWriteAndRead) {
     RegisterWriteResult outcome;
     uint8_t ignored = 0;
     outcome.code = RegisterTransaction(target, protocol::kCmdRegisterWrite, reg, value, ignored);

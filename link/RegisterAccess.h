@@ -19,6 +19,7 @@ struct RegisterWriteResult {
 
 // Register write (command 103, D1 = D2 = register, D3 = D4 = value), then betweenWriteAndRead
 // (when given), then the read-back. A failed write sends no read-back.
-RegisterWriteResult RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t value,
-                                   protocol::ReadBackRequest readBack = protocol::ReadBackRequest::Zero,
-                                   const std::function<void()>& betweenWriteAndRead = {});
+RegisterWriteResult
+RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t value,
+              protocol::ReadBackRequest readBack = protocol::ReadBackRequest::Zero,
+              const std::function<void()>& betweenWriteAndRead = {});

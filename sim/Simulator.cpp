@@ -252,7 +252,8 @@ Simulator::BusModule* Simulator::Addressee(uint8_t address, std::optional<uint32
         atAddress = true;
         // At another baud rate a real module would hear only noise.
         const uint8_t index = m.module.BaudIndex();
-        if (!lineBaud || (index < kBaudIndexCount && *lineBaud == config::model::BaudRateFromIndex(index))) {
+        if (!lineBaud ||
+            (index < kBaudIndexCount && *lineBaud == config::model::BaudRateFromIndex(index))) {
             return &m;
         }
     }

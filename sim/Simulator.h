@@ -124,7 +124,8 @@ private:
     void Send(const Outgoing& outgoing);
     void SendDue();
     int PollTimeout() const;
-    void Log(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer, Fault fault);
+    void Log(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer,
+             Fault fault);
 
     SimulatorOptions options_;
     std::chrono::steady_clock::time_point start_;

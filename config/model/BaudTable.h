@@ -28,7 +28,6 @@ inline constexpr uint8_t kBaudIndexCount = static_cast<uint8_t>(kBaudTable.size(
 // 9600 Bd: what an index or rate outside the table stands for.
 inline constexpr uint8_t kFallbackBaudIndex = 4;
 
-
 // Rate in Bd of a baud index 0-8; 9600 for any other index.
 uint32_t BaudRateFromIndex(uint8_t index);
 

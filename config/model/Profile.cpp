@@ -63,8 +63,8 @@ std::string BaudList() {
     return list;
 }
 
-std::optional<uint32_t> ParseWord(const Setting& setting, const Words& words,
-                                  std::string_view text, std::string* reason) {
+std::optional<uint32_t> ParseWord(const Setting& setting, const Words& words, std::string_view text,
+                                  std::string* reason) {
     if (EqualNoCase(text, words.clear)) {
         return 0;
     }

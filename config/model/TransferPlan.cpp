@@ -61,7 +61,8 @@ const std::vector<const Setting*>& AddressSettings() {
 }
 
 TransferPlan MakeDigitalIoPlan() {
-    TransferPlan plan{StepsOf(DigitalIoSettings()), Pause::AlsoAfterLast, protocol::ReadBackRequest::Zero};
+    TransferPlan plan{StepsOf(DigitalIoSettings()), Pause::AlsoAfterLast,
+                      protocol::ReadBackRequest::Zero};
     // Steps 1, 5 and 9 of twelve: the module's own figures, not an even spread.
     const int percents[] = {8, 41, 75};
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
@@ -74,7 +75,7 @@ TransferPlan MakeDigitalIoPlan() {
 
 const TransferPlan& AddressPlan() {
     static const TransferPlan plan{StepsOf(AddressSettings()), Pause::BetweenTransactions,
-                                    protocol::ReadBackRequest::Zero};
+                                   protocol::ReadBackRequest::Zero};
     return plan;
 }
 
@@ -85,7 +86,7 @@ const TransferPlan& DigitalIoPlan() {
 
 const TransferPlan& FrequencyPlan() {
     static const TransferPlan plan{StepsOf(FrequencySettings()), Pause::Never,
-                                    protocol::ReadBackRequest::WrittenValue};
+                                   protocol::ReadBackRequest::WrittenValue};
     return plan;
 }
 

@@ -31,7 +31,7 @@ Comparators ComparatorsOf(const ConfigImage& image) {
 }
 
 TransferResult ReadComparators(const LinkTarget& target, Comparators& comparators,
-                                const TransferCallbacks& callbacks) {
+                               const TransferCallbacks& callbacks) {
     ConfigImage image = DefaultImage();
     const TransferResult result = ReadGroup(target, ComparatorPlan(), image, callbacks);
     if (result.Ok()) {

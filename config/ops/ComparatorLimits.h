@@ -25,6 +25,6 @@ Comparators ComparatorsOf(const ConfigImage& image);
 // Reads the three functions and six limits (21 registers, back to back). comparators is only
 // changed when every register has been read.
 TransferResult ReadComparators(const LinkTarget& target, Comparators& comparators,
-                                const TransferCallbacks& callbacks = {});
+                               const TransferCallbacks& callbacks = {});
 
 } // namespace config::ops

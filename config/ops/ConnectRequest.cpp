@@ -6,7 +6,7 @@
 namespace config::ops {
 
 ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
-                                  uint8_t baudIndex) {
+                                 uint8_t baudIndex) {
     ConnectRequest request;
     request.kind = link.kind;
     request.baudRate = model::BaudRateFromIndex(baudIndex);

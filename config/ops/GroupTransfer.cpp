@@ -31,8 +31,8 @@ void StepDone(const model::TransferPlan& plan, std::size_t k, const TransferCall
 
 } // namespace
 
-TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& plan, ConfigImage& image,
-                          const TransferCallbacks& callbacks) {
+TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& plan,
+                         ConfigImage& image, const TransferCallbacks& callbacks) {
     TransferResult result;
     Progress(callbacks, 0);
     uint32_t collected = 0;
@@ -56,8 +56,8 @@ TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& pl
     return result;
 }
 
-TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& plan, ConfigImage image,
-                           const TransferCallbacks& callbacks) {
+TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& plan,
+                          ConfigImage image, const TransferCallbacks& callbacks) {
     TransferResult result;
     Progress(callbacks, 0);
     const std::function<void()> betweenWriteAndRead =
@@ -83,8 +83,8 @@ TransferResult ReadConfiguration(const LinkTarget& target, ConfigImage& image) {
 }
 
 TransferResult WriteSettings(const LinkTarget& target, const ConfigImage& image,
-                              const std::vector<const model::Setting*>& settings,
-                              const TransferCallbacks& callbacks) {
+                             const std::vector<const model::Setting*>& settings,
+                             const TransferCallbacks& callbacks) {
     return WriteGroup(target, model::PlanFor(settings), image, callbacks);
 }
 

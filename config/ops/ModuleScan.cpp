@@ -17,8 +17,8 @@ uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex, LinkBin
         return binding->SetConfig(handle, model::BaudRateFromIndex(baudIndex),
                                   model::LinkTimingFromIndex(baudIndex), kLineMode);
     }
-    return LinkSetConfig(kind, handle, model::BaudRateFromIndex(baudIndex), model::LinkTimingFromIndex(baudIndex),
-                         kLineMode);
+    return LinkSetConfig(kind, handle, model::BaudRateFromIndex(baudIndex),
+                         model::LinkTimingFromIndex(baudIndex), kLineMode);
 }
 
 uint8_t ReadModuleIdent(const LinkTarget& target, std::string& ident) {
@@ -26,7 +26,8 @@ uint8_t ReadModuleIdent(const LinkTarget& target, std::string& ident) {
     TransferBlock answer{};
     for (uint8_t index = 0; index < kIdentParts; ++index) {
         uint8_t d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(target, protocol::kCmdIdentRead, index, d0, d1, d2, d3, d4, result, answer);
+        ModuleTransaction(target, protocol::kCmdIdentRead, index, d0, d1, d2, d3, d4, result,
+                          answer);
         if (result != 0) {
             return result;
         }

@@ -1,8 +1,8 @@
 #include "drivers/core/DriverCodes.h"
 
-#include "protocol/Frame.h"
 #include "driver_abi/rt417_link.h"
 #include "platform/Win1250.h"
+#include "protocol/Frame.h"
 
 #include <algorithm>
 #include <string>

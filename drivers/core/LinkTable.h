@@ -8,8 +8,8 @@
 // should not do, but may) frees it only after that work; each link has its own lock for its
 // transport, sequence and settings.
 
-#include "protocol/SequenceCounter.h"
 #include "drivers/core/Transport.h"
+#include "protocol/SequenceCounter.h"
 
 #include <cstdint>
 #include <map>

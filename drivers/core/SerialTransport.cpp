@@ -1,7 +1,7 @@
 #include "drivers/core/SerialTransport.h"
 
-#include "protocol/AnswerScanner.h"
 #include "drivers/core/DriverCodes.h"
+#include "protocol/AnswerScanner.h"
 
 #include <algorithm>
 
@@ -54,7 +54,8 @@ uint32_t SerialTransport::Configure(const LineConfig& config) {
     return kOk;
 }
 
-uint32_t SerialTransport::Exchange(const protocol::RequestFrame& request, protocol::AnswerFrame& answer) {
+uint32_t SerialTransport::Exchange(const protocol::RequestFrame& request,
+                                   protocol::AnswerFrame& answer) {
     const Deadline deadline(SerialExchangeTime(config_.baud));
     const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
     line_->DropInput();

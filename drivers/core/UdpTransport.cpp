@@ -71,7 +71,8 @@ bool UdpTransport::SendRequest(const protocol::RequestBytes& bytes) {
     return false;
 }
 
-uint32_t UdpTransport::Exchange(const protocol::RequestFrame& request, protocol::AnswerFrame& answer) {
+uint32_t UdpTransport::Exchange(const protocol::RequestFrame& request,
+                                protocol::AnswerFrame& answer) {
     const sockaddr_in peer = SocketAddress(peer_);
     const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
     // Nothing is drained first: whatever waits from before is an answer to an earlier request
@@ -115,8 +116,8 @@ uint32_t UdpTransport::Exchange(const protocol::RequestFrame& request, protocol:
         }
         if (static_cast<std::size_t>(size) == protocol::kAnswerSize) {
             protocol::AnswerFrame frame;
-            if (protocol::DecodeAnswer(buffer, protocol::kAnswerSize, request.address, request.sequence, frame) ==
-                protocol::FrameError::None) {
+            if (protocol::DecodeAnswer(buffer, protocol::kAnswerSize, request.address,
+                                       request.sequence, frame) == protocol::FrameError::None) {
                 answer = frame;
                 return kOk;
             }

@@ -28,7 +28,8 @@ public:
 
     // No frame carries the baud rate: the values are only kept.
     uint32_t Configure(const LineConfig& config) override;
-    uint32_t Exchange(const protocol::RequestFrame& request, protocol::AnswerFrame& answer) override;
+    uint32_t Exchange(const protocol::RequestFrame& request,
+                      protocol::AnswerFrame& answer) override;
 
 private:
     bool SendRequest(const protocol::RequestBytes& bytes);

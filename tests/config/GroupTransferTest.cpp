@@ -95,7 +95,8 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
     module_.FailAt(8, 13); // step 9: register 12
     ConfigImage image = DefaultImage();
     image.DeactLimit[0] = 77;
-    const TransferResult result = config::ops::ReadGroup(target_, config::model::FrequencyPlan(), image);
+    const TransferResult result =
+        config::ops::ReadGroup(target_, config::model::FrequencyPlan(), image);
     EXPECT_EQ(result.code, 13);
     EXPECT_FALSE(result.mismatch);
     EXPECT_EQ(result.step, 8u);
@@ -108,7 +109,8 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
 TEST_F(GroupTransfer, MismatchIsItsOwnFlagAndStopsTheWrite) {
     module_.ReadBackOverride(33, 0x00);
     ConfigImage image = DefaultImage();
-    const TransferResult result = config::ops::WriteGroup(target_, config::model::DigitalIoPlan(), image);
+    const TransferResult result =
+        config::ops::WriteGroup(target_, config::model::DigitalIoPlan(), image);
     EXPECT_EQ(result.code, 0);
     EXPECT_TRUE(result.mismatch);
     EXPECT_FALSE(result.Ok());
@@ -131,11 +133,12 @@ TEST_F(GroupTransfer, WholeConfigurationRoundTrip) {
     written.ActLimit[2] = 8388607;
     written.DoutInitial = 0x81;
     written.Address = 9;
-    ASSERT_TRUE(
-        config::ops::WriteSettings(target_, written,
-                              {config::model::FindSetting("k2"), config::model::FindSetting("dout2_activation"),
-                               config::model::FindSetting("dout_initial"), config::model::FindSetting("address")})
-            .Ok());
+    ASSERT_TRUE(config::ops::WriteSettings(target_, written,
+                                           {config::model::FindSetting("k2"),
+                                            config::model::FindSetting("dout2_activation"),
+                                            config::model::FindSetting("dout_initial"),
+                                            config::model::FindSetting("address")})
+                    .Ok());
     EXPECT_EQ(module_.requests.size(), 2u * 7u);
     ConfigImage read{};
     read.DinNegation = 0xFFFF0000;

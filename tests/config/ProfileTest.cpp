@@ -9,7 +9,8 @@ namespace {
 using config::model::ProfileValues;
 
 std::size_t IndexOf(const char* name) {
-    return static_cast<std::size_t>(config::model::FindSetting(name) - config::model::Settings().data());
+    return static_cast<std::size_t>(config::model::FindSetting(name) -
+                                    config::model::Settings().data());
 }
 
 ConfigImage SampleImage() {
@@ -112,7 +113,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 TEST(ProfileTest, RefusesWithLineNumberAndReason) {
-    const std::string good = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
+    const std::string good =
+        config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     // Line 1 is the header, so address is line 2, baud 3, ... dout_initial 18.
     const BadProfile cases[] = {
         {"no header", Replace(good, "rt417-profile 1", "# profile"), 1, "první řádek"},

@@ -65,8 +65,8 @@ TEST(TransferPlan, WholeConfigurationTakesEveryRegisterOnceAddressLast) {
 }
 
 TEST(TransferPlan, ChosenSettingsInTheirOrder) {
-    const TransferPlan plan =
-        config::model::PlanFor({config::model::FindSetting("dout1_activation"), config::model::FindSetting("baud")});
+    const TransferPlan plan = config::model::PlanFor(
+        {config::model::FindSetting("dout1_activation"), config::model::FindSetting("baud")});
     EXPECT_EQ(Registers(plan), (std::vector<int>{21, 22, 23, 62}));
     EXPECT_EQ(Percents(plan), (std::vector<int>{25, 50, 75, 100}));
     EXPECT_TRUE(config::model::PlanFor({}).steps.empty());

@@ -27,7 +27,8 @@ TEST(FrameCodec, RequestRoundTripAndLayout) {
     EXPECT_EQ(bytes[11], crc >> 8);
 
     protocol::RequestFrame decoded;
-    ASSERT_EQ(protocol::DecodeRequest(bytes.data(), bytes.size(), decoded), protocol::FrameError::None);
+    ASSERT_EQ(protocol::DecodeRequest(bytes.data(), bytes.size(), decoded),
+              protocol::FrameError::None);
     EXPECT_EQ(decoded.address, request.address);
     EXPECT_EQ(decoded.sequence, request.sequence);
     EXPECT_EQ(decoded.command, request.command);
@@ -48,7 +49,8 @@ TEST(FrameCodec, AnswerRoundTripAndLayout) {
     EXPECT_EQ(bytes[8], 5);
 
     protocol::AnswerFrame decoded;
-    ASSERT_EQ(protocol::DecodeAnswer(bytes.data(), bytes.size(), 1, 200, decoded), protocol::FrameError::None);
+    ASSERT_EQ(protocol::DecodeAnswer(bytes.data(), bytes.size(), 1, 200, decoded),
+              protocol::FrameError::None);
     EXPECT_EQ(decoded.status, protocol::kModuleBadIndex);
     EXPECT_EQ(decoded.d, answer.d);
 }
@@ -84,8 +86,9 @@ TEST(FrameCodec, AnswerRejections) {
     for (const Case& c : cases) {
         protocol::AnswerFrame out;
         out.status = 0xEE;
-        EXPECT_EQ(protocol::DecodeAnswer(c.bytes.data(), c.bytes.size(), c.address, c.sequence, out),
-                  c.expected)
+        EXPECT_EQ(
+            protocol::DecodeAnswer(c.bytes.data(), c.bytes.size(), c.address, c.sequence, out),
+            c.expected)
             << c.name;
         EXPECT_EQ(out.status, 0xEE) << c.name << ": a rejected answer must leave out alone";
     }
@@ -117,7 +120,8 @@ TEST(FrameCodec, TellsALateAnswerFromADamagedOne) {
         {"cut short", {good.begin(), good.end() - 1}, 11, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(protocol::IsEarlierAnswer(c.bytes.data(), c.bytes.size(), c.requestSequence), c.earlier)
+        EXPECT_EQ(protocol::IsEarlierAnswer(c.bytes.data(), c.bytes.size(), c.requestSequence),
+                  c.earlier)
             << c.name;
     }
 }
@@ -125,14 +129,17 @@ TEST(FrameCodec, TellsALateAnswerFromADamagedOne) {
 TEST(FrameCodec, RequestRejections) {
     const protocol::RequestBytes good = protocol::EncodeRequest(protocol::RequestFrame{});
     protocol::RequestFrame out;
-    EXPECT_EQ(protocol::DecodeRequest(good.data(), good.size() - 1, out), protocol::FrameError::Short);
+    EXPECT_EQ(protocol::DecodeRequest(good.data(), good.size() - 1, out),
+              protocol::FrameError::Short);
     EXPECT_EQ(protocol::DecodeRequest(nullptr, 0, out), protocol::FrameError::Short);
     protocol::RequestBytes badStart = good;
     badStart[0] = protocol::kAnswerStart;
-    EXPECT_EQ(protocol::DecodeRequest(badStart.data(), badStart.size(), out), protocol::FrameError::BadStart);
+    EXPECT_EQ(protocol::DecodeRequest(badStart.data(), badStart.size(), out),
+              protocol::FrameError::BadStart);
     protocol::RequestBytes badCrc = good;
     badCrc[6] ^= 0x40;
-    EXPECT_EQ(protocol::DecodeRequest(badCrc.data(), badCrc.size(), out), protocol::FrameError::BadCrc);
+    EXPECT_EQ(protocol::DecodeRequest(badCrc.data(), badCrc.size(), out),
+              protocol::FrameError::BadCrc);
 }
 
 } // namespace

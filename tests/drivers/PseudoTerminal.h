@@ -2,8 +2,8 @@
 // A pseudo-terminal pair: the driver opens the slave by its path, the test plays the module on
 // the master.
 
-#include "protocol/Frame.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <cstdint>
 #include <string>

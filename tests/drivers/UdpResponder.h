@@ -2,8 +2,8 @@
 // A tiny converter stand-in on 127.0.0.1: receives the driver's datagrams and sends whatever a
 // test scripts, from its own port.
 
-#include "protocol/Frame.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <cstdint>
 #include <netinet/in.h>

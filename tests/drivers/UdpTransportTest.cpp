@@ -163,7 +163,9 @@ TEST_F(UdpTransportTest, TimesOut) {
     const std::vector<Case> cases = {
         {"no answer", [](const protocol::RequestBytes&, const sockaddr_in&) {}, kNoAnswer},
         {"an answer from another port only",
-         [&](const protocol::RequestBytes& r, const sockaddr_in& to) { stranger_.SendTo(to, AnswerTo(r)); },
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
+             stranger_.SendTo(to, AnswerTo(r));
+         },
          kNoAnswer},
         {"a late answer to an earlier request only",
          [&](const protocol::RequestBytes& r, const sockaddr_in& to) {

@@ -67,7 +67,8 @@ TEST_P(CommandSet, LiveValuesAreModuleDecimalNumbers) {
 
 TEST_P(CommandSet, OutputsAreWritten) {
     module_->SetRegister(34, 0); // no negation
-    const Transaction t = link_.Send(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, {0, 0x81, 0, 0, 0});
+    const Transaction t =
+        link_.Send(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, {0, 0x81, 0, 0, 0});
     ASSERT_EQ(t.result, 0);
     EXPECT_EQ(module_->WrittenOutputs(), 0x81);
     EXPECT_EQ(module_->Outputs(), 0x81);
@@ -94,8 +95,16 @@ TEST_P(CommandSet, ModuleRefusalsBecomeTheirDriverCodes) {
         uint32_t code;
     } cases[] = {
         {"unknown command", 7, 0, {}, drivers::kModuleUnknownCommandCode},
-        {"register 64", protocol::kCmdRegisterRead, 0, {0, 64, 64, 0, 0}, drivers::kModuleBadIndexCode},
-        {"baud index 9", protocol::kCmdRegisterWrite, 0, {0, 62, 62, 9, 9}, drivers::kModuleValueRefusedCode},
+        {"register 64",
+         protocol::kCmdRegisterRead,
+         0,
+         {0, 64, 64, 0, 0},
+         drivers::kModuleBadIndexCode},
+        {"baud index 9",
+         protocol::kCmdRegisterWrite,
+         0,
+         {0, 62, 62, 9, 9},
+         drivers::kModuleValueRefusedCode},
     };
     for (const auto& c : cases) {
         const Transaction t = link_.Send(c.command, c.index, c.d);

@@ -42,8 +42,8 @@ public:
     uint8_t ReadRegister() {
         uint8_t d0 = 0, d1 = 10, d2 = 10, d3 = 0, d4 = 0, result = 0xEE;
         TransferBlock answer{};
-        ModuleTransaction(binding_, handle_, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
-                          answer);
+        ModuleTransaction(binding_, handle_, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
+                          result, answer);
         return result;
     }
 

@@ -16,7 +16,8 @@ namespace {
 uint8_t ReadRegister(LinkBinding& binding, uint32_t handle, uint8_t reg) {
     uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = 0, d4 = 0, result = 0;
     TransferBlock answer{};
-    ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result, answer);
+    ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+                      answer);
     EXPECT_EQ(result, 0);
     return d3;
 }
@@ -69,7 +70,8 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     EXPECT_FALSE(pciBinding.BoundKind());
     uint8_t d0 = 0, d1 = 5, d2 = 5, d3 = 0, d4 = 0, result = 0;
     TransferBlock answer{};
-    ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result, answer);
+    ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+                      answer);
     EXPECT_EQ(result, kResultNotBound);
     EXPECT_EQ(pciBinding.MessageText(114), "chybná knihovna LKN1418.DLL");
     EXPECT_EQ(lanBinding.Done(&lanHandle), 0u);

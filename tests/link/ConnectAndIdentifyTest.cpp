@@ -126,8 +126,8 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
 
     uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, code = 0;
     TransferBlock answer{};
-    ModuleTransaction(LinkTarget{kLinkLan, handle, 3, &binding}, protocol::kCmdRegisterRead, 0, d0, d1, d2,
-                      d3, d4, code, answer);
+    ModuleTransaction(LinkTarget{kLinkLan, handle, 3, &binding}, protocol::kCmdRegisterRead, 0, d0,
+                      d1, d2, d3, d4, code, answer);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(module.requests.size(), 1u);
     EXPECT_EQ(module.requests[0].address, 3);

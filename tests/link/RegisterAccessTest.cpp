@@ -45,7 +45,8 @@ TEST_F(RegisterAccess, FailedReadLeavesTheValue) {
 }
 
 TEST_F(RegisterAccess, WriteThenPauseThenReadBack) {
-    for (const auto readBack : {protocol::ReadBackRequest::Zero, protocol::ReadBackRequest::WrittenValue}) {
+    for (const auto readBack :
+         {protocol::ReadBackRequest::Zero, protocol::ReadBackRequest::WrittenValue}) {
         module.requests.clear();
         size_t sentBeforePause = 99;
         const auto outcome = RegisterWrite(target, 33, 0x5C, readBack,
@@ -84,8 +85,8 @@ TEST_F(RegisterAccess, WriteOutcomes) {
         if (c.overrideReadBack)
             fresh.ReadBackOverride(34, 0x01);
         bool paused = false;
-        const auto outcome =
-            RegisterWrite(target, 34, 0x80, protocol::ReadBackRequest::Zero, [&] { paused = true; });
+        const auto outcome = RegisterWrite(target, 34, 0x80, protocol::ReadBackRequest::Zero,
+                                           [&] { paused = true; });
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.mismatch, c.mismatch);
         EXPECT_FALSE(outcome.Ok());

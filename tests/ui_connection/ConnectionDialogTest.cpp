@@ -51,7 +51,7 @@ protected:
 
     TData data{};
     std::optional<ScriptedDriver> driver;
-    TForm2 form;
+    ui::connection::TForm2 form;
 };
 
 TEST_F(ConnectionDialog, ShowingLaysOutTheFieldsOfTheRecordedKind) {
@@ -79,7 +79,7 @@ TEST_F(ConnectionDialog, ShowingLaysOutTheFieldsOfTheRecordedKind) {
         data.IsaBaseAddress = row.isaBase;
         data.ModuleAddress = 17;
         data.BaudRate = 19200;
-        TForm2 shown;
+        ui::connection::TForm2 shown;
         shown.SetData(&data);
         shown.show();
 

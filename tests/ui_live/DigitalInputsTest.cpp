@@ -6,7 +6,7 @@ namespace {
 
 using DigitalInputsTest = LiveWindowTest;
 
-std::vector<QString> Rows(const TForm11& window) {
+std::vector<QString> Rows(const ui::live::TForm11& window) {
     return LabelTexts(window, 33, 8);
 }
 
@@ -19,7 +19,7 @@ std::vector<QString> Bits(std::initializer_list<const char*> texts) {
 }
 
 TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
-    TForm11 window;
+    ui::live::TForm11 window;
     ASSERT_NE(TimerOf(window), nullptr);
     EXPECT_TRUE(TimerOf(window)->isActive());
     EXPECT_EQ(TimerOf(window)->interval(), 100);
@@ -29,7 +29,7 @@ TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
 
 TEST_F(DigitalInputsTest, ShowsEachInputOnItsRow) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0xA5, 0xFF, 0xFF, 0xFF});
-    TForm11 window;
+    ui::live::TForm11 window;
     Open(window, data);
     window.Timer1Timer();
 
@@ -51,7 +51,7 @@ TEST_F(DigitalInputsTest, ShowsEachInputOnItsRow) {
 TEST_F(DigitalInputsTest, FailedReadKeepsTheLastStates) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0x81, 0, 0, 0});
     module.FailAt(1, 5);
-    TForm11 window;
+    ui::live::TForm11 window;
     Open(window, data);
     window.Timer1Timer();
     window.Timer1Timer();
@@ -74,7 +74,7 @@ TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
     for (const Case& c : {Case{false, handle}, Case{true, 0}}) {
         data.Connected = c.connected;
         data.LinkHandle = c.handle;
-        TForm11 window;
+        ui::live::TForm11 window;
         Open(window, data);
         window.Timer1Timer();
         EXPECT_TRUE(module.requests.empty());
@@ -93,7 +93,7 @@ TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
 }
 
 TEST_F(DigitalInputsTest, WithoutARecordTicksDoNothing) {
-    TForm11 window;
+    ui::live::TForm11 window;
     window.show();
     window.Timer1Timer();
     EXPECT_TRUE(module.requests.empty());

@@ -46,7 +46,7 @@ protected:
         dialog.findChild<QPushButton*>(button)->click();
     }
 
-    void Open(SettingsDialog& dialog) {
+    void Open(ui::settings::SettingsDialog& dialog) {
         dialog.SetData(&data);
         dialog.show();
     }
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(SettingsEndToEnd, AddressAndBaudRate) {
-    TForm12 writer;
+    ui::settings::TForm12 writer;
     Open(writer);
     writer.findChild<QLineEdit*>("Edit1")->setText("0x2A");
     writer.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(8);
@@ -71,7 +71,7 @@ TEST_F(SettingsEndToEnd, AddressAndBaudRate) {
 }
 
 TEST_F(SettingsEndToEnd, DigitalInputsAndOutputs) {
-    TForm14 writer;
+    ui::settings::TForm14 writer;
     Open(writer);
     const std::pair<int, uint8_t> groups[] = {{1, 0x5A}, {33, 0xC3}, {65, 0x81}};
     for (const auto& [firstBox, mask] : groups) {
@@ -91,7 +91,7 @@ TEST_F(SettingsEndToEnd, DigitalInputsAndOutputs) {
 }
 
 TEST_F(SettingsEndToEnd, FrequencyInput) {
-    TForm4 writer;
+    ui::settings::TForm4 writer;
     Open(writer);
     for (const char* radio : {"RadioButton2", "RadioButton9", "RadioButton3", "RadioButton6"}) {
         writer.findChild<QRadioButton*>(radio)->setChecked(true);

@@ -103,7 +103,8 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
         EXPECT_EQ(window.StatusText(), " Konfigurace uložena do souboru first.rt417.");
     }
     std::string error;
-    const std::optional<config::model::ProfileValues> saved = config::model::ReadProfileFile(path, error);
+    const std::optional<config::model::ProfileValues> saved =
+        config::model::ReadProfileFile(path, error);
     ASSERT_TRUE(saved) << error;
 
     data.ModuleAddress = kSecond;
@@ -176,7 +177,8 @@ TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
 
 TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
     const std::string path = dir.PathOf("same.rt417");
-    std::ofstream(path) << config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
+    std::ofstream(path) << config::model::ProfileText(
+        config::model::ProfileValuesOf(DefaultImage()));
     bus->SetRegister(config::model::kRegDoutNegation, 0x0F, kFirstPlace);
 
     ui::tools::CompareProfileWindow window;

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+namespace ui::connection {
+
 namespace {
 
 constexpr uint32_t kSetConfigMode = 2;
@@ -327,3 +329,5 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
     data_->Connected = false;
     return false;
 }
+
+} // namespace ui::connection

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+namespace ui::live {
+
 namespace {
 
 // The least width of the status panel; being the bar's only panel it takes the rest of the bar.
@@ -79,3 +81,5 @@ void TLiveForm::ShowBits(const std::vector<QLabel*>& labels, uint8_t byte) {
         labels[bit]->setText(BitText(byte, static_cast<int>(bit)));
     }
 }
+
+} // namespace ui::live

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+namespace ui::live {
+
 namespace {
 
 constexpr int kPollMs = 100;
@@ -34,3 +36,5 @@ void TForm11::Timer1Timer() {
     Poll(protocol::kCmdReadLive, protocol::kLiveDigitalIo,
          [this](const TDataBytes& d) { ShowBits(inputLabels_, d[1]); });
 }
+
+} // namespace ui::live

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QTimer>
 
+namespace ui::live {
+
 namespace {
 
 constexpr int kPollMs = 500;
@@ -56,7 +58,8 @@ void TForm3::Timer1Timer() {
     Timer1->stop();
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     QLabel* const panels[] = {ui_->Panel1, ui_->Panel2, ui_->Panel3};
-    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod, protocol::kLiveConverted};
+    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                               protocol::kLiveConverted};
     TOutcome outcome;
     for (int i = 0; i < 3; ++i) {
         TDataBytes d{};
@@ -73,3 +76,5 @@ void TForm3::Timer1Timer() {
     ShowStatus(outcome.message);
     Timer1->start();
 }
+
+} // namespace ui::live

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace ui::live {
+
 namespace {
 
 constexpr int kPollMs = 500;
@@ -59,3 +61,5 @@ void TForm15::Button2Click() {
         ShowStatus(outcome.message);
     }
 }
+
+} // namespace ui::live

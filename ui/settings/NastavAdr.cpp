@@ -4,6 +4,8 @@
 #include "config/model/TextToIntInRange.h"
 #include "ui_NastavAdr.h"
 
+namespace ui::settings {
+
 TForm12::TForm12(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm12>()) {
     ui_->setupUi(this);
     SetUpPattern(250, ui_->Edit1, config::model::AddressPlan());
@@ -13,8 +15,9 @@ TForm12::~TForm12() = default;
 
 void TForm12::PrectiOkno(ConfigImage& image) {
     const config::model::Setting& address = *config::model::FindSetting("address");
-    if (!config::model::TextToByteInRange(ui_->Edit1->text().toStdString(), static_cast<int32_t>(address.low),
-                           static_cast<int32_t>(address.high), image.Address)) {
+    if (!config::model::TextToByteInRange(ui_->Edit1->text().toStdString(),
+                                          static_cast<int32_t>(address.low),
+                                          static_cast<int32_t>(address.high), image.Address)) {
         ShowStatus(QString::fromUtf8(" Adresa modulu musí být v rozsahu 0-255."));
         return;
     }
@@ -30,6 +33,8 @@ void TForm12::PrectiOkno(ConfigImage& image) {
 // A baud index outside the list leaves no item selected.
 void TForm12::ZapisOkno(const ConfigImage& image) {
     ui_->Edit1->setText(QString::number(image.Address));
-    ui_->ComboBox1->setCurrentIndex(image.BaudIndex < config::model::kBaudIndexCount ? image.BaudIndex
-                                                                              : -1);
+    ui_->ComboBox1->setCurrentIndex(
+        image.BaudIndex < config::model::kBaudIndexCount ? image.BaudIndex : -1);
 }
+
+} // namespace ui::settings

@@ -9,6 +9,8 @@ namespace Ui {
 class TForm12;
 }
 
+namespace ui::settings {
+
 class TForm12 : public SettingsDialog {
     Q_OBJECT
 
@@ -22,3 +24,5 @@ public:
 private:
     std::unique_ptr<Ui::TForm12> ui_;
 };
+
+} // namespace ui::settings

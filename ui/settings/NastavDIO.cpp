@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 
+namespace ui::settings {
+
 TForm14::TForm14(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm14>()) {
     ui_->setupUi(this);
     SetUpPattern(50, ui_->CheckBox1, config::model::DigitalIoPlan());
@@ -46,3 +48,5 @@ void TForm14::ZapisOkno(const ConfigImage& image) {
         }
     }
 }
+
+} // namespace ui::settings

@@ -12,6 +12,8 @@ namespace Ui {
 class TForm14;
 }
 
+namespace ui::settings {
+
 class TForm14 : public SettingsDialog {
     Q_OBJECT
 
@@ -34,3 +36,5 @@ private:
     std::unique_ptr<Ui::TForm14> ui_;
     std::array<TMaskBoxes, 3> maskBoxes_{};
 };
+
+} // namespace ui::settings

@@ -10,6 +10,8 @@
 #include <array>
 #include <tuple>
 
+namespace ui::settings {
+
 namespace {
 
 // The result code ZapisRegistr gives for a byte that read back differently.
@@ -32,8 +34,8 @@ template <typename T> bool TakeInRange(const QLineEdit* edit, const char* settin
 
 uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg, uint8_t value,
                      std::string& errorText) {
-    const RegisterWriteResult result = RegisterWrite(LinkTarget{kind, handle, address}, reg,
-                                                      value, protocol::ReadBackRequest::WrittenValue);
+    const RegisterWriteResult result = RegisterWrite(LinkTarget{kind, handle, address}, reg, value,
+                                                     protocol::ReadBackRequest::WrittenValue);
     if (result.code != 0) {
         errorText = MessageText(kind, result.code);
         return result.code;
@@ -102,3 +104,5 @@ void TForm4::ZapisOkno(const ConfigImage& image) {
     ui_->Edit7->setText(QString::number(image.ActLimit[2]));
     ui_->Edit8->setText(QString::number(image.DeactLimit[2]));
 }
+
+} // namespace ui::settings

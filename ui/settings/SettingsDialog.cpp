@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+namespace ui::settings {
+
 SettingsDialog::SettingsDialog(QWidget* parent) : ModuleWindow(parent) {}
 
 void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl,
@@ -88,7 +90,7 @@ void SettingsDialog::done(int result) {
 
 // The handle and the address are taken once, when the operation starts.
 void SettingsDialog::PrectiData(ConfigImage& image) {
-    const std::optional<LinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
@@ -97,7 +99,7 @@ void SettingsDialog::PrectiData(ConfigImage& image) {
 }
 
 void SettingsDialog::ZapisData(const ConfigImage& image) {
-    const std::optional<LinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
@@ -138,3 +140,5 @@ void SettingsDialog::LetMessagesRunAndPause() {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+
+} // namespace ui::settings

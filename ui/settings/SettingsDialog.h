@@ -11,6 +11,8 @@
 
 #include <QString>
 
+namespace ui::settings {
+
 class SettingsDialog : public ui::common::ModuleWindow {
     Q_OBJECT
 
@@ -68,3 +70,5 @@ private:
     ConfigImage working_{};
     HeldClose heldClose_{*this};
 };
+
+} // namespace ui::settings

@@ -38,7 +38,7 @@ QString Native(const QString& path) {
 } // namespace
 
 FrequencyTrendWindow::FrequencyTrendWindow(QWidget* parent)
-    : TLiveForm(parent), ui_(std::make_unique<Ui::FrequencyTrendWindow>()),
+    : ui::live::TLiveForm(parent), ui_(std::make_unique<Ui::FrequencyTrendWindow>()),
       samples_(trend::kSampleCapacity) {
     ui_->setupUi(this);
     plot_ = std::make_unique<TrendPlot>(ui_->ChartView1);
@@ -80,7 +80,7 @@ void FrequencyTrendWindow::FormShow() {
 }
 
 void FrequencyTrendWindow::ReadComparators() {
-    const std::optional<LinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     if (!target) {
         return; // the first poll says why
     }
@@ -104,7 +104,7 @@ void FrequencyTrendWindow::ReadComparators() {
 void FrequencyTrendWindow::done(int result) {
     Timer1->stop();
     recorder_.Close();
-    TLiveForm::done(result);
+    ui::live::TLiveForm::done(result);
 }
 
 void FrequencyTrendWindow::Timer1Timer() {
@@ -116,10 +116,11 @@ void FrequencyTrendWindow::Timer1Timer() {
     Timer1->stop();
     trend::Sample sample;
     sample.timeMs = QDateTime::currentMSecsSinceEpoch();
-    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod, protocol::kLiveConverted};
-    TOutcome outcome;
+    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                               protocol::kLiveConverted};
+    ui::live::TOutcome outcome;
     for (size_t i = 0; i < 3; ++i) {
-        TDataBytes d{};
+        ui::live::TDataBytes d{};
         outcome = Transact(protocol::kCmdReadLive, indexes[i], d);
         if (outcome.result != 0) {
             // The values after this one are missing from the sample; a gap in the plot.

@@ -154,8 +154,8 @@ void ModuleScanDialog::FormShow() {
     if (data == nullptr) {
         return;
     }
-    currentBaud_->setText(
-        QStringLiteral("Současná (%1)").arg(BaudText(config::model::BaudIndexFromRate(data->BaudRate))));
+    currentBaud_->setText(QStringLiteral("Současná (%1)")
+                              .arg(BaudText(config::model::BaudIndexFromRate(data->BaudRate))));
     const bool lan = data->LinkKind == kLinkLan;
     timeout_->setEnabled(lan);
     timeout_->setMinimum(lan ? 1 : 0);
@@ -199,7 +199,7 @@ void ModuleScanDialog::Scan() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<LinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     TData& data = *Record();
     config::ops::ScanRequest request;
     request.kind = target->kind;
@@ -261,7 +261,7 @@ void ModuleScanDialog::UseRow(int row) {
     if (row < 0 || row >= static_cast<int>(found_.size()) || !PassesConnectionTest()) {
         return;
     }
-    const std::optional<LinkTarget> link = LinkTarget();
+    const std::optional<::LinkTarget> link = LinkTarget();
     TData& data = *Record();
     const config::ops::ScanHit& hit = found_[static_cast<size_t>(row)];
     ::LinkTarget target = *link;
@@ -274,7 +274,8 @@ void ModuleScanDialog::UseRow(int row) {
         code = config::ops::ReadModuleIdent(target, ident);
     }
     if (code != 0) {
-        config::ops::ConfigureLink(target.kind, target.handle, config::model::BaudIndexFromRate(data.BaudRate));
+        config::ops::ConfigureLink(target.kind, target.handle,
+                                   config::model::BaudIndexFromRate(data.BaudRate));
         ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target.kind, code)));
         return;
     }

@@ -1,7 +1,7 @@
 #include "ui/tools/ProfileWindow.h"
 
-#include "config/ops/GroupTransfer.h"
 #include "config/model/TransferPlan.h"
+#include "config/ops/GroupTransfer.h"
 #include "data/SaveFailureText.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
@@ -135,7 +135,8 @@ void ProfileWindow::SizeColumnsForWidestTexts() {
     const QString widestMark = QString::fromUtf8("liší se, ponechá se");
     for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
         const config::model::Setting& setting = config::model::Settings()[static_cast<size_t>(row)];
-        const QString low = QString::fromStdString(config::model::SettingValueText(setting, setting.low));
+        const QString low =
+            QString::fromStdString(config::model::SettingValueText(setting, setting.low));
         const QString high =
             QString::fromStdString(config::model::SettingValueText(setting, setting.high));
         const QString widest =
@@ -192,7 +193,7 @@ void ProfileWindow::Start() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<LinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     // A file that cannot be used is refused before anything is sent.
     if (mode_ != Mode::Save && !OpenFile()) {
         return;
@@ -230,7 +231,7 @@ bool ProfileWindow::ReadModule(const ::LinkTarget& target) {
     ConfigImage image = DefaultImage();
     const config::ops::TransferResult result =
         config::ops::ReadGroup(target, config::model::WholeConfigurationPlan(), image,
-                          {[this](int percent) { ShowProgress(true, percent); }, {}});
+                               {[this](int percent) { ShowProgress(true, percent); }, {}});
     if (!result.Ok()) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target.kind, result.code)));
@@ -250,7 +251,7 @@ void ProfileWindow::SaveFile() {
     int error = 0;
     const std::string text =
         config::model::ProfileText(*module_, "RT-417 " + Record()->ModuleIdent + ", adresa " +
-                                          std::to_string(Record()->ModuleAddress));
+                                                 std::to_string(Record()->ModuleAddress));
     if (!platform::ReplaceWholeFile(path.toStdString(), text, &error)) {
         ShowStatus(QStringLiteral(" Soubor %1 nelze uložit: %2")
                        .arg(FileName(path), QString::fromStdString(FileErrorText(error))));
@@ -265,7 +266,8 @@ int ProfileWindow::FillTable() {
         const config::model::Setting& setting = config::model::Settings()[i];
         const int row = static_cast<int>(i);
         const auto text = [&setting, i](const std::optional<config::model::ProfileValues>& values) {
-            return values ? QString::fromStdString(config::model::SettingValueText(setting, (*values)[i]))
+            return values ? QString::fromStdString(
+                                config::model::SettingValueText(setting, (*values)[i]))
                           : QString();
         };
         table_->item(row, kColumnModule)->setText(text(module_));
@@ -317,7 +319,7 @@ void ProfileWindow::WriteDifferences() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<LinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     const std::vector<const config::model::Setting*> settings = SettingsToWrite();
     if (settings.empty()) {
         return;
