@@ -72,11 +72,12 @@ trend::Sample SampleAt(int64_t timeMs, int64_t n) {
     return s;
 }
 
-struct Spread {
+// Repaints are few and their slow tenth is what matters: the 10th and 90th percentiles.
+struct Deciles {
     double median, p10, p90, min, max;
 };
 
-Spread SpreadOf(std::vector<double> ms) {
+Deciles DecilesOf(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) {
         return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1) + 0.5)];
@@ -172,16 +173,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kIntervalMs), window->width(), window->height());
 
     const auto report = [](const char* what, const Feeder::Times& t) {
-        const Spread s = SpreadOf(t.total);
+        const Deciles s = DecilesOf(t.total);
         std::printf("  %-36s median %.3f ms  p10 %.3f  p90 %.3f  min %.3f  max %.3f\n", what,
                     s.median, s.p10, s.p90, s.min, s.max);
         std::printf("  %-36s medians: add %.3f ms, pending events %.3f ms, repaint %.3f ms\n", "",
-                    SpreadOf(t.add).median, SpreadOf(t.events).median, SpreadOf(t.repaint).median);
+                    DecilesOf(t.add).median, DecilesOf(t.events).median,
+                    DecilesOf(t.repaint).median);
         return s;
     };
-    const Spread hour = report("add a sample + repaint, span 1 h", feeder.Time(timed));
+    const Deciles hour = report("add a sample + repaint, span 1 h", feeder.Time(timed));
     span->setCurrentIndex(static_cast<int>(trend::kDefaultSpan));
-    const Spread tenMinutes = report("add a sample + repaint, span 10 min", feeder.Time(timed));
+    const Deciles tenMinutes = report("add a sample + repaint, span 10 min", feeder.Time(timed));
     span->setCurrentIndex(static_cast<int>(trend::kSpansMs.size()) - 1);
     feeder.Time(10);
 
@@ -195,6 +197,7 @@ int main(int argc, char** argv) {
     PrintFigure("trend_add_repaint_1h_median_ms", hour.median, "ms");
     PrintFigure("trend_add_repaint_1h_p90_ms", hour.p90, "ms");
     PrintFigure("trend_add_repaint_10min_median_ms", tenMinutes.median, "ms");
+    PrintFigure("trend_add_repaint_10min_p90_ms", tenMinutes.p90, "ms");
     PrintFigure("trend_window_memory_mb", withWindow - mainOnly, "MB");
     return 0;
 }
