@@ -4,6 +4,7 @@
 #include "cli/Output.h"
 #include "config/BaudTable.h"
 #include "config/GroupTransfer.h"
+#include "config/HeldValues.h"
 #include "config/LinkChoice.h"
 #include "config/Profile.h"
 #include "platform/WholeFile.h"
@@ -105,13 +106,31 @@ struct Change {
 
 std::vector<Change> Changes(const TProfileValues& from, const TProfileValues& to) {
     std::vector<Change> changes;
-    for (const TSetting& setting : config::Settings()) {
-        const std::size_t i = IndexOf(&setting);
-        if (from[i] != to[i]) {
-            changes.push_back({&setting, from[i], to[i]});
-        }
+    for (const TSetting* setting : config::Differing(from, to)) {
+        changes.push_back({setting, from[IndexOf(setting)], to[IndexOf(setting)]});
     }
     return changes;
+}
+
+// Values a load could not write: a warning line each on err, so that a saved file is known to
+// need mending before it goes into another module.
+constexpr const char* kFromModule = "modul má";
+constexpr const char* kFromProfile = "profil má";
+
+void WarnNotWritable(std::ostream& err, const TProfileValues& values, const char* where) {
+    for (const TSetting* setting : config::NotWritable(values)) {
+        err << "rt417ctl: varování: " << where << " "
+            << config::NotWritableText(*setting, values[IndexOf(setting)])
+            << (where == kFromModule ? "" : ", config load tuto hodnotu nezapíše") << '\n';
+    }
+}
+
+nlohmann::json NotWritableJson(const TProfileValues& values) {
+    nlohmann::json names = nlohmann::json::array();
+    for (const TSetting* setting : config::NotWritable(values)) {
+        names.push_back(setting->name);
+    }
+    return names;
 }
 
 nlohmann::json ChangesJson(const std::vector<Change>& changes, const char* fromKey,
@@ -147,6 +166,20 @@ bool IsKept(const Options& options, const TSetting& setting) {
     return (options.keepAddress && name == "address") || (options.keepBaud && name == "baud");
 }
 
+// A load writes only what the dialogs would: a value it cannot write is refused, naming the
+// setting and its range, before the link is opened.
+bool AllWritable(const Options& options, const TProfileValues& profile, std::ostream& err) {
+    bool writable = true;
+    for (const TSetting* setting : config::NotWritable(profile)) {
+        if (!IsKept(options, *setting)) {
+            err << "rt417ctl: " << options.file << ": nelze zapsat "
+                << config::NotWritableText(*setting, profile[IndexOf(setting)]) << '\n';
+            writable = false;
+        }
+    }
+    return writable;
+}
+
 constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příštího zapnutí modulu.";
 
 int Show(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
@@ -155,6 +188,7 @@ int Show(const Options& options, Session& session, std::ostream& out, std::ostre
     if (!ReadAll(session, values, failure)) {
         return ReportFailure(err, failure);
     }
+    WarnNotWritable(err, values, kFromProfile);
     if (options.json) {
         PrintJson(out, SettingsJson(values));
     } else {
@@ -172,6 +206,7 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     if (!ReadAll(session, values, failure)) {
         return ReportFailure(err, failure);
     }
+    WarnNotWritable(err, values, kFromProfile);
     if (!platform::ReplaceWholeFile(options.file,
                                     config::ProfileText(values, ProfileComment(session)))) {
         // Not the module's fault and not wrong usage: the link side is fine, the file is not.
@@ -236,10 +271,17 @@ int Diff(const Options& options, const TProfileValues& profile, Session& session
     }
     const std::vector<Change> differences = Changes(module, expected);
     if (options.json) {
-        PrintJson(out, {{"file", options.file},
-                        {"equal", differences.empty()},
-                        {"differences", ChangesJson(differences, "module", "profile")}});
-    } else if (differences.empty()) {
+        PrintJson(
+            out, {{"file", options.file},
+                  {"equal", differences.empty()},
+                  {"differences", ChangesJson(differences, "module", "profile")},
+                  {"not_writable",
+                   {{"module", NotWritableJson(module)}, {"profile", NotWritableJson(expected)}}}});
+        return differences.empty() ? kExitOk : kExitDifferent;
+    }
+    WarnNotWritable(err, module, kFromModule);
+    WarnNotWritable(err, expected, kFromProfile);
+    if (differences.empty()) {
         out << "Modul odpovídá profilu " << options.file << ".\n";
     } else {
         for (const Change& c : differences) {
@@ -335,6 +377,9 @@ int RunConfig(const Options& options, const TData& record, std::ostream& out, st
             err << "rt417ctl: " << error << '\n';
             return kExitUsage;
         }
+    }
+    if (options.command == Command::ConfigLoad && !AllWritable(options, *profile, err)) {
+        return kExitUsage;
     }
     if (options.command == Command::ConfigSet) {
         std::string error;

@@ -27,7 +27,8 @@ nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value) {
         if (value < config::kBaudIndexCount) {
             return config::kBaudTable[value].rate;
         }
-        return nullptr;
+        // An index outside the table: the profile's text for it, not a rate that is not there.
+        return config::SettingValueText(setting, value);
     case config::ValueForm::FrequencyRange:
     case config::ValueForm::Function:
         return config::SettingValueText(setting, value);

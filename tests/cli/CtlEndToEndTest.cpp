@@ -295,7 +295,7 @@ TEST(CtlProfile, BadProfileIsRefusedWithItsLineAndNothingIsSent) {
     testsupport::ScratchDirectory scratch;
     const std::string profile = scratch.PathOf("bad.profile");
     std::string text = ctl({"config", "show"}).out;
-    text.replace(text.find("k1 = 1\n"), 7, "k1 = 1001\n");
+    text.replace(text.find("k1 = 1\n"), 7, "k1 = 65536\n");
     WriteFile(profile, text);
     const uint64_t before = Answered(bus);
 
@@ -304,11 +304,74 @@ TEST(CtlProfile, BadProfileIsRefusedWithItsLineAndNothingIsSent) {
         const ProgramRun run = ctl({"config", command, profile});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "rt417ctl: " + profile +
-                               ":6: hodnota \"1001\" nastavení k1 musí být v rozsahu 1-1000\n");
+                               ":6: hodnota \"65536\" nastavení k1 musí být v rozsahu 0-65535\n");
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     EXPECT_EQ(Answered(bus), before);
     EXPECT_EQ(bus->Register(2), 1);
+}
+
+TEST(CtlProfile, WhatAModuleHoldsIsSavedAndComparedButNeverWritten) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    testsupport::ScratchDirectory scratch;
+    const std::string profile = scratch.PathOf("held.profile");
+    // Values no dialog writes: K1 65535, K2 0, baud index 9, a limit of 2^24 - 1 and an unused
+    // bit of the frequency range.
+    for (const auto& [reg, value] : std::vector<std::pair<uint8_t, uint8_t>>{{2, 0xFF},
+                                                                             {3, 0xFF},
+                                                                             {5, 0},
+                                                                             {6, 0},
+                                                                             {62, 9},
+                                                                             {13, 0xFF},
+                                                                             {14, 0xFF},
+                                                                             {15, 0xFF},
+                                                                             {0, 0x03}}) {
+        bus->SetRegister(reg, value);
+    }
+    const std::string warnings =
+        "rt417ctl: varování: profil má baud = index9 (zapsat lze jen 600, 1200, 2400, 4800, "
+        "9600, 19200, 38400, 57600, 115200 Bd), config load tuto hodnotu nezapíše\n"
+        "rt417ctl: varování: profil má k1 = 65535 (zapsat lze jen 1-1000), config load tuto "
+        "hodnotu nezapíše\n"
+        "rt417ctl: varování: profil má k2 = 0 (zapsat lze jen 1-1000), config load tuto hodnotu "
+        "nezapíše\n"
+        "rt417ctl: varování: profil má dout0_activation = 16777215 (zapsat lze jen 0-8388607), "
+        "config load tuto hodnotu nezapíše\n";
+
+    ProgramRun run = ctl({"config", "save", profile});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, warnings);
+    const std::string text = ReadFile(profile);
+    EXPECT_NE(text.find("baud = index9\nfrequency_range = 1kHz\nk1 = 65535\nk2 = 0\n"),
+              std::string::npos)
+        << text;
+
+    // The same module compares equal, the unused bit included; both sides are named.
+    run = ctl({"config", "diff", profile});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Modul odpovídá profilu " + profile + ".\n");
+    EXPECT_NE(run.err.find("profil má k1 = 65535 (zapsat lze jen 1-1000)"), std::string::npos)
+        << run.err;
+    run = ctl({"--json", "config", "show"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["baud"], "index9");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["k1"], 65535);
+
+    const uint64_t before = Answered(bus);
+    run = ctl({"config", "load", profile, "--keep-address", "--keep-baud"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "rt417ctl: " + profile +
+                           ": nelze zapsat k1 = 65535 (zapsat lze jen 1-1000)\n"
+                           "rt417ctl: " +
+                           profile +
+                           ": nelze zapsat k2 = 0 (zapsat lze jen 1-1000)\n"
+                           "rt417ctl: " +
+                           profile +
+                           ": nelze zapsat dout0_activation = 16777215 "
+                           "(zapsat lze jen 0-8388607)\n");
+    EXPECT_EQ(Answered(bus), before);
 }
 
 TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
