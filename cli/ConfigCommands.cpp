@@ -2,6 +2,8 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/Retry.h"
+#include "cli/StopSignals.h"
 #include "config/BaudTable.h"
 #include "config/GroupTransfer.h"
 #include "config/HeldValues.h"
@@ -38,9 +40,11 @@ Failure TransferFailure(const Session& session, const config::TTransferPlan& pla
 }
 
 // Every setting from the module.
-bool ReadAll(Session& session, TProfileValues& values, Failure& failure) {
+bool ReadAll(const Options& options, Session& session, TProfileValues& values, Failure& failure) {
     TConfigImage image = DefaultImage();
-    const config::TTransferResult result = config::ReadConfiguration(session.Target(), image);
+    const config::TTransferResult result =
+        config::ReadGroup(session.Target(), config::WholeConfigurationPlan(), image,
+                          RetryingCallbacks(options.link.retries));
     if (!result.Ok()) {
         failure = TransferFailure(session, config::WholeConfigurationPlan(), result);
         return false;
@@ -50,9 +54,10 @@ bool ReadAll(Session& session, TProfileValues& values, Failure& failure) {
 }
 
 // The given settings of image to the module, each byte read back.
-bool WriteSome(Session& session, const TConfigImage& image,
+bool WriteSome(const Options& options, Session& session, const TConfigImage& image,
                const std::vector<const TSetting*>& settings, Failure& failure) {
-    const config::TTransferResult result = config::WriteSettings(session.Target(), image, settings);
+    const config::TTransferResult result = config::WriteSettings(
+        session.Target(), image, settings, RetryingCallbacks(options.link.retries));
     if (!result.Ok()) {
         failure = TransferFailure(session, config::PlanFor(settings), result);
         return false;
@@ -185,7 +190,7 @@ constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příš
 int Show(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
     TProfileValues values{};
     Failure failure;
-    if (!ReadAll(session, values, failure)) {
+    if (!ReadAll(options, session, values, failure)) {
         return ReportFailure(err, failure);
     }
     WarnNotWritable(err, values, kFromProfile);
@@ -203,7 +208,7 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     }
     TProfileValues values{};
     Failure failure;
-    if (!ReadAll(session, values, failure)) {
+    if (!ReadAll(options, session, values, failure)) {
         return ReportFailure(err, failure);
     }
     WarnNotWritable(err, values, kFromProfile);
@@ -221,11 +226,38 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     return kExitOk;
 }
 
+std::string LinkText(const TData& record) {
+    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
+    return link ? config::LinkChoiceText(*link) : std::string("?");
+}
+
+// The command that writes the rest of a profile after an interrupted or failed load: loading the
+// whole profile again is safe, what is already written is written once more.
+std::string FinishingCommand(const Options& options, const TData& record) {
+    return "rt417ctl --link " + LinkText(record) + " --address " +
+           std::to_string(record.ModuleAddress) + " --baud " +
+           std::to_string(BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))) + " config load " +
+           (options.file == "-" ? std::string("- (profil znovu na vstup)") : options.file) +
+           (options.keepAddress ? " --keep-address" : "") +
+           (options.keepBaud ? "" : " --change-baud");
+}
+
+std::string Names(const std::vector<const TSetting*>& settings) {
+    std::string names;
+    for (const TSetting* setting : settings) {
+        names += (names.empty() ? "" : ", ") + std::string(setting->name);
+    }
+    return names.empty() ? "žádná" : names;
+}
+
 int Load(const Options& options, const TProfileValues& profile, Session& session, std::ostream& out,
          std::ostream& err) {
+    // A stop signal ends the load between two registers: the register in hand is written and
+    // read back, and the user learns what is written and what is not.
+    StopSignals stop;
     TProfileValues before{};
     Failure failure;
-    if (!ReadAll(session, before, failure)) {
+    if (!ReadAll(options, session, before, failure)) {
         return ReportFailure(err, failure);
     }
     TConfigImage image = DefaultImage();
@@ -238,15 +270,53 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
         setting->set(image, profile[IndexOf(setting)]);
         settings.push_back(setting);
     }
-    if (!WriteSome(session, image, settings, failure)) {
-        return ReportFailure(err, failure);
+    const config::TTransferPlan plan = config::PlanFor(settings);
+    std::vector<const TSetting*> written;
+    config::TTransferCallbacks callbacks = RetryingCallbacks(options.link.retries);
+    callbacks.stop = [&stop] { return stop.Came(); };
+    callbacks.stepDone = [&, retryStep = callbacks.stepDone](std::size_t k) {
+        retryStep(k);
+        const config::TTransferStep& step = plan.steps[k];
+        if (!step.IsLastByte()) {
+            return;
+        }
+        written.push_back(step.setting);
+        const std::size_t i = IndexOf(step.setting);
+        if (!options.json && !step.setting->Same(before[i], profile[i])) {
+            PrintChanges(out, {{step.setting, before[i], profile[i]}});
+            out.flush();
+        }
+        if (options.terminal) {
+            err << "\rZápis " << written.size() << "/" << settings.size() << " \x1b[K"
+                << (written.size() == settings.size() ? "\r\x1b[K" : "");
+            err.flush();
+        }
+    };
+    const config::TTransferResult result =
+        config::WriteGroup(session.Target(), plan, image, callbacks);
+    if (!result.Ok()) {
+        if (options.terminal) {
+            err << "\r\x1b[K";
+        }
+        const std::vector<const TSetting*> rest(settings.begin() + written.size(), settings.end());
+        if (result.stopped) {
+            err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
+        } else {
+            Failure failed = TransferFailure(session, plan, result);
+            failed.text += " (modul " + std::to_string(session.Record().ModuleAddress) + " na " +
+                           LinkText(session.Record()) + ")";
+            ReportFailure(err, failed);
+        }
+        err << "rt417ctl: zapsána nastavení: " << Names(written) << '\n'
+            << "rt417ctl: nezapsána nastavení: " << Names(rest) << '\n'
+            << "rt417ctl: dokončí: " << FinishingCommand(options, session.Record()) << '\n';
+        return result.stopped ? kExitInterrupted : kExitFailed;
     }
     const std::vector<Change> changes = Changes(before, config::ProfileValuesOf(image));
     if (options.json) {
         PrintJson(out, {{"file", options.file}, {"changed", ChangesJson(changes, "from", "to")}});
         return kExitOk;
     }
-    PrintChanges(out, changes);
     out << "Profil zapsán, každý bajt ověřen čtením"
         << (changes.empty() ? "; modul beze změn." : ".") << '\n';
     if (TouchesAddressOrBaud(changes)) {
@@ -259,7 +329,7 @@ int Diff(const Options& options, const TProfileValues& profile, Session& session
          std::ostream& err) {
     TProfileValues module{};
     Failure failure;
-    if (!ReadAll(session, module, failure)) {
+    if (!ReadAll(options, session, module, failure)) {
         return ReportFailure(err, failure);
     }
     // What load --keep-address or --keep-baud left as the module had it is not a difference.
@@ -336,7 +406,8 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
     }
     TConfigImage image = DefaultImage();
     const config::TTransferPlan plan = config::PlanFor(settings);
-    const config::TTransferResult read = config::ReadGroup(session.Target(), plan, image);
+    const config::TTransferResult read =
+        config::ReadGroup(session.Target(), plan, image, RetryingCallbacks(options.link.retries));
     if (!read.Ok()) {
         return ReportFailure(err, TransferFailure(session, plan, read));
     }
@@ -345,7 +416,7 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
         a.setting->set(image, a.value);
     }
     Failure failure;
-    if (!WriteSome(session, image, settings, failure)) {
+    if (!WriteSome(options, session, image, settings, failure)) {
         return ReportFailure(err, failure);
     }
     std::vector<Change> changes;

@@ -17,8 +17,9 @@ int ReportFailure(std::ostream& err, const Failure& failure) {
     return kExitFailed;
 }
 
-void PrintJson(std::ostream& out, const nlohmann::json& document) {
-    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine) {
+    out << document.dump(oneLine ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace)
+        << '\n';
 }
 
 nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value) {

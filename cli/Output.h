@@ -15,8 +15,9 @@ namespace cli {
 // "rt417ctl: <text> (kód <code>)" on err; gives kExitFailed.
 int ReportFailure(std::ostream& err, const Failure& failure);
 
-// One JSON document and a new line. Bytes that are no UTF-8 are replaced, never refused.
-void PrintJson(std::ostream& out, const nlohmann::json& document);
+// One JSON document and a new line, on one line when oneLine (JSON Lines: one document per
+// reading of a watch). Bytes that are no UTF-8 are replaced, never refused.
+void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine = false);
 
 // A setting's value in JSON: the rate in Bd for baud, the word for frequency_range and the
 // output functions, a number otherwise.

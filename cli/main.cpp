@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
             cli::ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
         return *status;
     }
-    options.scan.progress = ::isatty(STDERR_FILENO) == 1;
+    options.terminal = ::isatty(STDERR_FILENO) == 1;
+    options.scan.progress = options.terminal;
     TData record;
     std::string error;
     if (!cli::MakeLinkRecord(options.link, record, error)) {

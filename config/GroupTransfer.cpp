@@ -23,10 +23,22 @@ bool PausesAfterStep(const TTransferPlan& plan, std::size_t k) {
 
 // The figure of a completed step, then the pause that follows it, if the plan has one there.
 void StepDone(const TTransferPlan& plan, std::size_t k, const TTransferCallbacks& callbacks) {
+    if (callbacks.stepDone) {
+        callbacks.stepDone(k);
+    }
     Progress(callbacks, plan.steps[k].percent);
     if (callbacks.pause && PausesAfterStep(plan, k)) {
         callbacks.pause();
     }
+}
+
+bool Retries(const TTransferCallbacks& callbacks, uint8_t code) {
+    return code != 0 && callbacks.retry && callbacks.retry(code);
+}
+
+bool Stops(const TTransferCallbacks& callbacks, std::size_t k, TTransferResult& result) {
+    result.stopped = k > 0 && callbacks.stop && callbacks.stop();
+    return result.stopped;
 }
 
 } // namespace
@@ -37,9 +49,14 @@ TTransferResult ReadGroup(const TLinkTarget& target, const TTransferPlan& plan, 
     Progress(callbacks, 0);
     uint32_t collected = 0;
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+        if (Stops(callbacks, k, result)) {
+            return result;
+        }
         const TTransferStep& step = plan.steps[k];
         uint8_t value = 0;
-        result.code = RegisterRead(target, step.Register(), value);
+        do {
+            result.code = RegisterRead(target, step.Register(), value);
+        } while (Retries(callbacks, result.code));
         if (result.code != 0) {
             return result;
         }
@@ -63,10 +80,16 @@ TTransferResult WriteGroup(const TLinkTarget& target, const TTransferPlan& plan,
     const std::function<void()> betweenWriteAndRead =
         plan.pause == Pause::Never ? std::function<void()>() : callbacks.pause;
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+        if (Stops(callbacks, k, result)) {
+            return result;
+        }
         const TTransferStep& step = plan.steps[k];
         const uint8_t value = step.setting->Byte(step.setting->get(image), step.byte);
-        const TRegisterWriteResult written =
-            RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
+        TRegisterWriteResult written;
+        do {
+            written =
+                RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
+        } while (Retries(callbacks, written.code));
         result.code = written.code;
         result.mismatch = written.mismatch;
         if (!written.Ok()) {

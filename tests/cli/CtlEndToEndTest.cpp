@@ -107,7 +107,9 @@ TEST_P(CtlOnWire, IdentInputsOutputsFrequencyAndStatus) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "DIN0 1\nDIN1 0\nDIN2 1\nDIN3 0\nDIN4 0\nDIN5 1\nDIN6 0\nDIN7 1\n");
     run = ctl({"--json", "inputs"});
-    EXPECT_EQ(nlohmann::json::parse(run.out)["inputs"], 0xA5);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["value"], 0xA5);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["DIN0"], true);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["DIN1"], false);
 
     run = ctl({"outputs", "0x81"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -144,8 +146,9 @@ TEST_P(CtlOnWire, IdentInputsOutputsFrequencyAndStatus) {
     run = ctl({"status", "--clear", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     const nlohmann::json status = nlohmann::json::parse(run.out);
-    EXPECT_EQ(status["status"], 0);
-    EXPECT_EQ(status["bits"][4]["name"], "PWR");
+    EXPECT_EQ(status["value"], 0);
+    EXPECT_EQ(status["bits"]["PWR"], false);
+    EXPECT_EQ(status["bits"].size(), 5u); // the named bits only
     EXPECT_EQ(bus->StatusWord(), 0u);
 }
 
@@ -256,9 +259,15 @@ TEST(CtlProfile, SavedFromOneModuleLoadsIntoTheNextAndDiffsEqual) {
     EXPECT_EQ(ctl({"config", "show"}).out.substr(text.find("\naddress")),
               text.substr(text.find("\naddress")));
 
+    // As the tool's window does, a load keeps the module's baud rate unless told otherwise.
     run = ctl({"config", "load", profile, "--keep-address"}, 2);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("k1: 1 -> 250\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("baud"), std::string::npos) << run.out;
+    EXPECT_EQ(bus->Registers(1)[62], 4);
+    run = ctl({"config", "load", profile, "--keep-address", "--change-baud"}, 2);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("k1: 1 -> 250\n"), std::string::npos) << run.out; // already written
     EXPECT_NE(run.out.find("baud: 9600 -> 38400\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("address"), std::string::npos) << run.out;
     sim::RegisterFile first = bus->Registers(0);
