@@ -25,18 +25,25 @@ std::size_t IndexOf(const TSetting* setting) {
     return static_cast<std::size_t>(setting - config::Settings().data());
 }
 
+std::string LinkText(const TData& record) {
+    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
+    return link ? config::LinkChoiceText(*link) : std::string("?");
+}
+
+// The failure of a transfer, naming the setting, the module's address and the link.
 Failure TransferFailure(const Session& session, const config::TTransferPlan& plan,
                         const config::TTransferResult& result) {
-    if (result.code != 0) {
-        return session.FailureOf(result.code);
-    }
-    std::string where;
+    Failure failure =
+        result.code != 0 ? session.FailureOf(result.code) : Failure{0, "Chyba zápisu dat."};
+    failure.text += " (";
     if (result.step < plan.steps.size()) {
         const config::TTransferStep& step = plan.steps[result.step];
-        where = " (registr " + std::to_string(step.Register()) + ", nastavení " +
-                step.setting->name + ")";
+        failure.text += "nastavení " + std::string(step.setting->name) + ", registr " +
+                        std::to_string(step.Register()) + ", ";
     }
-    return {0, "Chyba zápisu dat." + where};
+    failure.text += "modul " + std::to_string(session.Record().ModuleAddress) + " na " +
+                    LinkText(session.Record()) + ")";
+    return failure;
 }
 
 // Every setting from the module.
@@ -226,11 +233,6 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     return kExitOk;
 }
 
-std::string LinkText(const TData& record) {
-    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
-    return link ? config::LinkChoiceText(*link) : std::string("?");
-}
-
 // The command that writes the rest of a profile after an interrupted or failed load: loading the
 // whole profile again is safe, what is already written is written once more.
 std::string FinishingCommand(const Options& options, const TData& record) {
@@ -302,10 +304,7 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
         if (result.stopped) {
             err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
         } else {
-            Failure failed = TransferFailure(session, plan, result);
-            failed.text += " (modul " + std::to_string(session.Record().ModuleAddress) + " na " +
-                           LinkText(session.Record()) + ")";
-            ReportFailure(err, failed);
+            ReportFailure(err, TransferFailure(session, plan, result));
         }
         err << "rt417ctl: zapsána nastavení: " << Names(written) << '\n'
             << "rt417ctl: nezapsána nastavení: " << Names(rest) << '\n'

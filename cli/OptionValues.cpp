@@ -43,7 +43,8 @@ AddValueOption(CLI::App& app, const std::string& names,
         },
         description);
     *name = option->get_name();
-    return option->type_name(typeName);
+    // Given twice, the later one counts, as with the tools of the field.
+    return option->type_name(typeName)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 uint32_t Number(const std::string& option, const std::string& text, uint32_t low, uint32_t high) {

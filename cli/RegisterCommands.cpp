@@ -58,7 +58,8 @@ int RunRegisterRead(const Options& options, const TData& record, std::ostream& o
         if (options.json) {
             document[std::to_string(reg)] = value;
         } else {
-            out << reg << ' ' << Hex(value) << ' ' << static_cast<unsigned>(value) << '\n';
+            out << static_cast<unsigned>(reg) << ' ' << Hex(value) << ' '
+                << static_cast<unsigned>(value) << '\n';
         }
     }
     if (options.json) {

@@ -470,3 +470,173 @@ TEST(CtlSettingsFile, GivesTheLinkButNeverTheFactoryLanAddress) {
 }
 
 } // namespace
+
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string errPart; // the reason, naming what was wrong
+};
+
+TEST(CtlUsage, EmptyOrBlankValuesAndWrongWordsAreRefusedByNameAndNothingIsSent) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    const UsageCase cases[] = {
+        {{"outputs", ""}, "BITS: prázdná hodnota"},
+        {{"--address", "", "outputs", "0"}, "--address: prázdná hodnota"},
+        {{"-a", " ", "ident"}, "--address: prázdná hodnota"},
+        {{"freq", "--count", ""}, "--count: prázdná hodnota"},
+        {{"--baud", "", "ident"}, "--baud: prázdná hodnota"},
+        {{"--timeout", "", "ident"}, "--timeout: prázdná hodnota"},
+        {{"scan", "--addresses", ""}, "--addresses: prázdná hodnota"},
+        {{"scan", "--bauds", ""}, "--bauds: prázdná hodnota"},
+        {{"--link", "", "ident"}, "--link: prázdná hodnota"},
+        {{"--settings", "", "ident"}, "--settings: prázdná hodnota"},
+        {{"--retries", "", "ident"}, "--retries: prázdná hodnota"},
+        {{"config", "save", ""}, "FILE: prázdná hodnota"},
+        {{"bogus"}, "neznámý příkaz \"bogus\""},
+        {{"--frob", "ident"}, "neznámá volba \"--frob\""},
+        {{"ident", "extra"}, "nadbytečný argument \"extra\" (příkaz ident)"},
+        {{"config"}, "chybí příkaz za \"config\" (show, save, load, diff, set;"},
+        {{"outputs"}, "chybí BITS (příkaz outputs)"},
+        {{"register", "read", "64"}, "REG: hodnota \"64\" musí být číslo v rozsahu 0-63"},
+        {{"register", "read", "60", "5"}, "COUNT: registry 60-64 přesahují registr 63"},
+        {{"config", "load", "--keep-baud", "--change-baud", "x"}, "se vylučují"},
+    };
+    const uint64_t before = Answered(bus);
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = ctl(c.args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("required"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("expected"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_EQ(Answered(bus), before);
+    EXPECT_EQ(bus->WrittenOutputs(), 0);
+}
+
+TEST(CtlUsage, HelpOfACommandListsTheLinkOptionsAndVersionStartsNothing) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"-V"}, {"ident", "--version"}}) {
+        const ProgramRun run = RunProgram(kCtl, args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("rt417ctl ", 0), 0u) << run.out;
+        EXPECT_TRUE(run.err.empty()) << run.err;
+    }
+    const ProgramRun run = RunProgram(kCtl, {"freq", "--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"-l,--link", "-a,--address", "-b,--baud", "-t,--timeout",
+                               "-r,--retries", "--json", "-w,--watch", "--csv"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option << '\n' << run.out;
+    }
+    // Descriptions start in one column, whatever Czech letters come before them.
+    const ProgramRun load = RunProgram(kCtl, {"config", "load", "--help"});
+    std::istringstream lines(load.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  FILE", 0) == 0 || line.rfind("  --keep-address", 0) == 0) {
+            std::size_t characters = 0;
+            std::size_t i = 0;
+            for (; i < line.size() && (characters < 34); ++i) {
+                characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            EXPECT_NE(line[i], ' ') << line;
+            EXPECT_EQ(line[i - 1], ' ') << line;
+        }
+    }
+}
+
+TEST(CtlRetries, LostDatagramsAreRepeatedAndAFailedLoadSaysWhatIsWritten) {
+    RunningSimulator::Options options;
+    options.faults.drop.everyNth = 7;
+    RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    testsupport::ScratchDirectory scratch;
+    const std::string profile = scratch.PathOf("p.profile");
+    std::string text = ctl({"config", "show", "-t", "100"}).out;
+    ASSERT_NE(text.find("k1 = 1\n"), std::string::npos) << text;
+    text.replace(text.find("k1 = 1\n"), 7, "k1 = 7\n");
+    text.replace(text.find("dout_initial = 0x00"), 19, "dout_initial = 0x0F");
+    WriteFile(profile, text);
+
+    ProgramRun run = ctl({"config", "load", profile, "-t", "100"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "k1: 1 -> 7\ndout_initial: 0x00 -> 0x0F\nProfil zapsán, každý bajt ověřen čtením.\n");
+    EXPECT_EQ(bus->Register(2), 7);
+
+    // Without repeats a request lost among the writes stops the load there.
+    bus->SetFaults({});
+    ASSERT_EQ(ctl({"config", "set", "k1=1", "dout_initial=0"}).status, 0);
+    sim::FaultOptions faults;
+    faults.drop.everyNth = 45; // past the identification and the 31 reads
+    bus->SetFaults(faults);
+    run = ctl({"config", "load", profile, "-t", "100", "--retries", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nezapsána nastavení: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("dout_negation, address\n"), std::string::npos) << run.err;
+    const std::string lan = "lan:127.0.0.1:" + std::to_string(bus.Port());
+    EXPECT_NE(run.err.find(", modul 1 na " + lan + ")"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rt417ctl: zapsána nastavení: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rt417ctl: nezapsána nastavení: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rt417ctl: dokončí: rt417ctl --link " + lan +
+                           " --address 1 --baud 9600 config load " + profile + "\n"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+
+    // K2 = 0: the module refuses the converted value, frequency and period still come.
+    bus->SetRegister(5, 0);
+    bus->SetRegister(6, 0);
+    bus->PinFrequency(50);
+    ProgramRun run = ctl({"freq"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Frekvence  [Hz]   50"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Perioda  [s]"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Přepočet"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("rt417ctl: Přepočet nelze přečíst: "), std::string::npos) << run.err;
+    run = ctl({"freq", "--json"});
+    EXPECT_TRUE(nlohmann::json::parse(run.out)["converted"].is_null()) << run.out;
+
+    run = ctl({"register", "write", "2", "0x07"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Registr 2 = 0x07, ověřeno čtením\n");
+    run = ctl({"register", "read", "2", "2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 0x07 7\n3 0x00 0\n");
+
+    bus->SetRegister(33, 0);
+    bus->PinInputs(0x03);
+    run = ctl({"inputs", "--count", "2", "--interval", "10", "--csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::regex inputsCsv("time,DIN0,DIN1,DIN2,DIN3,DIN4,DIN5,DIN6,DIN7\n"
+                               "(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:"
+                               "\\d\\d,1,1,0,0,0,0,0,0\n){2}");
+    EXPECT_TRUE(std::regex_match(run.out, inputsCsv)) << run.out;
+    run = ctl({"status", "-c", "2", "-i", "10", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    int documents = 0;
+    for (std::string line; std::getline(lines, line); ++documents) {
+        EXPECT_TRUE(nlohmann::json::parse(line)["bits"]["PWR"].is_boolean()) << line;
+    }
+    EXPECT_EQ(documents, 2);
+
+    run = RunProgram(
+        kCtl, {"--link", "lan:localhost:" + std::to_string(bus.Port()), "-t", "1000", "ident"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
+    run = RunProgram(kCtl, {"--link", "lan:no-such-host.invalid", "ident"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "rt417ctl: --link: počítač \"no-such-host.invalid\" nebyl nalezen\n");
+}
+
+} // namespace
