@@ -9,6 +9,7 @@
 #include "config/HeldValues.h"
 #include "config/LinkChoice.h"
 #include "config/Profile.h"
+#include "data/SaveFailureText.h"
 #include "platform/WholeFile.h"
 
 #include <ctime>
@@ -219,10 +220,12 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
         return ReportFailure(err, failure);
     }
     WarnNotWritable(err, values, kFromProfile);
-    if (!platform::ReplaceWholeFile(options.file,
-                                    config::ProfileText(values, ProfileComment(session)))) {
+    int reason = 0;
+    if (!platform::ReplaceWholeFile(
+            options.file, config::ProfileText(values, ProfileComment(session)), &reason)) {
         // Not the module's fault and not wrong usage: the link side is fine, the file is not.
-        err << "rt417ctl: " << options.file << ": profil nelze zapsat\n";
+        err << "rt417ctl: " << options.file << ": profil nelze zapsat: " << FileErrorText(reason)
+            << '\n';
         return kExitFailed;
     }
     if (options.json) {

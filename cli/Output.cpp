@@ -3,6 +3,9 @@
 #include "cli/Options.h"
 #include "config/BaudTable.h"
 #include "config/Profile.h"
+#include "data/SaveFailureText.h"
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -38,6 +41,18 @@ nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value) {
         break;
     }
     return value;
+}
+
+int FinishOutput(int status, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out.good()) {
+        return status;
+    }
+    const int reason = errno;
+    err << "rt417ctl: standardní výstup nelze zapsat: "
+        << (reason != 0 ? FileErrorText(reason) : std::string("zápis selhal")) << '\n';
+    return status == kExitOk ? kExitFailed : status;
 }
 
 std::string Printable(std::string text) {

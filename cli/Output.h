@@ -23,6 +23,11 @@ void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine =
 // output functions, a number otherwise.
 nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value);
 
+// The exit status once standard output is flushed: a write that failed (a full disk, a closed
+// pipe, /dev/full) is reported on err with its reason and ends with kExitFailed, so a script never
+// takes a lost output for a success.
+int FinishOutput(int status, std::ostream& out, std::ostream& err);
+
 // Text for a person: NUL bytes of an identification become blanks.
 std::string Printable(std::string text);
 

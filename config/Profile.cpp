@@ -2,8 +2,14 @@
 
 #include "config/BaudTable.h"
 #include "config/HeldValues.h"
+#include "data/SaveFailureText.h"
 #include "platform/IntText.h"
 #include "platform/WholeFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
 
 #include <cctype>
 #include <cstdio>
@@ -250,17 +256,28 @@ std::optional<TProfileValues> ParseProfile(std::string_view text, TProfileError*
 
 std::optional<TProfileValues> ReadProfileFile(const std::string& path, std::string& error) {
     std::string bytes;
+    struct stat info {};
+    // A pipe (a FIFO, or <(...) of a shell) is read to its end, as standard input is.
+    const bool pipe = path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
     if (path == "-") {
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (pipe) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            error = path + ": soubor nelze přečíst: " + FileReadErrorText(EIO);
+            return std::nullopt;
+        }
     } else {
-        switch (platform::ReadWholeFile(path, bytes)) {
+        int reason = 0;
+        switch (platform::ReadWholeFile(path, bytes, &reason)) {
         case platform::ReadOutcome::Read:
             break;
         case platform::ReadOutcome::Missing:
             error = path + ": soubor neexistuje";
             return std::nullopt;
         case platform::ReadOutcome::Failed:
-            error = path + ": soubor nelze přečíst";
+            error = path + ": soubor nelze přečíst: " + FileReadErrorText(reason);
             return std::nullopt;
         }
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -637,6 +640,96 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
     run = RunProgram(kCtl, {"--link", "lan:no-such-host.invalid", "ident"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "rt417ctl: --link: počítač \"no-such-host.invalid\" nebyl nalezen\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CtlSettingsFile, ValuesTheToolWouldWrapOrReplaceAreRefusedNamingFileKeyAndValue) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    testsupport::ScratchDirectory scratch;
+    const std::string settings = scratch.PathOf("W_rt417.ini");
+    const std::string lan = "IP adresa=127.0.0.1\r\nUDP port=" + std::to_string(bus.Port()) +
+                            "\r\nUDP timeout=1000\r\n";
+    const struct {
+        std::string from;
+        std::string to;
+        std::string reason;
+    } cases[] = {
+        {"Adresa=1", "Adresa=257", "[Připojení] Adresa = 257: mimo rozsah 0-255"},
+        {"Adresa=1", "Adresa=x1", "[Připojení] Adresa = x1: není číslo"},
+        {"Rozhran\xED=KN-1418", "Rozhran\xED=XYZ", "[Připojení] Rozhraní = XYZ: neznámé rozhraní"},
+        {"Rychlost=9600", "Rychlost=9601", "[Připojení] Rychlost = 9601: rychlost, kterou"},
+        {"UDP timeout=1000", "UDP timeout=70000", "[KN-1418] UDP timeout = 70000: mimo rozsah"},
+    };
+    const uint64_t before = Answered(bus);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = SettingsText(lan);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        WriteFile(settings, text);
+        const ProgramRun run = RunProgram(kCtl, {"--settings", settings, "ident"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("rt417ctl: " + settings + ": " + c.reason, 0), 0u) << run.err;
+    }
+    EXPECT_EQ(Answered(bus), before);
+}
+
+TEST(CtlFiles, ErrorsGiveTheReasonAndPipesServeAsProfiles) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    testsupport::ScratchDirectory scratch;
+    const std::string dir = scratch.PathOf("");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"config", "diff", dir + "none"}, 2, "rt417ctl: " + dir + "none: soubor neexistuje\n"},
+        {{"config", "diff", dir},
+         2,
+         "rt417ctl: " + dir + ": soubor nelze přečíst: je to složka, ne soubor\n"},
+        {{"config", "save", dir},
+         1,
+         "rt417ctl: " + dir + ": profil nelze zapsat: Na místě souboru je složka.\n"},
+        {{"--settings", dir + "none", "ident"},
+         2,
+         "rt417ctl: soubor nastavení \"" + dir + "none\" nelze použít: soubor neexistuje\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun run = c.args[0] == "--settings" ? RunProgram(kCtl, c.args) : ctl(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+    }
+
+    // A FIFO, as a shell's <(...) gives one.
+    const std::string fifo = scratch.PathOf("profile.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string profile = ctl({"config", "show"}).out;
+    std::thread writer([&fifo, &profile] { std::ofstream(fifo) << profile; });
+    const ProgramRun run = ctl({"config", "diff", fifo});
+    writer.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Modul odpovídá profilu " + fifo + ".\n");
+}
+
+TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
+    RunningSimulator bus;
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const std::string lan = "lan:127.0.0.1:" + std::to_string(bus.Port());
+    for (const std::string& command :
+         {std::string("config show"), std::string("--version"), std::string("--help")}) {
+        SCOPED_TRACE(command);
+        const std::string line =
+            kCtl + " --link " + lan + " --timeout 1000 " + command + " >/dev/full 2>&1";
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
 }
 
 } // namespace
