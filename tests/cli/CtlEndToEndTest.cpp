@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -730,6 +732,88 @@ TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Runs rt417ctl with args, sends it SIGINT once its standard output holds marker and gives its
+// exit status and standard error.
+std::pair<int, std::string> Interrupted(const std::vector<std::string>& args,
+                                        const std::string& marker) {
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
+        return {-1, "pipe"};
+    }
+    std::vector<std::string> all = {kCtl};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        ::execv(kCtl.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    std::string out;
+    char chunk[4096];
+    while (out.find(marker) == std::string::npos) {
+        const ssize_t got = ::read(outPipe[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::kill(pid, SIGINT);
+    while (::read(outPipe[0], chunk, sizeof chunk) > 0) {
+    }
+    ::close(outPipe[0]);
+    std::string err;
+    for (ssize_t got; (got = ::read(errPipe[0], chunk, sizeof chunk)) > 0;) {
+        err.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+TEST(CtlProfile, AnInterruptedLoadFinishesItsRegisterAndSaysWhatIsLeft) {
+    RunningSimulator::Options options;
+    // Every answer 40 ms late: a whole load takes seconds, so the signal comes amid it.
+    options.faults.late.everyNth = 1;
+    options.faults.lateMilliseconds = 40;
+    RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const Ctl ctl(Wire::Udp, bus);
+    testsupport::ScratchDirectory scratch;
+    const std::string profile = scratch.PathOf("p.profile");
+    std::string text = ctl({"config", "show"}).out;
+    text.replace(text.find("dout_initial = 0x00"), 19, "dout_initial = 0x0F");
+    text.replace(text.find("frequency_range = 100kHz"), 24, "frequency_range = 1kHz");
+    WriteFile(profile, text);
+
+    // The first setting written is reported at once; the signal follows it.
+    const auto [status, err] = Interrupted({"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
+                                            "--timeout", "1000", "config", "load", profile},
+                                           "frequency_range: 100kHz -> 1kHz\n");
+    EXPECT_EQ(status, 130) << err;
+    EXPECT_NE(err.find("rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("rt417ctl: zapsána nastavení: frequency_range"), std::string::npos) << err;
+    EXPECT_NE(err.find("address\nrt417ctl: dokončí: rt417ctl --link "), std::string::npos) << err;
+    EXPECT_EQ(bus->Register(32), 0); // dout_initial comes late in the order: not reached
 }
 
 } // namespace
