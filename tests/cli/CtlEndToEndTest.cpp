@@ -217,18 +217,25 @@ TEST_P(CtlOnWire, ScanFindsModulesAtTheirAddressesAndBaudRates) {
                            "adresa 8, 19200 Bd: RT417SIM v.1.02\n");
         EXPECT_TRUE(run.err.empty()) << run.err; // no progress when not a terminal
     } else {
-        // UDP carries no baud rate: every module answers at once.
-        const ProgramRun run = ctl({"scan", "--addresses", "0-9", "--timeout", "20", "--json"});
+        // UDP carries no baud rate: every module answers at once, each is reported once, and
+        // its rate is not told.
+        ProgramRun run =
+            ctl({"scan", "--addresses", "0-9", "--timeout", "20", "--json", "--bauds", "all"});
         EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "rt417ctl: přes převodník LAN nelze rychlost modulu zjistit, každý "
+                           "modul se hledá jednou\n");
         const nlohmann::json found = nlohmann::json::parse(run.out)["modules"];
         ASSERT_EQ(found.size(), 3u) << run.out;
         EXPECT_EQ(found[1]["address"], 5);
+        EXPECT_TRUE(found[1]["baud"].is_null());
         EXPECT_EQ(found[1]["ident"], "RT417SIM v.1.02");
     }
 
     ProgramRun run = ctl({"scan", "--addresses", "3-9", "--first", "--timeout", "20"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "adresa 5, 9600 Bd: RT417SIM v.1.02\n");
+    EXPECT_EQ(run.out, GetParam() == Wire::Pty
+                           ? "adresa 5, 9600 Bd: RT417SIM v.1.02\n"
+                           : "adresa 5, rychlost nelze přes LAN zjistit: RT417SIM v.1.02\n");
 
     run = ctl({"scan", "--addresses", "9", "--timeout", "20"});
     EXPECT_EQ(run.status, 1);
