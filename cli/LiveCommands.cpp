@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <iomanip>
@@ -180,8 +181,11 @@ Reading Read(Session& session, uint32_t retries) {
         DataBytes d{};
         reading.codes[i] = TransactWithRetries(session, retries, kCmdReadLive, kLiveIndexes[i], d);
         if (reading.codes[i] == 0) {
-            reading.values[i] = DecodeModuleDecimal(d[1], d[2], d[3], d[4]);
             reading.texts[i] = ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
+            // The number nearest the module's decimal, so that JSON prints it in its shortest
+            // form (0.000019894 as 1.9894e-05, not as the 1.9893999999999996e-05 that a
+            // computed decoding gives).
+            reading.values[i] = std::strtod(reading.texts[i].c_str(), nullptr);
         } else if (Repeatable(reading.codes[i])) {
             for (std::size_t rest = i + 1; rest < kLiveIndexes.size(); ++rest) {
                 reading.codes[rest] = reading.codes[i];

@@ -618,6 +618,14 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
     run = ctl({"freq", "--json"});
     EXPECT_TRUE(nlohmann::json::parse(run.out)["converted"].is_null()) << run.out;
 
+    // Numbers in the shortest form that reads back as the module's decimal.
+    bus->SetRegister(5, 1);
+    bus->PinFrequency(50265.7);
+    run = ctl({"freq", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"period\": 1.9894e-05,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"period_text\": \"0.000019894\""), std::string::npos) << run.out;
+
     run = ctl({"register", "write", "2", "0x07"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Registr 2 = 0x07, ověřeno čtením\n");
