@@ -4,11 +4,11 @@
 #include "cli/Output.h"
 #include "cli/Retry.h"
 #include "cli/StopSignals.h"
-#include "config/BaudTable.h"
-#include "config/GroupTransfer.h"
-#include "config/HeldValues.h"
-#include "config/LinkChoice.h"
-#include "config/Profile.h"
+#include "config/model/BaudTable.h"
+#include "config/model/HeldValues.h"
+#include "config/model/LinkChoice.h"
+#include "config/model/Profile.h"
+#include "config/ops/GroupTransfer.h"
 #include "data/SaveFailureText.h"
 #include "platform/WholeFile.h"
 
@@ -19,26 +19,26 @@ namespace cli {
 
 namespace {
 
-using config::TProfileValues;
-using config::TSetting;
+using config::model::ProfileValues;
+using config::model::Setting;
 
-std::size_t IndexOf(const TSetting* setting) {
-    return static_cast<std::size_t>(setting - config::Settings().data());
+std::size_t IndexOf(const Setting* setting) {
+    return static_cast<std::size_t>(setting - config::model::Settings().data());
 }
 
 std::string LinkText(const TData& record) {
-    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
-    return link ? config::LinkChoiceText(*link) : std::string("?");
+    const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
+    return link ? config::model::LinkChoiceText(*link) : std::string("?");
 }
 
 // The failure of a transfer, naming the setting, the module's address and the link.
-Failure TransferFailure(const Session& session, const config::TTransferPlan& plan,
-                        const config::TTransferResult& result) {
+Failure TransferFailure(const Session& session, const config::model::TransferPlan& plan,
+                        const config::ops::TransferResult& result) {
     Failure failure =
         result.code != 0 ? session.FailureOf(result.code) : Failure{0, "Chyba zápisu dat."};
     failure.text += " (";
     if (result.step < plan.steps.size()) {
-        const config::TTransferStep& step = plan.steps[result.step];
+        const config::model::TransferStep& step = plan.steps[result.step];
         failure.text += "nastavení " + std::string(step.setting->name) + ", registr " +
                         std::to_string(step.Register()) + ", ";
     }
@@ -48,35 +48,35 @@ Failure TransferFailure(const Session& session, const config::TTransferPlan& pla
 }
 
 // Every setting from the module.
-bool ReadAll(const Options& options, Session& session, TProfileValues& values, Failure& failure) {
-    TConfigImage image = DefaultImage();
-    const config::TTransferResult result =
-        config::ReadGroup(session.Target(), config::WholeConfigurationPlan(), image,
-                          RetryingCallbacks(options.link.retries));
+bool ReadAll(const Options& options, Session& session, ProfileValues& values, Failure& failure) {
+    ConfigImage image = DefaultImage();
+    const config::ops::TransferResult result =
+        config::ops::ReadGroup(session.Target(), config::model::WholeConfigurationPlan(), image,
+                               RetryingCallbacks(options.link.retries));
     if (!result.Ok()) {
-        failure = TransferFailure(session, config::WholeConfigurationPlan(), result);
+        failure = TransferFailure(session, config::model::WholeConfigurationPlan(), result);
         return false;
     }
-    values = config::ProfileValuesOf(image);
+    values = config::model::ProfileValuesOf(image);
     return true;
 }
 
 // The given settings of image to the module, each byte read back.
-bool WriteSome(const Options& options, Session& session, const TConfigImage& image,
-               const std::vector<const TSetting*>& settings, Failure& failure) {
-    const config::TTransferResult result = config::WriteSettings(
+bool WriteSome(const Options& options, Session& session, const ConfigImage& image,
+               const std::vector<const Setting*>& settings, Failure& failure) {
+    const config::ops::TransferResult result = config::ops::WriteSettings(
         session.Target(), image, settings, RetryingCallbacks(options.link.retries));
     if (!result.Ok()) {
-        failure = TransferFailure(session, config::PlanFor(settings), result);
+        failure = TransferFailure(session, config::model::PlanFor(settings), result);
         return false;
     }
     return true;
 }
 
 // The settings in the order a whole write takes them: address and baud rate last.
-std::vector<const TSetting*> WriteOrder() {
-    std::vector<const TSetting*> order;
-    for (const config::TTransferStep& step : config::WholeConfigurationPlan().steps) {
+std::vector<const Setting*> WriteOrder() {
+    std::vector<const Setting*> order;
+    for (const config::model::TransferStep& step : config::model::WholeConfigurationPlan().steps) {
         if (order.empty() || order.back() != step.setting) {
             order.push_back(step.setting);
         }
@@ -95,16 +95,18 @@ std::string Now() {
 
 std::string ProfileComment(const Session& session) {
     const TData& record = session.Record();
-    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
+    const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
     return "modul " + Printable(session.Ident()) + ", adresa " +
            std::to_string(record.ModuleAddress) + ", " +
-           std::to_string(BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))) + " Bd" +
-           (link ? " (" + config::LinkChoiceText(*link) + ")" : "") + ", přečteno " + Now();
+           std::to_string(config::model::BaudRateFromIndex(
+               config::model::BaudIndexFromRate(record.BaudRate))) +
+           " Bd" + (link ? " (" + config::model::LinkChoiceText(*link) + ")" : "") + ", přečteno " +
+           Now();
 }
 
-nlohmann::json SettingsJson(const TProfileValues& values) {
+nlohmann::json SettingsJson(const ProfileValues& values) {
     nlohmann::json document = nlohmann::json::object();
-    for (const TSetting& setting : config::Settings()) {
+    for (const Setting& setting : config::model::Settings()) {
         document[setting.name] = SettingJson(setting, values[IndexOf(&setting)]);
     }
     return document;
@@ -112,14 +114,14 @@ nlohmann::json SettingsJson(const TProfileValues& values) {
 
 // The settings whose values differ, as "name: old -> new" lines or a JSON object.
 struct Change {
-    const TSetting* setting;
+    const Setting* setting;
     uint32_t from;
     uint32_t to;
 };
 
-std::vector<Change> Changes(const TProfileValues& from, const TProfileValues& to) {
+std::vector<Change> Changes(const ProfileValues& from, const ProfileValues& to) {
     std::vector<Change> changes;
-    for (const TSetting* setting : config::Differing(from, to)) {
+    for (const Setting* setting : config::model::Differing(from, to)) {
         changes.push_back({setting, from[IndexOf(setting)], to[IndexOf(setting)]});
     }
     return changes;
@@ -130,17 +132,17 @@ std::vector<Change> Changes(const TProfileValues& from, const TProfileValues& to
 constexpr const char* kFromModule = "modul má";
 constexpr const char* kFromProfile = "profil má";
 
-void WarnNotWritable(std::ostream& err, const TProfileValues& values, const char* where) {
-    for (const TSetting* setting : config::NotWritable(values)) {
+void WarnNotWritable(std::ostream& err, const ProfileValues& values, const char* where) {
+    for (const Setting* setting : config::model::NotWritable(values)) {
         err << "rt417ctl: varování: " << where << " "
-            << config::NotWritableText(*setting, values[IndexOf(setting)])
+            << config::model::NotWritableText(*setting, values[IndexOf(setting)])
             << (where == kFromModule ? "" : ", config load tuto hodnotu nezapíše") << '\n';
     }
 }
 
-nlohmann::json NotWritableJson(const TProfileValues& values) {
+nlohmann::json NotWritableJson(const ProfileValues& values) {
     nlohmann::json names = nlohmann::json::array();
-    for (const TSetting* setting : config::NotWritable(values)) {
+    for (const Setting* setting : config::model::NotWritable(values)) {
         names.push_back(setting->name);
     }
     return names;
@@ -158,8 +160,8 @@ nlohmann::json ChangesJson(const std::vector<Change>& changes, const char* fromK
 
 void PrintChanges(std::ostream& out, const std::vector<Change>& changes) {
     for (const Change& c : changes) {
-        out << c.setting->name << ": " << config::SettingValueText(*c.setting, c.from) << " -> "
-            << config::SettingValueText(*c.setting, c.to) << '\n';
+        out << c.setting->name << ": " << config::model::SettingValueText(*c.setting, c.from)
+            << " -> " << config::model::SettingValueText(*c.setting, c.to) << '\n';
     }
 }
 
@@ -174,19 +176,19 @@ bool TouchesAddressOrBaud(const std::vector<Change>& changes) {
 }
 
 // Whether --keep-address or --keep-baud leaves the setting as the module has it.
-bool IsKept(const Options& options, const TSetting& setting) {
+bool IsKept(const Options& options, const Setting& setting) {
     const std::string_view name = setting.name;
     return (options.keepAddress && name == "address") || (options.keepBaud && name == "baud");
 }
 
 // A load writes only what the dialogs would: a value it cannot write is refused, naming the
 // setting and its range, before the link is opened.
-bool AllWritable(const Options& options, const TProfileValues& profile, std::ostream& err) {
+bool AllWritable(const Options& options, const ProfileValues& profile, std::ostream& err) {
     bool writable = true;
-    for (const TSetting* setting : config::NotWritable(profile)) {
+    for (const Setting* setting : config::model::NotWritable(profile)) {
         if (!IsKept(options, *setting)) {
             err << "rt417ctl: " << options.file << ": nelze zapsat "
-                << config::NotWritableText(*setting, profile[IndexOf(setting)]) << '\n';
+                << config::model::NotWritableText(*setting, profile[IndexOf(setting)]) << '\n';
             writable = false;
         }
     }
@@ -196,7 +198,7 @@ bool AllWritable(const Options& options, const TProfileValues& profile, std::ost
 constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příštího zapnutí modulu.";
 
 int Show(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
-    TProfileValues values{};
+    ProfileValues values{};
     Failure failure;
     if (!ReadAll(options, session, values, failure)) {
         return ReportFailure(err, failure);
@@ -205,7 +207,7 @@ int Show(const Options& options, Session& session, std::ostream& out, std::ostre
     if (options.json) {
         PrintJson(out, SettingsJson(values));
     } else {
-        out << config::ProfileText(values, ProfileComment(session));
+        out << config::model::ProfileText(values, ProfileComment(session));
     }
     return kExitOk;
 }
@@ -214,7 +216,7 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     if (options.file == "-") {
         return Show(options, session, out, err);
     }
-    TProfileValues values{};
+    ProfileValues values{};
     Failure failure;
     if (!ReadAll(options, session, values, failure)) {
         return ReportFailure(err, failure);
@@ -222,7 +224,7 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     WarnNotWritable(err, values, kFromProfile);
     int reason = 0;
     if (!platform::ReplaceWholeFile(
-            options.file, config::ProfileText(values, ProfileComment(session)), &reason)) {
+            options.file, config::model::ProfileText(values, ProfileComment(session)), &reason)) {
         // Not the module's fault and not wrong usage: the link side is fine, the file is not.
         err << "rt417ctl: " << options.file << ": profil nelze zapsat: " << FileErrorText(reason)
             << '\n';
@@ -241,47 +243,49 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
 std::string FinishingCommand(const Options& options, const TData& record) {
     return "rt417ctl --link " + LinkText(record) + " --address " +
            std::to_string(record.ModuleAddress) + " --baud " +
-           std::to_string(BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))) + " config load " +
+           std::to_string(config::model::BaudRateFromIndex(
+               config::model::BaudIndexFromRate(record.BaudRate))) +
+           " config load " +
            (options.file == "-" ? std::string("- (profil znovu na vstup)") : options.file) +
            (options.keepAddress ? " --keep-address" : "") +
            (options.keepBaud ? "" : " --change-baud");
 }
 
-std::string Names(const std::vector<const TSetting*>& settings) {
+std::string Names(const std::vector<const Setting*>& settings) {
     std::string names;
-    for (const TSetting* setting : settings) {
+    for (const Setting* setting : settings) {
         names += (names.empty() ? "" : ", ") + std::string(setting->name);
     }
     return names.empty() ? "žádná" : names;
 }
 
-int Load(const Options& options, const TProfileValues& profile, Session& session, std::ostream& out,
+int Load(const Options& options, const ProfileValues& profile, Session& session, std::ostream& out,
          std::ostream& err) {
     // A stop signal ends the load between two registers: the register in hand is written and
     // read back, and the user learns what is written and what is not.
     StopSignals stop;
-    TProfileValues before{};
+    ProfileValues before{};
     Failure failure;
     if (!ReadAll(options, session, before, failure)) {
         return ReportFailure(err, failure);
     }
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(before, image);
-    std::vector<const TSetting*> settings;
-    for (const TSetting* setting : WriteOrder()) {
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(before, image);
+    std::vector<const Setting*> settings;
+    for (const Setting* setting : WriteOrder()) {
         if (IsKept(options, *setting)) {
             continue;
         }
         setting->set(image, profile[IndexOf(setting)]);
         settings.push_back(setting);
     }
-    const config::TTransferPlan plan = config::PlanFor(settings);
-    std::vector<const TSetting*> written;
-    config::TTransferCallbacks callbacks = RetryingCallbacks(options.link.retries);
+    const config::model::TransferPlan plan = config::model::PlanFor(settings);
+    std::vector<const Setting*> written;
+    config::ops::TransferCallbacks callbacks = RetryingCallbacks(options.link.retries);
     callbacks.stop = [&stop] { return stop.Came(); };
     callbacks.stepDone = [&, retryStep = callbacks.stepDone](std::size_t k) {
         retryStep(k);
-        const config::TTransferStep& step = plan.steps[k];
+        const config::model::TransferStep& step = plan.steps[k];
         if (!step.IsLastByte()) {
             return;
         }
@@ -297,13 +301,13 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
             err.flush();
         }
     };
-    const config::TTransferResult result =
-        config::WriteGroup(session.Target(), plan, image, callbacks);
+    const config::ops::TransferResult result =
+        config::ops::WriteGroup(session.Target(), plan, image, callbacks);
     if (!result.Ok()) {
         if (options.terminal) {
             err << "\r\x1b[K";
         }
-        const std::vector<const TSetting*> rest(settings.begin() + written.size(), settings.end());
+        const std::vector<const Setting*> rest(settings.begin() + written.size(), settings.end());
         if (result.stopped) {
             err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
         } else {
@@ -314,7 +318,7 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
             << "rt417ctl: dokončí: " << FinishingCommand(options, session.Record()) << '\n';
         return result.stopped ? kExitInterrupted : kExitFailed;
     }
-    const std::vector<Change> changes = Changes(before, config::ProfileValuesOf(image));
+    const std::vector<Change> changes = Changes(before, config::model::ProfileValuesOf(image));
     if (options.json) {
         PrintJson(out, {{"file", options.file}, {"changed", ChangesJson(changes, "from", "to")}});
         return kExitOk;
@@ -327,16 +331,16 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
     return kExitOk;
 }
 
-int Diff(const Options& options, const TProfileValues& profile, Session& session, std::ostream& out,
+int Diff(const Options& options, const ProfileValues& profile, Session& session, std::ostream& out,
          std::ostream& err) {
-    TProfileValues module{};
+    ProfileValues module{};
     Failure failure;
     if (!ReadAll(options, session, module, failure)) {
         return ReportFailure(err, failure);
     }
     // What load --keep-address or --keep-baud left as the module had it is not a difference.
-    TProfileValues expected = profile;
-    for (const TSetting& setting : config::Settings()) {
+    ProfileValues expected = profile;
+    for (const Setting& setting : config::model::Settings()) {
         if (IsKept(options, setting)) {
             expected[IndexOf(&setting)] = module[IndexOf(&setting)];
         }
@@ -357,21 +361,22 @@ int Diff(const Options& options, const TProfileValues& profile, Session& session
         out << "Modul odpovídá profilu " << options.file << ".\n";
     } else {
         for (const Change& c : differences) {
-            out << c.setting->name << ": modul " << config::SettingValueText(*c.setting, c.from)
-                << ", profil " << config::SettingValueText(*c.setting, c.to) << '\n';
+            out << c.setting->name << ": modul "
+                << config::model::SettingValueText(*c.setting, c.from) << ", profil "
+                << config::model::SettingValueText(*c.setting, c.to) << '\n';
         }
     }
     return differences.empty() ? kExitOk : kExitDifferent;
 }
 
 struct Assignment {
-    const TSetting* setting;
+    const Setting* setting;
     uint32_t value;
 };
 
 bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignment>& out,
                       std::string& error) {
-    std::set<const TSetting*> seen;
+    std::set<const Setting*> seen;
     for (const std::string& text : texts) {
         const std::size_t equals = text.find('=');
         if (equals == std::string::npos) {
@@ -379,7 +384,7 @@ bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignm
             return false;
         }
         const std::string name = text.substr(0, equals);
-        const TSetting* setting = config::FindSetting(name);
+        const Setting* setting = config::model::FindSetting(name);
         if (setting == nullptr) {
             error = "neznámé nastavení \"" + name + "\"";
             return false;
@@ -390,7 +395,7 @@ bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignm
         }
         std::string reason;
         const std::optional<uint32_t> value =
-            config::ParseSettingValue(*setting, text.substr(equals + 1), &reason);
+            config::model::ParseSettingValue(*setting, text.substr(equals + 1), &reason);
         if (!value) {
             error = reason;
             return false;
@@ -402,18 +407,18 @@ bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignm
 
 int Set(const Options& options, const std::vector<Assignment>& assignments, Session& session,
         std::ostream& out, std::ostream& err) {
-    std::vector<const TSetting*> settings;
+    std::vector<const Setting*> settings;
     for (const Assignment& a : assignments) {
         settings.push_back(a.setting);
     }
-    TConfigImage image = DefaultImage();
-    const config::TTransferPlan plan = config::PlanFor(settings);
-    const config::TTransferResult read =
-        config::ReadGroup(session.Target(), plan, image, RetryingCallbacks(options.link.retries));
+    ConfigImage image = DefaultImage();
+    const config::model::TransferPlan plan = config::model::PlanFor(settings);
+    const config::ops::TransferResult read = config::ops::ReadGroup(
+        session.Target(), plan, image, RetryingCallbacks(options.link.retries));
     if (!read.Ok()) {
         return ReportFailure(err, TransferFailure(session, plan, read));
     }
-    const TProfileValues before = config::ProfileValuesOf(image);
+    const ProfileValues before = config::model::ProfileValuesOf(image);
     for (const Assignment& a : assignments) {
         a.setting->set(image, a.value);
     }
@@ -441,11 +446,11 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
 int RunConfig(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
     // Everything the user gave is checked before the link is opened: a bad profile or value
     // sends nothing.
-    std::optional<TProfileValues> profile;
+    std::optional<ProfileValues> profile;
     std::vector<Assignment> assignments;
     if (options.command == Command::ConfigLoad || options.command == Command::ConfigDiff) {
         std::string error;
-        profile = config::ReadProfileFile(options.file, error);
+        profile = config::model::ReadProfileFile(options.file, error);
         if (!profile) {
             err << "rt417ctl: " << error << '\n';
             return kExitUsage;

@@ -1,7 +1,7 @@
 #include "cli/LinkSetup.h"
 
-#include "config/BaudTable.h"
-#include "config/LinkChoice.h"
+#include "config/model/BaudTable.h"
+#include "config/model/LinkChoice.h"
 #include "data/SaveFailureText.h"
 #include "data/SettingsFile.h"
 
@@ -17,7 +17,7 @@ namespace {
 // a command line must not reach another module than the one the file seems to name.
 bool CheckSettingsFile(const std::string& path, std::string& error) {
     std::vector<uint32_t> rates;
-    for (const config::TBaudRow& row : config::kBaudTable) {
+    for (const config::model::BaudRow& row : config::model::kBaudTable) {
         rates.push_back(row.rate);
     }
     const std::vector<std::string> problems = SettingsFileProblems(path, rates);
@@ -81,19 +81,19 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
     }
     if (options.link) {
         std::string reason;
-        const std::optional<config::LinkChoice> choice =
-            config::ParseLinkChoice(*options.link, &reason);
+        const std::optional<config::model::LinkChoice> choice =
+            config::model::ParseLinkChoice(*options.link, &reason);
         if (!choice) {
             error = reason;
             return false;
         }
-        config::ApplyLinkChoice(*choice, record);
+        config::model::ApplyLinkChoice(*choice, record);
     }
-    if (!config::LinkChoiceOf(record)) {
+    if (!config::model::LinkChoiceOf(record)) {
         error = "soubor nastavení neuvádí známé rozhraní: použijte --link";
         return false;
     }
-    record.LinkKind = config::LinkChoiceOf(record)->kind;
+    record.LinkKind = config::model::LinkChoiceOf(record)->kind;
     if (record.LinkKind == kLinkLan && record.IpAddress.empty()) {
         error = "soubor nastavení neuvádí IP adresu: použijte --link lan:IPV4[:PORT]";
         return false;

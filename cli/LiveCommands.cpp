@@ -4,8 +4,8 @@
 #include "cli/Output.h"
 #include "cli/Retry.h"
 #include "cli/StopSignals.h"
-#include "config/BaudTable.h"
-#include "config/LinkChoice.h"
+#include "config/model/BaudTable.h"
+#include "config/model/LinkChoice.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
@@ -44,11 +44,12 @@ int RunIdent(const Options& options, const TData& record, std::ostream& out, std
         return status;
     }
     if (options.json) {
-        const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
+        const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
         PrintJson(out, {{"ident", session.Ident()},
                         {"address", record.ModuleAddress},
-                        {"baud", BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))},
-                        {"link", link ? config::LinkChoiceText(*link) : ""}});
+                        {"baud", config::model::BaudRateFromIndex(
+                                     config::model::BaudIndexFromRate(record.BaudRate))},
+                        {"link", link ? config::model::LinkChoiceText(*link) : ""}});
     } else {
         out << Printable(session.Ident()) << '\n';
     }
@@ -106,8 +107,8 @@ int RunInputs(const Options& options, const TData& record, std::ostream& out, st
     return Repeat(options.watch, [&](bool watching) {
         const std::string time = Now();
         DataBytes d{};
-        const uint8_t result =
-            TransactWithRetries(session, options.link.retries, kCmdReadLive, kLiveDigitalIo, d);
+        const uint8_t result = TransactWithRetries(
+            session, options.link.retries, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
         if (result != 0) {
             return ReportFailureAt(err, time, session.FailureOf(result), watching);
         }
@@ -139,8 +140,8 @@ int RunOutputs(const Options& options, const TData& record, std::ostream& out, s
         return status;
     }
     DataBytes d{0, options.outputs, 0, 0, 0};
-    const uint8_t result =
-        TransactWithRetries(session, options.link.retries, kCmdWriteLive, kLiveDigitalIo, d);
+    const uint8_t result = TransactWithRetries(
+        session, options.link.retries, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }
@@ -167,7 +168,8 @@ struct Reading {
     bool Complete() const { return codes == std::array<uint8_t, 3>{}; }
 };
 
-constexpr std::array<uint8_t, 3> kLiveIndexes = {kLiveFrequency, kLivePeriod, kLiveConverted};
+constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                                                 protocol::kLiveConverted};
 constexpr std::array<const char*, 3> kCaptions = {kFrequencyCaption, kPeriodCaption,
                                                   kConvertedCaption};
 constexpr std::array<const char*, 3> kKeys = {"frequency", "period", "converted"};
@@ -179,7 +181,8 @@ Reading Read(Session& session, uint32_t retries) {
     reading.time = Now();
     for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
         DataBytes d{};
-        reading.codes[i] = TransactWithRetries(session, retries, kCmdReadLive, kLiveIndexes[i], d);
+        reading.codes[i] =
+            TransactWithRetries(session, retries, protocol::kCmdReadLive, kLiveIndexes[i], d);
         if (reading.codes[i] == 0) {
             reading.texts[i] = ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
             // The number nearest the module's decimal, so that JSON prints it in its shortest
@@ -264,7 +267,7 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
     if (options.clearStatus) {
         DataBytes d{};
         const uint8_t result =
-            TransactWithRetries(session, options.link.retries, kCmdClearStatus, 0, d);
+            TransactWithRetries(session, options.link.retries, protocol::kCmdClearStatus, 0, d);
         if (result != 0) {
             return ReportFailure(err, session.FailureOf(result));
         }
@@ -282,7 +285,7 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
         const std::string time = Now();
         DataBytes d{};
         const uint8_t result =
-            TransactWithRetries(session, options.link.retries, kCmdReadStatus, 0, d);
+            TransactWithRetries(session, options.link.retries, protocol::kCmdReadStatus, 0, d);
         if (result != 0) {
             return ReportFailureAt(err, time, session.FailureOf(result), watching);
         }

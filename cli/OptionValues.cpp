@@ -1,8 +1,8 @@
 #include "cli/OptionValues.h"
 
 #include "cli/HostName.h"
-#include "config/BaudTable.h"
-#include "config/LinkChoice.h"
+#include "config/model/BaudTable.h"
+#include "config/model/LinkChoice.h"
 #include "platform/IntText.h"
 
 #include <memory>
@@ -17,7 +17,7 @@ bool Blank(const std::string& text) {
 
 std::string BaudList() {
     std::string list;
-    for (const config::TBaudRow& row : config::kBaudTable) {
+    for (const config::model::BaudRow& row : config::model::kBaudTable) {
         list += (list.empty() ? "" : ", ") + std::to_string(row.rate);
     }
     return list;
@@ -59,8 +59,8 @@ uint32_t Number(const std::string& option, const std::string& text, uint32_t low
 
 uint8_t BaudIndex(const std::string& option, const std::string& text) {
     const std::optional<int32_t> rate = platform::ParseInt(text);
-    for (uint8_t index = 0; rate && index < config::kBaudIndexCount; ++index) {
-        if (static_cast<int64_t>(config::kBaudTable[index].rate) == *rate) {
+    for (uint8_t index = 0; rate && index < config::model::kBaudIndexCount; ++index) {
+        if (static_cast<int64_t>(config::model::kBaudTable[index].rate) == *rate) {
             return index;
         }
     }
@@ -77,7 +77,7 @@ void AddLinkOptions(CLI::App& app, Options& options) {
             if (!resolved) {
                 throw UsageError{option + ": " + error};
             }
-            if (!config::ParseLinkChoice(*resolved, &error)) {
+            if (!config::model::ParseLinkChoice(*resolved, &error)) {
                 throw UsageError{option + ": " + error};
             }
             link.link = *resolved;
@@ -101,7 +101,7 @@ void AddLinkOptions(CLI::App& app, Options& options) {
     AddValueOption(
         app, "-b,--baud",
         [&link](const std::string& option, const std::string& text) {
-            link.baud = config::kBaudTable[BaudIndex(option, text)].rate;
+            link.baud = config::model::kBaudTable[BaudIndex(option, text)].rate;
         },
         "komunikační rychlost 600 ... 115200 Bd", "BD")
         ->group(kLinkGroup);

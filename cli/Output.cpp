@@ -1,8 +1,8 @@
 #include "cli/Output.h"
 
 #include "cli/Options.h"
-#include "config/BaudTable.h"
-#include "config/Profile.h"
+#include "config/model/BaudTable.h"
+#include "config/model/Profile.h"
 #include "data/SaveFailureText.h"
 
 #include <cerrno>
@@ -25,19 +25,19 @@ void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine) 
         << '\n';
 }
 
-nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value) {
-    switch (config::ValueFormOf(setting)) {
-    case config::ValueForm::Baud:
-        if (value < config::kBaudIndexCount) {
-            return config::kBaudTable[value].rate;
+nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value) {
+    switch (config::model::ValueFormOf(setting)) {
+    case config::model::ValueForm::Baud:
+        if (value < config::model::kBaudIndexCount) {
+            return config::model::kBaudTable[value].rate;
         }
         // An index outside the table: the profile's text for it, not a rate that is not there.
-        return config::SettingValueText(setting, value);
-    case config::ValueForm::FrequencyRange:
-    case config::ValueForm::Function:
-        return config::SettingValueText(setting, value);
-    case config::ValueForm::Mask:
-    case config::ValueForm::Decimal:
+        return config::model::SettingValueText(setting, value);
+    case config::model::ValueForm::FrequencyRange:
+    case config::model::ValueForm::Function:
+        return config::model::SettingValueText(setting, value);
+    case config::model::ValueForm::Mask:
+    case config::model::ValueForm::Decimal:
         break;
     }
     return value;

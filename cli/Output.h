@@ -3,7 +3,7 @@
 // values.
 
 #include "cli/Session.h"
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +21,7 @@ void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine =
 
 // A setting's value in JSON: the rate in Bd for baud, the word for frequency_range and the
 // output functions, a number otherwise.
-nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value);
+nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value);
 
 // The exit status once standard output is flushed: a write that failed (a full disk, a closed
 // pipe, /dev/full) is reported on err with its reason and ends with kExitFailed, so a script never

@@ -21,7 +21,7 @@ uint32_t Code(uint8_t code) {
     return code;
 }
 
-uint32_t Code(const TRegisterWriteResult& result) {
+uint32_t Code(const RegisterWriteResult& result) {
     return result.code;
 }
 
@@ -77,7 +77,7 @@ int RunRegisterWrite(const Options& options, const TData& record, std::ostream& 
     }
     const uint8_t reg = options.firstRegister;
     const uint8_t value = options.registerValue;
-    const TRegisterWriteResult result = Retried(options.link.retries, [&session, reg, value] {
+    const RegisterWriteResult result = Retried(options.link.retries, [&session, reg, value] {
         return RegisterWrite(session.Target(), reg, value);
     });
     if (result.code != 0) {

@@ -27,9 +27,9 @@ uint8_t TransactWithRetries(Session& session, uint32_t retries, uint8_t command,
     return result;
 }
 
-config::TTransferCallbacks RetryingCallbacks(uint32_t retries) {
+config::ops::TransferCallbacks RetryingCallbacks(uint32_t retries) {
     auto used = std::make_shared<uint32_t>(0);
-    config::TTransferCallbacks callbacks;
+    config::ops::TransferCallbacks callbacks;
     callbacks.retry = [used, retries](uint8_t code) {
         if (!Repeatable(code) || *used >= retries) {
             *used = 0;

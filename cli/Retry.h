@@ -4,7 +4,7 @@
 // configuration write is checked by reading it back.
 
 #include "cli/Session.h"
-#include "config/GroupTransfer.h"
+#include "config/ops/GroupTransfer.h"
 
 #include <cstdint>
 
@@ -18,6 +18,6 @@ uint8_t TransactWithRetries(Session& session, uint32_t retries, uint8_t command,
                             DataBytes& d);
 
 // Group transfer callbacks that repeat each step up to retries times while Repeatable.
-config::TTransferCallbacks RetryingCallbacks(uint32_t retries);
+config::ops::TransferCallbacks RetryingCallbacks(uint32_t retries);
 
 } // namespace cli

@@ -2,7 +2,7 @@
 
 #include "cli/OptionValues.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 
 namespace cli {
 
@@ -22,7 +22,7 @@ void TakeAddresses(const std::string& option, const std::string& text, ScanOptio
 void TakeBauds(const std::string& option, const std::string& text, ScanOptions& scan) {
     scan.baudIndexes.clear();
     if (text == "all") {
-        for (uint8_t index = 0; index < config::kBaudIndexCount; ++index) {
+        for (uint8_t index = 0; index < config::model::kBaudIndexCount; ++index) {
             scan.baudIndexes.push_back(index);
         }
         return;

@@ -1,6 +1,6 @@
-#include "config/Profile.h"
+#include "config/model/Profile.h"
 
-#include "config/HeldValues.h"
+#include "config/model/HeldValues.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 
 namespace {
 
-using config::TProfileValues;
+using config::model::ProfileValues;
 
 std::size_t IndexOf(const char* name) {
-    return static_cast<std::size_t>(config::FindSetting(name) - config::Settings().data());
+    return static_cast<std::size_t>(config::model::FindSetting(name) - config::model::Settings().data());
 }
 
-TConfigImage SampleImage() {
-    TConfigImage image = DefaultImage();
+ConfigImage SampleImage() {
+    ConfigImage image = DefaultImage();
     image.Address = 17;
     image.BaudIndex = 8;
     image.FreqRange = 1;
@@ -31,8 +31,8 @@ TConfigImage SampleImage() {
 }
 
 TEST(ProfileTest, TextNamesEverySettingInOrderAndReadsBack) {
-    const TProfileValues values = config::ProfileValuesOf(SampleImage());
-    const std::string text = config::ProfileText(values, "first\nsecond");
+    const ProfileValues values = config::model::ProfileValuesOf(SampleImage());
+    const std::string text = config::model::ProfileText(values, "first\nsecond");
     EXPECT_EQ(text.rfind("rt417-profile 1\n# first\n# second\naddress = 17\nbaud = 115200\n"
                          "frequency_range = 1kHz\nk1 = 1000\nk2 = 3\n"
                          "dout0_function = comparator\ndout1_function = output\n",
@@ -43,14 +43,14 @@ TEST(ProfileTest, TextNamesEverySettingInOrderAndReadsBack) {
     EXPECT_NE(text.find("din_negation = 0x5A\ndout_negation = 0x00\ndout_initial = 0x81\n"),
               std::string::npos);
 
-    config::TProfileError error;
-    const std::optional<TProfileValues> read = config::ParseProfile(text, &error);
+    config::model::ProfileError error;
+    const std::optional<ProfileValues> read = config::model::ParseProfile(text, &error);
     ASSERT_TRUE(read.has_value()) << error.line << ": " << error.reason;
     EXPECT_EQ(*read, values);
 
     // Stored as a module read stores it: a mask keeps its bits 8-31.
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(*read, image);
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(*read, image);
     EXPECT_EQ(image.DinNegation, 0xFFFFFF5Au);
     EXPECT_EQ(image.DoutInitial, 0x81u);
     EXPECT_EQ(image.BaudIndex, 8);
@@ -60,10 +60,10 @@ struct ValueCase {
     const char* name;
     const char* text;
     std::optional<uint32_t> value; // nothing: refused
-    config::ValueRange range = config::ValueRange::Writable;
+    config::model::ValueRange range = config::model::ValueRange::Writable;
 };
 
-constexpr config::ValueRange kHeld = config::ValueRange::Held;
+constexpr config::model::ValueRange kHeld = config::model::ValueRange::Held;
 
 TEST(ProfileTest, ValuesUseTheToolsIntegerSyntaxAndTheDialogsRanges) {
     const ValueCase cases[] = {
@@ -111,7 +111,7 @@ TEST(ProfileTest, ValuesUseTheToolsIntegerSyntaxAndTheDialogsRanges) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.text);
         std::string reason;
         const std::optional<uint32_t> value =
-            config::ParseSettingValue(*config::FindSetting(c.name), c.text, &reason, c.range);
+            config::model::ParseSettingValue(*config::model::FindSetting(c.name), c.text, &reason, c.range);
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(reason.empty(), c.value.has_value()) << reason;
     }
@@ -130,7 +130,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 TEST(ProfileTest, RefusesWithLineNumberAndReason) {
-    const std::string good = config::ProfileText(config::ProfileValuesOf(DefaultImage()));
+    const std::string good = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     // Line 1 is the header, so address is line 2, baud 3, ... dout_initial 18.
     const BadProfile cases[] = {
         {"no header", Replace(good, "rt417-profile 1", "# profile"), 1, "první řádek"},
@@ -147,8 +147,8 @@ TEST(ProfileTest, RefusesWithLineNumberAndReason) {
     };
     for (const BadProfile& c : cases) {
         SCOPED_TRACE(c.what);
-        config::TProfileError error;
-        EXPECT_FALSE(config::ParseProfile(c.text, &error).has_value());
+        config::model::ProfileError error;
+        EXPECT_FALSE(config::model::ParseProfile(c.text, &error).has_value());
         EXPECT_EQ(error.line, c.line);
         EXPECT_NE(error.reason.find(c.reasonPart), std::string::npos) << error.reason;
     }
@@ -157,40 +157,40 @@ TEST(ProfileTest, RefusesWithLineNumberAndReason) {
 TEST(ProfileTest, PeopleMayEditFreely) {
     // A byte-order mark, CR LF line ends, blanks, comments after values and another order.
     std::string text = "\xEF\xBB\xBFrt417-profile 1\r\n\r\n  # moved about\r\n";
-    const TProfileValues values = config::ProfileValuesOf(SampleImage());
-    for (auto i = config::kSettingCount; i-- > 0;) {
-        const config::TSetting& setting = config::Settings()[i];
+    const ProfileValues values = config::model::ProfileValuesOf(SampleImage());
+    for (auto i = config::model::kSettingCount; i-- > 0;) {
+        const config::model::Setting& setting = config::model::Settings()[i];
         text += std::string("\t") + setting.name + "=" +
-                config::SettingValueText(setting, values[i]) + "   # note\r\n";
+                config::model::SettingValueText(setting, values[i]) + "   # note\r\n";
     }
-    config::TProfileError error;
-    const std::optional<TProfileValues> read = config::ParseProfile(text, &error);
+    config::model::ProfileError error;
+    const std::optional<ProfileValues> read = config::model::ParseProfile(text, &error);
     ASSERT_TRUE(read.has_value()) << error.line << ": " << error.reason;
     EXPECT_EQ(*read, values);
     EXPECT_EQ((*read)[IndexOf("k1")], 1000u);
 }
 
 TEST(ProfileTest, KeepsWhatAModuleHoldsAndTellsWhatALoadCannotWrite) {
-    TConfigImage image = SampleImage();
+    ConfigImage image = SampleImage();
     image.K1 = 65535;
     image.K2 = 0;
     image.BaudIndex = 9;
     image.ActLimit[1] = 0xFFFFFF;
     image.FreqRange = 0x03; // bit 1 means nothing to the module
-    const TProfileValues held = config::ProfileValuesOf(image);
-    const std::string text = config::ProfileText(held);
+    const ProfileValues held = config::model::ProfileValuesOf(image);
+    const std::string text = config::model::ProfileText(held);
     EXPECT_NE(text.find("baud = index9\nfrequency_range = 1kHz\nk1 = 65535\nk2 = 0\n"),
               std::string::npos)
         << text;
 
-    config::TProfileError error;
-    const std::optional<TProfileValues> read = config::ParseProfile(text, &error);
+    config::model::ProfileError error;
+    const std::optional<ProfileValues> read = config::model::ParseProfile(text, &error);
     ASSERT_TRUE(read.has_value()) << error.line << ": " << error.reason;
-    EXPECT_TRUE(config::Differing(held, *read).empty());
+    EXPECT_TRUE(config::model::Differing(held, *read).empty());
 
     std::vector<std::string> refused;
-    for (const config::TSetting* setting : config::NotWritable(*read)) {
-        refused.push_back(config::NotWritableText(*setting, (*read)[IndexOf(setting->name)]));
+    for (const config::model::Setting* setting : config::model::NotWritable(*read)) {
+        refused.push_back(config::model::NotWritableText(*setting, (*read)[IndexOf(setting->name)]));
     }
     EXPECT_EQ(refused,
               (std::vector<std::string>{
@@ -201,7 +201,7 @@ TEST(ProfileTest, KeepsWhatAModuleHoldsAndTellsWhatALoadCannotWrite) {
 }
 
 TEST(ProfileTest, OnlyBitsTheModuleUsesMakeADifference) {
-    const TProfileValues base = config::ProfileValuesOf(SampleImage());
+    const ProfileValues base = config::model::ProfileValuesOf(SampleImage());
     const struct {
         const char* name;
         uint32_t value;
@@ -215,16 +215,16 @@ TEST(ProfileTest, OnlyBitsTheModuleUsesMakeADifference) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TProfileValues other = base;
+        ProfileValues other = base;
         other[IndexOf(c.name)] = c.value;
-        EXPECT_EQ(config::Differing(base, other).size(), c.differs ? 1u : 0u);
-        EXPECT_TRUE(config::FindSetting(c.name)->Writable(c.value) || c.differs);
+        EXPECT_EQ(config::model::Differing(base, other).size(), c.differs ? 1u : 0u);
+        EXPECT_TRUE(config::model::FindSetting(c.name)->Writable(c.value) || c.differs);
     }
 }
 
 TEST(ProfileTest, FileErrorsNameTheFile) {
     std::string error;
-    EXPECT_FALSE(config::ReadProfileFile("/nonexistent-rt417/p.txt", error).has_value());
+    EXPECT_FALSE(config::model::ReadProfileFile("/nonexistent-rt417/p.txt", error).has_value());
     EXPECT_EQ(error, "/nonexistent-rt417/p.txt: soubor neexistuje");
 }
 
