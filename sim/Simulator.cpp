@@ -35,7 +35,7 @@ Simulator::Simulator(SimulatorOptions options)
         options_.modules.push_back(one);
     }
     for (const BusModuleOptions& m : options_.modules) {
-        modules_.push_back({Module(), m.stateFile});
+        modules_.push_back({Module(), m.stateFile, {}});
     }
 }
 
