@@ -98,6 +98,14 @@ TEST(Config, RefusalsNameThePlace) {
     };
     const Case cases[] = {
         {"{", "not valid JSON"},
+        {R"({"site":"s","topic_prefix":"a//b","broker":{},"buses":[)" + good_bus + "]}",
+         "topic_prefix: \"a//b\" is not one or more topic levels"},
+        {R"({"site":"s","topic_prefix":"a/#","broker":{},"buses":[)" + good_bus + "]}",
+         "topic_prefix"},
+        {R"({"site":"s","state_interval":10,"broker":{},"buses":[)" + good_bus + "]}",
+         "state_interval: expected a whole number 1000-"},
+        {doc("{}", R"([{"name":"b","link":"usb","modules":[{"address":1,"name":"state"}]}])"),
+         "module name \"state\" is taken"},
         {R"({"site":"s","site":"t","broker":{},"buses":[)" + good_bus + "]}", "site: given twice"},
         {doc(R"({"tls":{"ca_file":"a","ca_file":"b"}})", "[" + good_bus + "]"),
          "broker.tls.ca_file: given twice"},
