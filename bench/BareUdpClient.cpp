@@ -13,23 +13,23 @@ BareUdpClient::BareUdpClient(uint16_t port, const Request& request)
     open_ = socket_.Valid() &&
             ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
     for (int sequence = 0; sequence < 256; ++sequence) {
-        drivers::RequestFrame frame;
+        protocol::RequestFrame frame;
         frame.address = request.address;
         frame.sequence = static_cast<uint8_t>(sequence);
         frame.command = request.command;
         frame.index = request.index;
         frame.d = request.d;
-        frames_[static_cast<std::size_t>(sequence)] = drivers::EncodeRequest(frame);
+        frames_[static_cast<std::size_t>(sequence)] = protocol::EncodeRequest(frame);
     }
 }
 
 bool BareUdpClient::Exchange(std::string& error) {
-    const drivers::RequestBytes& request = frames_[sequence_];
+    const protocol::RequestBytes& request = frames_[sequence_];
     uint8_t answer[64];
     if (::send(socket_.Get(), request.data(), request.size(), 0) !=
             static_cast<ssize_t>(request.size()) ||
         ::recv(socket_.Get(), answer, sizeof answer, 0) !=
-            static_cast<ssize_t>(drivers::kAnswerSize) ||
+            static_cast<ssize_t>(protocol::kAnswerSize) ||
         answer[2] != request[2]) {
         error = "bare UDP exchange failed or got another request's answer";
         return false;

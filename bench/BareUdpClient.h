@@ -4,8 +4,8 @@
 // checks the sequence number. The floor against which the benchmarks set the drivers and the
 // bridge.
 
-#include "drivers/core/Frame.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
 
 private:
     platform::FileDescriptor socket_;
-    std::array<drivers::RequestBytes, 256> frames_{};
+    std::array<protocol::RequestBytes, 256> frames_{};
     uint8_t sequence_ = 0;
     bool open_ = false;
 };

@@ -23,12 +23,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -193,8 +193,8 @@ double BareMicrosPerRound(uint16_t port) {
     const double start = ThreadCpuSeconds();
     for (int round = 0; round < kBareRounds; ++round) {
         for (int i = 0; i < kExchangesPerRound; ++i) {
-            BareUdpClient& client =
-                clients[static_cast<std::size_t>((round % kModulesPerBus) * kExchangesPerRound + i)];
+            BareUdpClient& client = clients[static_cast<std::size_t>(
+                (round % kModulesPerBus) * kExchangesPerRound + i)];
             if (!client.Ok() || !client.Exchange(error)) {
                 std::cerr << error << '\n';
                 return -1.0;

@@ -17,10 +17,10 @@
 #include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
-#include "drivers/core/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
@@ -82,7 +82,7 @@ public:
     explicit DriverSide(uint16_t port) {
         LinkSetLibraryDirectory(RT417_BIN_DIR);
         static const char kLoopback[] = "127.0.0.1";
-        TOpenParams params{};
+        driver_abi::OpenCells params{};
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
         params[1] = port;
         params[2] = 1000;
@@ -96,10 +96,10 @@ public:
     bool Ok() const { return open_; }
 
     bool Exchange(std::string& error) {
-        TTransferBlock answer{};
+        TransferBlock answer{};
         uint8_t d0 = 0, d1 = kAddressRegister, d2 = kAddressRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, handle_, kModule, kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
-                          result, answer);
+        ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3,
+                          d4, result, answer);
         if (result != 0 || d3 != kModule) {
             error = "register read through LKN1418 failed: code " + std::to_string(result);
             return false;
@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
     DriverSide driver(module.Port());
     BareUdpClient floor(
         module.Port(),
-        BareUdpClient::Request{kModule, kCmdRegisterRead, 0,
-                               {0, kAddressRegister, kAddressRegister, 0, 0}});
+        BareUdpClient::Request{
+            kModule, protocol::kCmdRegisterRead, 0, {0, kAddressRegister, kAddressRegister, 0, 0}});
     ModbusSide modbus(modbusServer.Port());
     if (!driver.Ok() || !floor.Ok() || !modbus.Ok()) {
         std::fprintf(stderr, "a link did not open (driver %d, floor %d, libmodbus %d)\n",

@@ -112,7 +112,7 @@ private:
         ItemState items[kItemCount];
         std::optional<WallClock::time_point> lastGoodPoll;
         std::optional<std::string> lastIdent;   // as last published
-        std::optional<TConfigImage> lastImage;  // as last published
+        std::optional<ConfigImage> lastImage;   // as last published
         std::optional<OutputsState> outputs;    // as last known
         std::optional<LinkFailure> lastFailure; // the last that made news
         std::string lastFailedPoll;             // what it was (a poll kind, identification)

@@ -1,6 +1,6 @@
 #include "tests/bridge/BridgeFixture.h"
 
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 
 #include <unistd.h>
 
@@ -18,7 +18,7 @@ void BridgeProcessTest::SetUp() {
         module_->SetRegister(33, 0, i); // no input negation: DIN as pinned
         module_->SetRegister(34, 0, i); // no output negation
         // A stored setting of each module's own, to be found in its configuration topic.
-        module_->SetRegister(config::FindSetting("dout1_activation")->firstRegister,
+        module_->SetRegister(config::model::FindSetting("dout1_activation")->firstRegister,
                              static_cast<uint8_t>(40 + i), i);
     }
     dir_ =
