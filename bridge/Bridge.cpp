@@ -52,8 +52,8 @@ Bridge::~Bridge() {
     Stop(std::chrono::milliseconds(0));
 }
 
-std::unique_ptr<BusWorker> Bridge::MakeWorker(const BusConfig& bus) {
-    auto worker = std::make_unique<BusWorker>(bus, topics_, makePort_(bus), *client_, log_);
+std::shared_ptr<BusWorker> Bridge::MakeWorker(const BusConfig& bus) {
+    auto worker = std::make_shared<BusWorker>(bus, topics_, makePort_(bus), *client_, log_);
     worker->OnIdentified([this](const std::string& module, const std::string& ident) {
         ModuleIdentified(module, ident);
     });
@@ -110,7 +110,7 @@ bool Bridge::Start(std::string& error) {
     return true;
 }
 
-void Bridge::StopWorkers(std::vector<std::unique_ptr<BusWorker>>& workers) {
+void Bridge::StopWorkers(std::vector<std::shared_ptr<BusWorker>>& workers) {
     for (const auto& worker : workers) {
         worker->Stop();
     }
@@ -127,7 +127,7 @@ void Bridge::Stop(std::chrono::milliseconds flushTimeout) {
         return;
     }
     running_ = false;
-    std::vector<std::unique_ptr<BusWorker>> workers;
+    std::vector<std::shared_ptr<BusWorker>> workers;
     {
         std::lock_guard<std::mutex> lock(workersMutex_);
         workers.swap(workers_);
@@ -181,11 +181,11 @@ bool Bridge::Reload(BridgeConfig config, std::string& error) {
     }
 
     // Bus by bus: an equal bus keeps its worker.
-    std::vector<std::unique_ptr<BusWorker>> stopped;
+    std::vector<std::shared_ptr<BusWorker>> stopped;
     std::vector<const BusConfig*> toStart;
     {
         std::lock_guard<std::mutex> lock(workersMutex_);
-        std::vector<std::unique_ptr<BusWorker>> kept;
+        std::vector<std::shared_ptr<BusWorker>> kept;
         for (auto& worker : workers_) {
             const auto same = std::find(config.buses.begin(), config.buses.end(), worker->Config());
             (same == config.buses.end() ? stopped : kept).push_back(std::move(worker));
@@ -242,12 +242,20 @@ void Bridge::Route(const std::string& topic, const std::string& payload, bool re
         }
         return;
     }
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    for (const auto& worker : workers_) {
-        if (worker->HasModule(command->module)) {
-            worker->Submit(command->module, *command, payload);
-            return;
+    // The worker is found under the lock and given the command after it: a refusal is
+    // published, and nothing is published under a lock another thread waits for.
+    std::shared_ptr<BusWorker> target;
+    {
+        std::lock_guard<std::mutex> lock(workersMutex_);
+        for (const auto& worker : workers_) {
+            if (worker->HasModule(command->module)) {
+                target = worker;
+                break;
+            }
         }
+    }
+    if (target) {
+        target->Submit(command->module, *command, payload);
     }
 }
 
@@ -277,13 +285,19 @@ void Bridge::RefuseRetained(const std::string& topic, const CommandTopic& comman
 
 void Bridge::PublishDiscovery() {
     std::vector<DiscoveryMessage> messages = DiscoveryMessages(config_);
-    std::lock_guard<std::mutex> lock(discoveryMutex_);
-    if (config_.discovery.enabled) {
-        // A module identified before keeps its maker and version.
-        for (const BusConfig& bus : config_.buses) {
-            for (const ModuleConfig& module : bus.modules) {
-                const auto ident = idents_.find(module.name);
-                if (ident != idents_.end()) {
+    std::vector<std::string> retired;
+    std::set<std::string> topics;
+    {
+        std::lock_guard<std::mutex> lock(discoveryMutex_);
+        discoveryConfig_ = config_;
+        if (config_.discovery.enabled) {
+            // A module identified before keeps its maker and version.
+            for (const BusConfig& bus : config_.buses) {
+                for (const ModuleConfig& module : bus.modules) {
+                    const auto ident = idents_.find(module.name);
+                    if (ident == idents_.end()) {
+                        continue;
+                    }
                     for (DiscoveryMessage& m : ModuleDiscovery(config_, module, ident->second)) {
                         std::replace_if(
                             messages.begin(), messages.end(),
@@ -292,53 +306,63 @@ void Bridge::PublishDiscovery() {
                 }
             }
         }
-    }
-    std::set<std::string> topics;
-    for (const DiscoveryMessage& message : messages) {
-        topics.insert(message.topic);
-    }
-    for (const std::string& topic : discoveryTopics_) {
-        if (topics.count(topic) == 0) {
-            client_->Unpublish(topic);
+        for (const DiscoveryMessage& message : messages) {
+            topics.insert(message.topic);
         }
+        for (const std::string& topic : discoveryTopics_) {
+            if (topics.count(topic) == 0) {
+                retired.push_back(topic);
+            }
+        }
+        discoveryTopics_ = topics;
+    }
+    for (const std::string& topic : retired) {
+        client_->Unpublish(topic);
     }
     for (const DiscoveryMessage& message : messages) {
         client_->Publish(message.topic, message.payload, true);
     }
-    discoveryTopics_ = topics;
     client_->Publish(topics_.Bridge(leaf::kDiscovery),
                      DiscoveryListPayload(std::vector<std::string>(topics.begin(), topics.end())),
                      true);
 }
 
 void Bridge::ModuleIdentified(const std::string& module, const std::string& ident) {
-    std::lock_guard<std::mutex> lock(discoveryMutex_);
-    idents_[module] = ident;
-    if (!config_.discovery.enabled) {
-        return;
-    }
-    for (const BusConfig& bus : config_.buses) {
-        for (const ModuleConfig& m : bus.modules) {
-            if (m.name == module) {
-                for (const DiscoveryMessage& message : ModuleDiscovery(config_, m, ident)) {
-                    client_->Publish(message.topic, message.payload, true);
+    std::vector<DiscoveryMessage> messages;
+    {
+        std::lock_guard<std::mutex> lock(discoveryMutex_);
+        idents_[module] = ident;
+        if (!discoveryConfig_.discovery.enabled) {
+            return;
+        }
+        for (const BusConfig& bus : discoveryConfig_.buses) {
+            for (const ModuleConfig& m : bus.modules) {
+                if (m.name == module) {
+                    messages = ModuleDiscovery(discoveryConfig_, m, ident);
                 }
             }
         }
     }
+    for (const DiscoveryMessage& message : messages) {
+        client_->Publish(message.topic, message.payload, true);
+    }
 }
 
 void Bridge::RetireDiscovery(const std::vector<std::string>& published) {
-    std::lock_guard<std::mutex> lock(discoveryMutex_);
-    std::size_t removed = 0;
-    for (const std::string& topic : published) {
-        if (discoveryTopics_.count(topic) == 0) {
-            client_->Unpublish(topic);
-            ++removed;
+    std::vector<std::string> retired;
+    {
+        std::lock_guard<std::mutex> lock(discoveryMutex_);
+        for (const std::string& topic : published) {
+            if (discoveryTopics_.count(topic) == 0) {
+                retired.push_back(topic);
+            }
         }
     }
-    if (removed > 0) {
-        log_(LogLevel::Info, "removed " + std::to_string(removed) +
+    for (const std::string& topic : retired) {
+        client_->Unpublish(topic);
+    }
+    if (!retired.empty()) {
+        log_(LogLevel::Info, "removed " + std::to_string(retired.size()) +
                                  " Home Assistant discovery message(s) of modules no longer "
                                  "served");
     }

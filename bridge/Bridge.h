@@ -66,12 +66,12 @@ public:
 private:
     void Route(const std::string& topic, const std::string& payload, bool retained);
     void RefuseRetained(const std::string& topic, const CommandTopic& command);
-    std::unique_ptr<BusWorker> MakeWorker(const BusConfig& bus);
+    std::shared_ptr<BusWorker> MakeWorker(const BusConfig& bus);
     void PublishDiscovery();
     void ModuleIdentified(const std::string& module, const std::string& ident);
     void RetireDiscovery(const std::vector<std::string>& published);
     void PublishState(bool running);
-    void StopWorkers(std::vector<std::unique_ptr<BusWorker>>& workers);
+    void StopWorkers(std::vector<std::shared_ptr<BusWorker>>& workers);
 
     BridgeConfig config_;
     Topics topics_;
@@ -84,13 +84,14 @@ private:
     Clock::time_point nextState_;
 
     // Guards workers_ and retired_: the client's thread routes commands while a reload
-    // changes the buses.
+    // changes the buses. Shared, so that a command goes to its worker after the lock is let go.
     mutable std::mutex workersMutex_;
-    std::vector<std::unique_ptr<BusWorker>> workers_;
+    std::vector<std::shared_ptr<BusWorker>> workers_;
     WorkerCounters retired_; // of the workers a reload stopped
 
     // Guards the members below (the workers tell identifications from their threads).
     std::mutex discoveryMutex_;
+    BridgeConfig discoveryConfig_;              // the configuration discovery was made of
     std::map<std::string, std::string> idents_; // module name -> identification text
     std::set<std::string> discoveryTopics_;     // as published now
 

@@ -42,9 +42,11 @@ protected:
     }
 
     void Start() {
-        worker_ =
-            std::make_unique<BusWorker>(bus_, bridge::Topics("site"), fake_.MakePort(), recorder_,
-                                        [](bridge::LogLevel, const std::string&) {});
+        worker_ = std::make_unique<BusWorker>(
+            bus_, bridge::Topics("site"), fake_.MakePort(), recorder_,
+            [this](bridge::LogLevel level, const std::string& line) {
+                log_.Publish(level == bridge::LogLevel::Warning ? "warning" : "log", line, false);
+            });
         worker_->Start();
     }
 
@@ -67,6 +69,7 @@ protected:
     BusConfig bus_;
     FakeBus fake_;
     Recorder recorder_;
+    Recorder log_; // the worker's log lines, under "warning" and "log"
     std::unique_ptr<BusWorker> worker_;
 };
 
@@ -146,6 +149,21 @@ TEST_F(BusWorkerTest, SilentModuleGoesOfflineWhileOthersKeepTheirRateAndComesBac
     EXPECT_EQ(recorder_.On(T("pump", "config")).size(), 1u);
     const auto online = recorder_.On(T("pump", "online"));
     ASSERT_EQ(online.size(), 3u); // true, false, true: each change once
+}
+
+TEST_F(BusWorkerTest, BusThatCannotKeepItsRatesIsWarnedOfWhileRunning) {
+    // Three modules of 3 polls every 50 ms, each answer 20 ms: 180 ms of work every 50 ms.
+    for (uint8_t address : {1, 2, 3}) {
+        fake_.Change(address, [](FakeModuleState& m) { m.delay = 20ms; });
+    }
+    Start();
+    ASSERT_TRUE(log_.WaitFor("warning", 1, 5s));
+    worker_->Stop();
+    const std::string warning = log_.On("warning").front().payload;
+    EXPECT_NE(warning.find("bus line1: cannot keep its poll rates"), std::string::npos) << warning;
+    EXPECT_GT(worker_->Counters().behind, 0u);
+    // Said at most once a minute, not at every late poll.
+    EXPECT_EQ(log_.On("warning").size(), 1u);
 }
 
 // The configuration is read with the identification: both retained, before any sample; a
