@@ -41,14 +41,7 @@ TEST_F(BridgeProcessTest, RetainedCommandIsNeverCarriedOut) {
               std::string::npos);
     // A live command goes through, and the retained one stays undone.
     dashboard.Send(kRoot + "m1/outputs/set", "6");
-    ASSERT_TRUE(dashboard.messages.WaitUntil(
-        [](const std::vector<Message>& all) {
-            return std::any_of(all.begin(), all.end(), [](const Message& m) {
-                return m.topic == kRoot + "m1/outputs" &&
-                       m.payload.find("\"value\":6") != std::string::npos;
-            });
-        },
-        5s))
+    ASSERT_TRUE(dashboard.messages.WaitForContaining(kRoot + "m1/outputs", "\"value\":6", 5s))
         << Log();
     EXPECT_EQ(module_->WrittenOutputs(), 6);
     EXPECT_EQ(Occurrences(Log(), "retained command"), 1u) << Log();

@@ -188,14 +188,8 @@ TEST_F(BridgeProcessTest, OutputCommandsReachOnlyAllowedModulesWithValidPayloads
     ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/outputs", 1, 5s)) << Log();
     EXPECT_EQ(Latest(dashboard, "m1/outputs")["source"], "initial");
     dashboard.Send(kRoot + "m1/outputs/set", "{\"value\": \"0x81\"}");
-    ASSERT_TRUE(dashboard.messages.WaitUntil(
-        [](const std::vector<Message>& all) {
-            return std::any_of(all.begin(), all.end(), [](const Message& m) {
-                return m.topic == kRoot + "m1/outputs" &&
-                       m.payload.find("\"source\":\"written\"") != std::string::npos;
-            });
-        },
-        5s))
+    ASSERT_TRUE(
+        dashboard.messages.WaitForContaining(kRoot + "m1/outputs", "\"source\":\"written\"", 5s))
         << Log();
     EXPECT_EQ(Latest(dashboard, "m1/outputs")["value"], 0x81);
     EXPECT_EQ(module_->WrittenOutputs(), 0x81);

@@ -129,17 +129,8 @@ TEST_F(BridgeProcessTest, StateTopicCountsWhileRunningAndAtTheEnd) {
     EXPECT_TRUE(health["last_good_poll"].is_string());
     EXPECT_EQ(health["failing"], json::array());
     dashboard.Send("plant/rt/test/m1/outputs/3/set", "ON");
-    ASSERT_TRUE(dashboard.messages.WaitUntil(
-        [](const std::vector<Message>& all) {
-            for (const Message& m : all) {
-                if (m.topic == "plant/rt/test/m1/outputs" &&
-                    m.payload.find("\"DOUT3\":true") != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        5s))
+    ASSERT_TRUE(
+        dashboard.messages.WaitForContaining("plant/rt/test/m1/outputs", "\"DOUT3\":true", 5s))
         << Log();
     EXPECT_EQ(module_->WrittenOutputs(), 0x08);
 
