@@ -12,6 +12,7 @@
 
 #include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
+#include "protocol/ModuleCommands.h"
 #include "tests/bridge/BridgeProcess.h"
 #include "tests/bridge/RunningBroker.h"
 #include "tests/fixtures/RunningSimulator.h"
@@ -43,6 +44,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using namespace protocol;
 
 constexpr int kModulesPerBus = 32;
 // The exchanges of one round of a module's polls: the frequency input's three live values, the
@@ -183,9 +185,11 @@ double BareMicrosPerRound(uint16_t port) {
     std::vector<BareUdpClient> clients;
     for (uint8_t address = 1; address <= kModulesPerBus; ++address) {
         for (const BareUdpClient::Request& r :
-             {BareUdpClient::Request{address, 0, 0, {}}, BareUdpClient::Request{address, 0, 1, {}},
-              BareUdpClient::Request{address, 0, 2, {}}, BareUdpClient::Request{address, 0, 64, {}},
-              BareUdpClient::Request{address, 100, 0, {}}}) {
+             {BareUdpClient::Request{address, kCmdReadLive, kLiveFrequency, {}},
+              BareUdpClient::Request{address, kCmdReadLive, kLivePeriod, {}},
+              BareUdpClient::Request{address, kCmdReadLive, kLiveConverted, {}},
+              BareUdpClient::Request{address, kCmdReadLive, kLiveDigitalIo, {}},
+              BareUdpClient::Request{address, kCmdReadStatus, 0, {}}}) {
             clients.emplace_back(port, r);
         }
     }

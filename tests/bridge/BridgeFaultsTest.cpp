@@ -2,6 +2,7 @@
 // half-broken modules, files that cannot be opened, ambiguous documents, a new configuration,
 // retired modules, and a broker that will not have it.
 
+#include "protocol/ModuleCommands.h"
 #include "tests/bridge/BridgeFixture.h"
 #include "tests/bridge/TestCertificates.h"
 
@@ -18,10 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// The module's command codes, as the simulator is told to leave them unanswered.
-constexpr uint8_t kReadLive = 0;
-constexpr uint8_t kWriteLive = 1;
-constexpr uint8_t kReadStatus = 100;
+using protocol::kCmdReadLive;
+using protocol::kCmdReadStatus;
+using protocol::kCmdWriteLive;
 
 bool AllAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(),
@@ -97,8 +97,8 @@ TEST_F(BridgeProcessTest, StopPublishesEveryModuleOfflineAndLeavesCleanly) {
 }
 
 TEST_F(BridgeProcessTest, ModuleThatOnlyIdentifiesItselfBacksOffInsteadOfFlapping) {
-    module_->MuteCommand(kReadLive, true, 2);
-    module_->MuteCommand(kReadStatus, true, 2);
+    module_->MuteCommand(kCmdReadLive, true, 2);
+    module_->MuteCommand(kCmdReadStatus, true, 2);
     Subscriber dashboard(broker_.Port(), "rt417/#");
     StartBridge(Config(100));
     ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m3/ident", 1, 5s)) << Log();
@@ -119,7 +119,7 @@ TEST_F(BridgeProcessTest, ModuleThatOnlyIdentifiesItselfBacksOffInsteadOfFlappin
 }
 
 TEST_F(BridgeProcessTest, PollKindThatAlwaysFailsIsReportedAndItsEndToo) {
-    module_->MuteCommand(kReadStatus, true, 1);
+    module_->MuteCommand(kCmdReadStatus, true, 1);
     Subscriber dashboard(broker_.Port(), "rt417/#");
     StartBridge(Config(100));
     ASSERT_TRUE(WaitForLog("module m2: status polls failing", 5s)) << Log();
@@ -140,7 +140,7 @@ TEST_F(BridgeProcessTest, PollKindThatAlwaysFailsIsReportedAndItsEndToo) {
     EXPECT_TRUE(healthFailing(true)) << Log();
     // It answers the other polls: still online.
     EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m2/online", kUp, 1s));
-    module_->MuteCommand(kReadStatus, false, 1);
+    module_->MuteCommand(kCmdReadStatus, false, 1);
     EXPECT_TRUE(WaitForLog("module m2: status polls answer again", 5s)) << Log();
     EXPECT_TRUE(healthFailing(false)) << Log();
     EXPECT_EQ(Occurrences(Log(), "module m2: status polls failing"), 1u) << Log();
@@ -300,7 +300,7 @@ TEST_F(BridgeProcessTest, DiscoveryOfARetiredModuleIsRemoved) {
 }
 
 TEST_F(BridgeProcessTest, LogsAndErrorsAreEnglishWithTheDriversCodeAndTextApart) {
-    module_->MuteCommand(kWriteLive, true, 0);
+    module_->MuteCommand(kCmdWriteLive, true, 0);
     Subscriber dashboard(broker_.Port(), "rt417/#");
     StartBridge(Config(100));
     ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s)) << Log();
