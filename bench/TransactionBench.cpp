@@ -51,6 +51,9 @@ namespace {
 constexpr uint8_t kModule = 1; // rt417-sim's address by factory default
 constexpr uint8_t kAddressRegister = 63;
 constexpr auto kStartLimit = std::chrono::seconds(10);
+// The floor's request: the driver side's register read.
+const BareUdpClient::Request kFloorRequest{
+    kModule, protocol::kCmdRegisterRead, 0, {0, kAddressRegister, kAddressRegister, 0, 0}};
 
 // One exchange; false when it failed, with why in error.
 using Exchange = std::function<bool(std::string& error)>;
@@ -254,7 +257,7 @@ int main(int argc, char** argv) {
                                            exchanges, each, error)
                                           .mean >= 0;
         } else {
-            FloorSide floor(module.Port());
+            BareUdpClient floor(module.Port(), kFloorRequest);
             done = floor.Ok() && TimedRun([&](std::string& e) { return floor.Exchange(e); },
                                           exchanges, each, error)
                                          .mean >= 0;
@@ -272,10 +275,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     DriverSide driver(module.Port());
-    BareUdpClient floor(
-        module.Port(),
-        BareUdpClient::Request{
-            kModule, protocol::kCmdRegisterRead, 0, {0, kAddressRegister, kAddressRegister, 0, 0}});
+    BareUdpClient floor(module.Port(), kFloorRequest);
     ModbusSide modbus(modbusServer.Port());
     if (!driver.Ok() || !floor.Ok() || !modbus.Ok()) {
         std::fprintf(stderr, "a link did not open (driver %d, floor %d, libmodbus %d)\n",
