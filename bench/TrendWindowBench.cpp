@@ -60,6 +60,7 @@ trend::DecimalBytes Decimal(double value, int places) {
 trend::Sample SampleAt(int64_t timeMs, int64_t n) {
     trend::Sample s;
     s.timeMs = timeMs;
+    s.steadyMs = timeMs;
     if (n % 500 == 499) {
         s.message = "Modul neodpovídá.";
         return s;

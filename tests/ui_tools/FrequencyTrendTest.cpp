@@ -13,6 +13,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -140,6 +142,50 @@ TEST_F(FrequencyTrend, AFailedPollLeavesAGapAndAStatusAndPollingGoesOn) {
         const auto& line = window.Plot().Line(q);
         EXPECT_EQ(line.RunCount(), 2);
         EXPECT_EQ(line.Points().size(), 4);
+    }
+}
+
+// The wall clock set back or forward by ten minutes in the middle of a minute's polls: the plot
+// and its statistics still hold the last minute's ten polls in the order they were made, the
+// samples keep the wall clock's times for the files, and the time axis reads the wall clock now.
+TEST_F(FrequencyTrend, SettingTheWallClockMovesNeitherTheOrderNorTheSpanShown) {
+    for (const int64_t set : {-600'000, 600'000}) {
+        SCOPED_TRACE(set);
+        FrequencyTrendWindow trend;
+        Open(trend, data);
+        trend.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(0); // one minute
+        int64_t wall = 1'765'000'000'000;
+        int64_t steady = 42'000;
+        trend.SetClocks([&wall] { return wall; }, [&steady] { return steady; });
+        std::vector<int64_t> stamped;
+        for (int poll = 0; poll < 10; ++poll) {
+            if (poll == 5) {
+                wall += set;
+            }
+            trend.Timer1Timer();
+            ASSERT_EQ(trend.StatusText(), OkText());
+            stamped.push_back(wall);
+            wall += 1000;
+            steady += 1000;
+        }
+        for (size_t i = 0; i < stamped.size(); ++i) {
+            EXPECT_EQ(trend.Samples()[i].timeMs, stamped[i]) << i;
+        }
+        const QList<QPointF> points = trend.Plot().Line(Quantity::Frequency).Points();
+        ASSERT_EQ(points.size(), 10);
+        EXPECT_TRUE(
+            std::is_sorted(points.begin(), points.end(),
+                           [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+        // The newest point at the wall clock's time of the newest poll, the others a second apart.
+        EXPECT_DOUBLE_EQ(points.back().x(), static_cast<double>(stamped.back()));
+        EXPECT_DOUBLE_EQ(points.back().x() - points.front().x(), 9000.0);
+        const auto* axis =
+            qobject_cast<QDateTimeAxis*>(trend.Plot().Chart().axes(Qt::Horizontal).front());
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(axis->min().msecsTo(axis->max()), 60'000);
+        EXPECT_LE(axis->min().toMSecsSinceEpoch(), points.front().x());
+        EXPECT_GE(axis->max().toMSecsSinceEpoch(), points.back().x());
+        trend.close();
     }
 }
 

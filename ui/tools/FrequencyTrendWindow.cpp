@@ -18,6 +18,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdlib>
 #include <sstream>
 
 namespace ui::tools {
@@ -26,6 +28,8 @@ namespace {
 
 const char* const kCsvFilter = "CSV (*.csv)";
 const char* const kPngFilter = "PNG (*.png)";
+// Less than this between the wall clock and the monotonic one is the jitter of reading both.
+constexpr int64_t kClockSetMs = 1000;
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -65,6 +69,12 @@ FrequencyTrendWindow::FrequencyTrendWindow(QWidget* parent)
 
     chooseFile_ = [this](const QString& caption, const QString& filter) {
         return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    };
+    wallClock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    steadyClock_ = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     };
 }
 
@@ -115,7 +125,8 @@ void FrequencyTrendWindow::Timer1Timer() {
     // Stopped for the length of the poll, so the interval counts from its end.
     Timer1->stop();
     trend::Sample sample;
-    sample.timeMs = QDateTime::currentMSecsSinceEpoch();
+    sample.timeMs = wallClock_();
+    sample.steadyMs = steadyClock_();
     const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
     TOutcome outcome;
     for (size_t i = 0; i < 3; ++i) {
@@ -167,14 +178,21 @@ void FrequencyTrendWindow::Keep(trend::Sample sample) {
 
 void FrequencyTrendWindow::Redraw() {
     const int64_t span = trend::kSpansMs[static_cast<size_t>(ui_->ComboBox2->currentIndex())];
-    const int64_t newest =
-        samples_.Empty() ? QDateTime::currentMSecsSinceEpoch() : samples_.Newest().timeMs;
+    const int64_t newest = samples_.Empty() ? steadyClock_() : samples_.Newest().steadyMs;
     const trend::ShownSpan shown = trend::SpanEndingWith(newest, span, plot_->Buckets());
+    // The time axis reads as the wall clock at the newest sample. The two clocks are read a
+    // moment apart, so the distance is taken anew only when the wall clock was set: a shift of a
+    // millisecond would move every line drawn.
+    const int64_t distance =
+        samples_.Empty() ? wallClock_() - newest : samples_.Newest().timeMs - newest;
+    if (!wallMinusSteady_ || std::llabs(distance - *wallMinusSteady_) > kClockSetMs) {
+        wallMinusSteady_ = distance;
+    }
     // The statistics are of exactly what the plot shows.
     const std::size_t from = samples_.FirstAtOrAfter(shown.startMs);
     const trend::Summary frequency = trend::Summarise(samples_, from, trend::Quantity::Frequency);
     const trend::Summary converted = trend::Summarise(samples_, from, trend::Quantity::Converted);
-    plot_->Show(samples_, from, shown, span, frequency, converted);
+    plot_->Show(samples_, from, shown, *wallMinusSteady_, span, frequency, converted);
 
     const std::string separator = DecimalSeparator();
     const auto show = [&](const trend::Summary& s, trend::Quantity q, QLabel* min, QLabel* max,

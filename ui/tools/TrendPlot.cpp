@@ -118,16 +118,17 @@ TrendPlot::TrendPlot(QChartView* view)
 TrendPlot::~TrendPlot() = default;
 
 void TrendPlot::Show(const trend::SampleStore& store, std::size_t from,
-                     const trend::ShownSpan& span, int64_t spanMs, const trend::Summary& frequency,
-                     const trend::Summary& converted) {
+                     const trend::ShownSpan& span, int64_t wallMinusSteadyMs, int64_t spanMs,
+                     const trend::Summary& frequency, const trend::Summary& converted) {
     // Lines first, axes after: a series is laid out once however both change.
-    frequency_->Show(trend::Decimate(store, from, span, trend::Quantity::Frequency));
-    converted_->Show(trend::Decimate(store, from, span, trend::Quantity::Converted));
+    const double shift = static_cast<double>(wallMinusSteadyMs);
+    frequency_->Show(trend::Decimate(store, from, span, trend::Quantity::Frequency), shift);
+    converted_->Show(trend::Decimate(store, from, span, trend::Quantity::Converted), shift);
     timeAxis_->setFormat(spanMs > 600'000 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
     // Unchanged ranges are not set again: each change lays out every series anew.
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(span.startMs);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(span.startMs + wallMinusSteadyMs);
     if (timeAxis_->min() != start) {
-        timeAxis_->setRange(start, QDateTime::fromMSecsSinceEpoch(span.endMs));
+        timeAxis_->setRange(start, QDateTime::fromMSecsSinceEpoch(span.endMs + wallMinusSteadyMs));
     }
     FitAxis(frequencyAxis_, frequency, {});
     FitAxis(convertedAxis_, converted, limitLines_);
