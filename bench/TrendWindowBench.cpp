@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the trend window was not shown\n");
         return 1;
     }
-    auto* span = window->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    auto* span = window->findChild<QComboBox*>(QStringLiteral("spanBox"));
     span->setCurrentIndex(static_cast<int>(trend::kSpansMs.size()) - 1); // 1 h
     Feeder feeder(*window);
     feeder.Fill(trend::kSampleCapacity);

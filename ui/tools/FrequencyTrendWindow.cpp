@@ -45,27 +45,32 @@ FrequencyTrendWindow::FrequencyTrendWindow(QWidget* parent)
     : TLiveForm(parent), ui_(std::make_unique<Ui::FrequencyTrendWindow>()),
       samples_(trend::kSampleCapacity) {
     ui_->setupUi(this);
-    plot_ = std::make_unique<TrendPlot>(ui_->ChartView1);
+    plot_ = std::make_unique<TrendPlot>(ui_->chartView);
     // Sized once to its content and then fixed; the layout must not move the minimum afterwards
     // (a longer status text is cut, not a wider window).
     ui_->WindowLayout->setSizeConstraint(QLayout::SetNoConstraint);
     resize(sizeHint()); // adjustSize() would cap a window at two thirds of the screen
-    FinishForm(ui_->StatusBar1, ui_->ComboBox1);
+    FinishForm(ui_->statusBar, ui_->intervalBox);
+    for (QLabel* panel : {ui_->frequencyMinimum, ui_->frequencyMaximum, ui_->frequencyMean,
+                          ui_->convertedMinimum, ui_->convertedMaximum, ui_->convertedMean}) {
+        UseValuePanelColours(panel);
+    }
 
-    Timer1 = CreateTimer1(trend::kIntervalsMs[trend::kDefaultInterval]);
-    connect(Timer1, &QTimer::timeout, this, &FrequencyTrendWindow::Timer1Timer);
-    connect(ui_->ComboBox1, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    pollTimer_ = CreateTimer1(trend::kIntervalsMs[trend::kDefaultInterval]);
+    pollTimer_->setObjectName(QStringLiteral("pollTimer"));
+    connect(pollTimer_, &QTimer::timeout, this, &FrequencyTrendWindow::Poll);
+    connect(ui_->intervalBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
         if (i >= 0) {
-            Timer1->setInterval(trend::kIntervalsMs[static_cast<size_t>(i)]);
+            pollTimer_->setInterval(trend::kIntervalsMs[static_cast<size_t>(i)]);
         }
     });
-    connect(ui_->ComboBox2, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(ui_->spanBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &FrequencyTrendWindow::Redraw);
-    connect(ui_->Button1, &QPushButton::clicked, this, &FrequencyTrendWindow::Button1Click);
-    connect(ui_->Button2, &QPushButton::clicked, this, &FrequencyTrendWindow::Button2Click);
-    connect(ui_->Button3, &QPushButton::clicked, this, &FrequencyTrendWindow::Button3Click);
-    connect(ui_->Button4, &QPushButton::clicked, this, &FrequencyTrendWindow::Button4Click);
-    connect(ui_->Button5, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->pauseButton, &QPushButton::clicked, this, &FrequencyTrendWindow::TogglePause);
+    connect(ui_->saveCsvButton, &QPushButton::clicked, this, &FrequencyTrendWindow::SaveCsv);
+    connect(ui_->saveImageButton, &QPushButton::clicked, this, &FrequencyTrendWindow::SaveImage);
+    connect(ui_->recordButton, &QPushButton::clicked, this, &FrequencyTrendWindow::ToggleRecording);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     chooseFile_ = [this](const QString& caption, const QString& filter) {
         return QFileDialog::getSaveFileName(this, caption, QString(), filter);
@@ -85,7 +90,7 @@ void FrequencyTrendWindow::FormShow() {
     TakeModuleAddress();
     ReadComparators();
     if (!paused_) {
-        Timer1->start();
+        pollTimer_->start();
     }
 }
 
@@ -112,18 +117,18 @@ void FrequencyTrendWindow::ReadComparators() {
 }
 
 void FrequencyTrendWindow::done(int result) {
-    Timer1->stop();
+    pollTimer_->stop();
     recorder_.Close();
     TLiveForm::done(result);
 }
 
-void FrequencyTrendWindow::Timer1Timer() {
+void FrequencyTrendWindow::Poll() {
     if (!PassesConnectionTest()) {
         noteShown_ = false;
         return;
     }
     // Stopped for the length of the poll, so the interval counts from its end.
-    Timer1->stop();
+    pollTimer_->stop();
     trend::Sample sample;
     sample.timeMs = wallClock_();
     sample.steadyMs = steadyClock_();
@@ -148,7 +153,7 @@ void FrequencyTrendWindow::Timer1Timer() {
     lastPollFailed_ = failed;
     AddSample(std::move(sample));
     if (!paused_) {
-        Timer1->start();
+        pollTimer_->start();
     }
 }
 
@@ -177,7 +182,7 @@ void FrequencyTrendWindow::Keep(trend::Sample sample) {
 }
 
 void FrequencyTrendWindow::Redraw() {
-    const int64_t span = trend::kSpansMs[static_cast<size_t>(ui_->ComboBox2->currentIndex())];
+    const int64_t span = trend::kSpansMs[static_cast<size_t>(ui_->spanBox->currentIndex())];
     const int64_t newest = samples_.Empty() ? steadyClock_() : samples_.Newest().steadyMs;
     const trend::ShownSpan shown = trend::SpanEndingWith(newest, span, plot_->Buckets());
     // The time axis reads as the wall clock at the newest sample. The two clocks are read a
@@ -207,22 +212,24 @@ void FrequencyTrendWindow::Redraw() {
         ShowPanelText(max, QString::fromStdString(samples_[s.maxIndex].Text(q, separator)));
         ShowPanelText(mean, QString::fromStdString(trend::FixedText(s.mean, s.places, separator)));
     };
-    show(frequency, trend::Quantity::Frequency, ui_->Panel1, ui_->Panel2, ui_->Panel3);
-    show(converted, trend::Quantity::Converted, ui_->Panel4, ui_->Panel5, ui_->Panel6);
+    show(frequency, trend::Quantity::Frequency, ui_->frequencyMinimum, ui_->frequencyMaximum,
+         ui_->frequencyMean);
+    show(converted, trend::Quantity::Converted, ui_->convertedMinimum, ui_->convertedMaximum,
+         ui_->convertedMean);
 }
 
-void FrequencyTrendWindow::Button1Click() {
+void FrequencyTrendWindow::TogglePause() {
     paused_ = !paused_;
     if (paused_) {
-        Timer1->stop();
-        ui_->Button1->setText(Utf8("Pokračovat"));
+        pollTimer_->stop();
+        ui_->pauseButton->setText(Utf8("&Pokračovat"));
     } else {
-        Timer1->start();
-        ui_->Button1->setText(Utf8("Pozastavit"));
+        pollTimer_->start();
+        ui_->pauseButton->setText(Utf8("&Pozastavit"));
     }
 }
 
-void FrequencyTrendWindow::Button2Click() {
+void FrequencyTrendWindow::SaveCsv() {
     const QString path = chooseFile_(Utf8("Uložit CSV"), Utf8(kCsvFilter));
     if (path.isEmpty()) {
         return;
@@ -240,17 +247,17 @@ void FrequencyTrendWindow::Button2Click() {
                    : Utf8(" Soubor %1 nelze uložit: %2.").arg(Native(path), file.errorString()));
 }
 
-void FrequencyTrendWindow::Button3Click() {
+void FrequencyTrendWindow::SaveImage() {
     const QString path = chooseFile_(Utf8("Uložit obrázek"), Utf8(kPngFilter));
     if (path.isEmpty()) {
         return;
     }
-    const bool saved = ui_->ChartView1->grab().save(path, "PNG");
+    const bool saved = ui_->chartView->grab().save(path, "PNG");
     ShowNote(saved ? Utf8(" Obrázek uložen do souboru %1.").arg(Native(path))
                    : Utf8(" Soubor %1 nelze uložit.").arg(Native(path)));
 }
 
-void FrequencyTrendWindow::Button4Click() {
+void FrequencyTrendWindow::ToggleRecording() {
     if (recorder_.IsOpen()) {
         StopRecording(Utf8(" Záznam do souboru %1 ukončen.")
                           .arg(Native(QString::fromStdString(recorder_.Path()))));
@@ -270,15 +277,15 @@ void FrequencyTrendWindow::StartRecording() {
             Utf8(" Soubor %1 nelze otevřít: %2.").arg(Native(path), QString::fromStdString(error)));
         return;
     }
-    ui_->Button4->setText(Utf8("Ukončit záznam"));
-    ui_->Button4->setToolTip(Native(path));
+    ui_->recordButton->setText(Utf8("Ukončit &záznam"));
+    ui_->recordButton->setToolTip(Native(path));
     ShowNote(Utf8(" Záznam do souboru %1 zahájen.").arg(Native(path)));
 }
 
 void FrequencyTrendWindow::StopRecording(const QString& status) {
     recorder_.Close();
-    ui_->Button4->setText(Utf8("Zaznamenávat do souboru…"));
-    ui_->Button4->setToolTip(QString());
+    ui_->recordButton->setText(Utf8("&Zaznamenávat do souboru…"));
+    ui_->recordButton->setToolTip(QString());
     ShowNote(status);
 }
 

@@ -39,15 +39,15 @@ public:
     ~FrequencyTrendWindow() override;
 
     // One poll of the three values; the sample goes to the plot and to a recording.
-    void Timer1Timer();
+    void Poll();
     // "Pozastavit" / "Pokračovat"
-    void Button1Click();
+    void TogglePause();
     // "Uložit CSV…": every sample held.
-    void Button2Click();
+    void SaveCsv();
     // "Uložit obrázek…": the plot as PNG.
-    void Button3Click();
+    void SaveImage();
     // "Zaznamenávat do souboru…", or ends the recording under way.
-    void Button4Click();
+    void ToggleRecording();
 
     // Replaces the save dialog (tests, scripts).
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
@@ -87,7 +87,7 @@ private:
 
     std::unique_ptr<Ui::FrequencyTrendWindow> ui_;
     std::unique_ptr<TrendPlot> plot_;
-    QTimer* Timer1 = nullptr;
+    QTimer* pollTimer_ = nullptr;
     trend::SampleStore samples_;
     trend::CsvRecorder recorder_;
     FileChooser chooseFile_;

@@ -7,20 +7,19 @@
 #include "link/LinkTarget.h"
 #include "platform/WholeFile.h"
 
-#include <QCheckBox>
+#include "ui/tools/SettingText.h"
+#include "ui_ProfileWindow.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace ui::tools {
 namespace {
@@ -32,6 +31,7 @@ constexpr int kColumnMark = 3;
 constexpr int kStatusWidth = 300;
 
 const char* const kDiffers = "liší se";
+const char* const kDiffersKept = "liší se, ponechá se";
 const char* const kFileFilter = "Konfigurace RT-417 (*.rt417);;Všechny soubory (*)";
 
 QString FileName(const QString& path) {
@@ -57,6 +57,18 @@ QString Title(ProfileWindow::Mode mode) {
     return QStringLiteral("Zapsat konfiguraci ze souboru");
 }
 
+// The values whose texts are the widest a setting can show: the ends of what the windows write,
+// every channel of a mask, and what else its registers can hold.
+std::vector<uint32_t> CandidateValues(const config::TSetting& setting) {
+    const uint32_t registersHold =
+        setting.width >= 4 ? 0xFFFFFFFFu : (1u << (8 * setting.width)) - 1;
+    std::vector<uint32_t> values{setting.low, setting.high, 0, registersHold};
+    for (uint32_t allButOne = 0x7F; allButOne <= 0xFF; allButOne += 0x80) {
+        values.push_back(allButOne); // "DIN0, … DIN6" and every channel
+    }
+    return values;
+}
+
 bool IsKeptByChoice(const config::TSetting& setting, bool keepAddress, bool keepBaud) {
     const std::string_view name = setting.name;
     return (keepAddress && name == "address") || (keepBaud && name == "baud");
@@ -65,96 +77,86 @@ bool IsKeptByChoice(const config::TSetting& setting, bool keepAddress, bool keep
 } // namespace
 
 ProfileWindow::ProfileWindow(Mode mode, QWidget* parent)
-    : ToolWindow(parent), mode_(mode), chooseFile_(DefaultChooser), heldClose_(*this) {
-    BuildWindow();
+    : ToolWindow(parent), ui_(std::make_unique<Ui::ProfileWindow>()), mode_(mode),
+      chooseFile_(DefaultChooser), heldClose_(*this) {
+    ui_->setupUi(this);
+    SetUpWindow();
 }
 
-void ProfileWindow::BuildWindow() {
-    setWindowTitle(Title(mode_));
-    auto* layout = new QVBoxLayout(this);
+ProfileWindow::~ProfileWindow() = default;
 
-    table_ = new QTableWidget(static_cast<int>(config::kSettingCount), 4, this);
-    table_->setObjectName(QStringLiteral("Table1"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Nastavení"), QStringLiteral("V modulu"),
-                                       QStringLiteral("V souboru"), QString()});
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
+void ProfileWindow::SetUpWindow() {
+    setWindowTitle(Title(mode_));
+    QTableWidget* table = ui_->settingsTable;
+    table->setRowCount(static_cast<int>(config::kSettingCount));
     for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
-        for (int column = 0; column < 4; ++column) {
-            table_->setItem(row, column, new QTableWidgetItem());
+        for (int column = 0; column < table->columnCount(); ++column) {
+            table->setItem(row, column, new QTableWidgetItem());
         }
-        table_->item(row, kColumnName)
-            ->setText(QString::fromUtf8(config::Settings()[static_cast<size_t>(row)].name));
+        // Named as the settings windows name it; the file's own key in its tooltip.
+        const config::TSetting& setting = config::Settings()[static_cast<size_t>(row)];
+        QTableWidgetItem* name = table->item(row, kColumnName);
+        name->setText(SettingCaption(setting));
+        name->setToolTip(QStringLiteral("V souboru: %1").arg(QString::fromUtf8(setting.name)));
     }
     if (mode_ == Mode::Save) {
-        table_->hideColumn(kColumnFile);
-        table_->hideColumn(kColumnMark);
+        table->hideColumn(kColumnFile);
+        table->hideColumn(kColumnMark);
     }
     SizeColumnsForWidestTexts();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setMinimumWidth(
-        std::max(420, table_->horizontalHeader()->length() + 2 * table_->frameWidth()));
-    table_->setMinimumHeight(table_->verticalHeader()->length() +
-                             table_->horizontalHeader()->height() + 4);
-    layout->addWidget(table_);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setMinimumWidth(
+        std::max(420, table->horizontalHeader()->length() + 2 * table->frameWidth()));
+    table->setMinimumHeight(table->verticalHeader()->length() +
+                            table->horizontalHeader()->height() + 4);
 
-    auto* buttons = new QHBoxLayout();
-    if (mode_ == Mode::Write) {
-        keepAddress_ = new QCheckBox(QStringLiteral("Ponechat adresu modulu"), this);
-        keepAddress_->setObjectName(QStringLiteral("CheckBox1"));
-        keepBaud_ = new QCheckBox(QStringLiteral("Ponechat komunikační rychlost"), this);
-        keepBaud_->setObjectName(QStringLiteral("CheckBox2"));
-        for (QCheckBox* box : {keepAddress_, keepBaud_}) {
-            box->setChecked(true);
-            layout->addWidget(box);
+    const bool writing = mode_ == Mode::Write;
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui_->keepAddress), static_cast<QWidget*>(ui_->keepBaud),
+          static_cast<QWidget*>(ui_->writeButton)}) {
+        control->setVisible(writing);
+    }
+    if (writing) {
+        for (QCheckBox* box : {ui_->keepAddress, ui_->keepBaud}) {
             connect(box, &QCheckBox::toggled, this, [this] { FillTable(); });
         }
-        write_ = new QPushButton(QStringLiteral("Zapsat"), this);
-        write_->setObjectName(QStringLiteral("Button1"));
-        write_->setEnabled(false);
-        connect(write_, &QPushButton::clicked, this,
+        connect(ui_->writeButton, &QPushButton::clicked, this,
                 [this] { heldClose_.RunOperation([this] { WriteDifferences(); }); });
-        buttons->addWidget(write_);
     }
-    buttons->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
-    close->setObjectName(QStringLiteral("Button2"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-
-    FinishToolWindow(layout, kStatusWidth, table_);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    FinishToolWindow(ui_->statusBar, kStatusWidth, table);
 }
 
 void ProfileWindow::SizeColumnsForWidestTexts() {
     // A row that differs is bold: each column is sized for its widest text in bold, the values
-    // for the least and greatest a setting can hold, so no text is cut later.
-    QFont bold = table_->font();
+    // for the widest a setting's registers can hold, so no text is cut later.
+    QTableWidget* table = ui_->settingsTable;
+    QFont bold = table->font();
     bold.setBold(true);
-    const QString widestMark = QString::fromUtf8("liší se, ponechá se");
+    const QFontMetrics metrics(bold);
+    const QString widestMark = QString::fromUtf8(kDiffersKept);
     for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
         const config::TSetting& setting = config::Settings()[static_cast<size_t>(row)];
-        const QString low = QString::fromStdString(config::SettingValueText(setting, setting.low));
-        const QString high =
-            QString::fromStdString(config::SettingValueText(setting, setting.high));
-        const QString widest =
-            QFontMetrics(bold).horizontalAdvance(low) > QFontMetrics(bold).horizontalAdvance(high)
-                ? low
-                : high;
-        for (int column : {kColumnModule, kColumnFile}) {
-            table_->item(row, column)->setText(widest);
+        QString widest;
+        for (const uint32_t value : CandidateValues(setting)) {
+            const QString text = SettingValueCaption(setting, value);
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) {
+                widest = text;
+            }
         }
-        table_->item(row, kColumnMark)->setText(widestMark);
-        for (int column = 0; column < 4; ++column) {
-            table_->item(row, column)->setFont(bold);
+        for (int column : {kColumnModule, kColumnFile}) {
+            table->item(row, column)->setText(widest);
+        }
+        table->item(row, kColumnMark)->setText(widestMark);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            table->item(row, column)->setFont(bold);
         }
     }
-    table_->resizeColumnsToContents();
+    table->resizeColumnsToContents();
     for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
-        for (int column = 0; column < 4; ++column) {
-            QTableWidgetItem* item = table_->item(row, column);
-            item->setFont(table_->font());
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem* item = table->item(row, column);
+            item->setFont(table->font());
             if (column != kColumnName) {
                 item->setText(QString());
             }
@@ -177,8 +179,13 @@ void ProfileWindow::done(int result) {
 }
 
 QStringList ProfileWindow::Row(int setting) const {
-    return {table_->item(setting, kColumnModule)->text(),
-            table_->item(setting, kColumnFile)->text(), table_->item(setting, kColumnMark)->text()};
+    const QTableWidget* table = ui_->settingsTable;
+    return {table->item(setting, kColumnModule)->text(), table->item(setting, kColumnFile)->text(),
+            table->item(setting, kColumnMark)->text()};
+}
+
+QString ProfileWindow::ValueTip(int setting, int column) const {
+    return ui_->settingsTable->item(setting, column == 0 ? kColumnModule : kColumnFile)->toolTip();
 }
 
 void ProfileWindow::ShowProgress(bool reading, int percent) {
@@ -260,48 +267,50 @@ void ProfileWindow::SaveFile() {
 }
 
 int ProfileWindow::FillTable() {
+    QTableWidget* table = ui_->settingsTable;
     int differences = 0;
     for (size_t i = 0; i < config::kSettingCount; ++i) {
         const config::TSetting& setting = config::Settings()[i];
         const int row = static_cast<int>(i);
-        const auto text = [&setting, i](const std::optional<config::TProfileValues>& values) {
-            return values ? QString::fromStdString(config::SettingValueText(setting, (*values)[i]))
-                          : QString();
+        const auto show = [&](int column, const std::optional<config::TProfileValues>& values) {
+            QTableWidgetItem* item = table->item(row, column);
+            item->setText(values ? SettingValueCaption(setting, (*values)[i]) : QString());
+            item->setToolTip(values ? OutOfRangeReason(setting, (*values)[i]) : QString());
         };
-        table_->item(row, kColumnModule)->setText(text(module_));
-        table_->item(row, kColumnFile)->setText(text(file_));
+        show(kColumnModule, module_);
+        show(kColumnFile, file_);
         const bool differs = module_ && file_ && (*module_)[i] != (*file_)[i];
         QString mark;
         if (differs) {
             ++differences;
             const bool kept =
-                keepAddress_ != nullptr &&
-                IsKeptByChoice(setting, keepAddress_->isChecked(), keepBaud_->isChecked());
-            mark = QString::fromUtf8(kept ? "liší se, ponechá se" : kDiffers);
+                mode_ == Mode::Write &&
+                IsKeptByChoice(setting, ui_->keepAddress->isChecked(), ui_->keepBaud->isChecked());
+            mark = QString::fromUtf8(kept ? kDiffersKept : kDiffers);
         }
-        table_->item(row, kColumnMark)->setText(mark);
-        QFont font = table_->item(row, kColumnName)->font();
+        table->item(row, kColumnMark)->setText(mark);
+        QFont font = table->item(row, kColumnName)->font();
         font.setBold(differs);
-        for (int column = 0; column < 4; ++column) {
-            table_->item(row, column)->setFont(font);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            table->item(row, column)->setFont(font);
         }
     }
-    if (write_ != nullptr) {
-        write_->setEnabled(!SettingsToWrite().empty());
+    if (mode_ == Mode::Write) {
+        ui_->writeButton->setEnabled(!SettingsToWrite().empty());
     }
     return differences;
 }
 
 std::vector<const config::TSetting*> ProfileWindow::SettingsToWrite() const {
     std::vector<const config::TSetting*> settings;
-    if (!module_ || !file_ || keepAddress_ == nullptr) {
+    if (!module_ || !file_ || mode_ != Mode::Write) {
         return settings;
     }
     std::vector<const config::TSetting*> linkSettings;
     for (size_t i = 0; i < config::kSettingCount; ++i) {
         const config::TSetting& setting = config::Settings()[i];
         if ((*module_)[i] == (*file_)[i] ||
-            IsKeptByChoice(setting, keepAddress_->isChecked(), keepBaud_->isChecked())) {
+            IsKeptByChoice(setting, ui_->keepAddress->isChecked(), ui_->keepBaud->isChecked())) {
             continue;
         }
         const std::string_view name = setting.name;
