@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -376,6 +377,12 @@ TEST_F(FrequencyTrend, ComparatorLimitsReadAtOpeningAreLinesOnTheConvertedAxis) 
     const QValueAxis& axis = fresh.Plot().ConvertedAxis();
     EXPECT_LE(axis.min(), 100.0);
     EXPECT_GE(axis.max(), 8388607.0);
+    // On round ticks: 1, 2 or 5 times a power of ten apart, both ends on a tick.
+    const double step = (axis.max() - axis.min()) / (axis.tickCount() - 1);
+    const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    EXPECT_THAT(std::vector<double>({1.0, 2.0, 5.0}),
+                ::testing::Contains(::testing::DoubleNear(step / power, 1e-9)));
+    EXPECT_NEAR(std::remainder(axis.min(), step), 0.0, step * 1e-9);
 }
 
 TEST_F(FrequencyTrend, ALimitReadThatFailsLeavesNoLinesAndPollingGoesOn) {
