@@ -7,13 +7,13 @@
 #include "trend/Statistics.h"
 #include "trend/TrendLimits.h"
 #include "ui/common/PanelText.h"
+#include "ui/tools/FileDialogs.h"
 #include "ui/tools/TrendPlot.h"
 #include "ui_FrequencyTrendWindow.h"
 
 #include <QChartView>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QLocale>
 #include <QSaveFile>
 #include <QTimer>
@@ -73,7 +73,7 @@ FrequencyTrendWindow::FrequencyTrendWindow(QWidget* parent)
     connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     chooseFile_ = [this](const QString& caption, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+        return ChooseFileToSave(this, caption, filter);
     };
     wallClock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     steadyClock_ = [] {

@@ -7,11 +7,11 @@
 #include "link/LinkTarget.h"
 #include "platform/WholeFile.h"
 
+#include "ui/tools/FileDialogs.h"
 #include "ui/tools/SettingText.h"
 #include "ui_ProfileWindow.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -39,10 +39,10 @@ QString FileName(const QString& path) {
 }
 
 QString DefaultChooser(QWidget* parent, bool saving) {
-    return saving ? QFileDialog::getSaveFileName(parent, QStringLiteral("Uložit konfiguraci"),
-                                                 QString(), QString::fromUtf8(kFileFilter))
-                  : QFileDialog::getOpenFileName(parent, QStringLiteral("Otevřít konfiguraci"),
-                                                 QString(), QString::fromUtf8(kFileFilter));
+    return saving ? ChooseFileToSave(parent, QStringLiteral("Uložit konfiguraci"),
+                                     QString::fromUtf8(kFileFilter))
+                  : ChooseFileToOpen(parent, QStringLiteral("Otevřít konfiguraci"),
+                                     QString::fromUtf8(kFileFilter));
 }
 
 QString Title(ProfileWindow::Mode mode) {
