@@ -2,11 +2,13 @@
 
 #include "app/Hlavni.h"
 #include "app/TerminationRequests.h"
+#include "ui/common/ReadableControls.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    ui::common::KeepIndicatorsVisible(app);
     // Caught before the main window exists: a signal that comes early waits in the pipe.
     TerminationRequests termination;
     TForm1 mainWindow;

@@ -4,14 +4,19 @@
 
 #include "tests/app/AllWindows.h"
 #include "tests/support/ScratchDirectory.h"
+#include "ui/common/ReadableControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
 
@@ -125,6 +130,41 @@ TEST_F(WindowLooks, InADarkSchemeEveryTextStandsOutFromWhatIsBehindIt) {
                 << "\"";
         }
     }
+}
+
+// Unticked check boxes and radio buttons, read from the pixels the style paints: some part of
+// each indicator stands out from the window by at least 3 : 1.
+TEST_F(WindowLooks, InADarkSchemeUntickedBoxesStandOutFromTheWindow) {
+    const QString style = QApplication::style()->name();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(DarkPalette());
+    ui::common::KeepIndicatorsVisible(*qApp);
+    for (const WindowMaker& maker : AllWindows()) {
+        SCOPED_TRACE(maker.unit);
+        const std::unique_ptr<QWidget> window = Open(maker);
+        for (QAbstractButton* box : window->findChildren<QAbstractButton*>()) {
+            const bool check = qobject_cast<QCheckBox*>(box) != nullptr;
+            if ((!check && qobject_cast<QRadioButton*>(box) == nullptr) || !box->isVisible() ||
+                box->isChecked()) {
+                continue;
+            }
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(
+                check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option,
+                box);
+            const QImage pixels = box->grab().toImage();
+            const QColor behind = BackgroundBehind(box);
+            double best = 1.0;
+            for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+                for (int x = indicator.left(); x <= indicator.right(); ++x) {
+                    best = std::max(best, Contrast(pixels.pixelColor(x, y), behind));
+                }
+            }
+            EXPECT_GE(best, 3.0) << box->objectName().toStdString();
+        }
+    }
+    QApplication::setStyle(style);
 }
 
 // The controls whose width follows their text, and where each stands.
