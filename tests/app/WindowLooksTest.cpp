@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -235,39 +236,64 @@ void ExpectNothingCut(const QWidget& window) {
     }
 }
 
-TEST_F(WindowLooks, At10To12PointsNoTextIsCutAlsoWhenTheFontArrivesAfterTheWindow) {
+TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKept) {
     std::vector<std::unique_ptr<QWidget>> madeBefore;
     std::vector<std::map<QString, QRect>> designed;
+    std::vector<QSize> designedSizes;
     for (const WindowMaker& maker : AllWindows()) {
         madeBefore.push_back(Open(maker));
         designed.push_back(FittedGeometry(*madeBefore.back()));
+        designedSizes.push_back(madeBefore.back()->size());
     }
-    for (const int points : {10, 11, 12}) {
+    for (const int points : {10, 12, 14}) {
         SetPointSize(points);
         for (size_t i = 0; i < AllWindows().size(); ++i) {
+            QWidget& window = *madeBefore[i];
             SCOPED_TRACE(std::string(AllWindows()[i].unit) + " at " + std::to_string(points) +
                          " pt");
-            ExpectNothingCut(*madeBefore[i]);
-            // Same place and height, never narrower than designed.
-            for (const auto& [name, now] : FittedGeometry(*madeBefore[i])) {
-                const QRect& before = designed[i].at(name);
-                if (name.startsWith(QStringLiteral("StatusPanel"))) {
-                    continue; // the bar lays its panels out
-                }
-                EXPECT_EQ(now.topLeft(), before.topLeft()) << name.toStdString();
-                EXPECT_EQ(now.height(), before.height()) << name.toStdString();
-                EXPECT_GE(now.width(), before.width()) << name.toStdString();
+            // As far as the screen allows: a window that reached its edge may cut a text.
+            const QRect screen = window.screen()->availableGeometry();
+            if (window.width() < 0.95 * screen.width() - 1 &&
+                window.height() < 0.9 * screen.height() - 1) {
+                ExpectNothingCut(window);
             }
-            // Check boxes and radio buttons have room for their texts in the form's font, also
-            // inside a group whose title had to be set smaller.
-            for (const QWidget* box : madeBefore[i]->findChildren<QWidget*>(
-                     QRegularExpression(QStringLiteral("^(CheckBox|RadioButton)\\d+$")))) {
-                EXPECT_EQ(box->font().pointSizeF(), madeBefore[i]->font().pointSizeF())
-                    << box->objectName().toStdString();
+            // One font size in the whole window.
+            for (const QWidget* w : window.findChildren<QWidget*>()) {
+                if (w->isVisible() && !w->isWindow()) {
+                    EXPECT_EQ(w->font().pointSizeF(), window.font().pointSizeF())
+                        << w->objectName().toStdString();
+                }
+            }
+            // A label's box holds its line whole, descenders included (the line's last pixel is
+            // blank).
+            for (const QLabel* label : window.findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty() &&
+                    qobject_cast<const QStatusBar*>(label->parentWidget()) == nullptr) {
+                    EXPECT_GE(label->height(), label->fontMetrics().height() - 1)
+                        << label->objectName().toStdString();
+                }
+            }
+            // The design's arrangement, grown alike: every control where the design puts it,
+            // in proportion. The main window is laid out by Qt.
+            if (qobject_cast<TForm1*>(&window) == nullptr) {
+                const double sx = static_cast<double>(window.width()) / designedSizes[i].width();
+                const double sy = static_cast<double>(window.height()) / designedSizes[i].height();
+                EXPECT_GE(sx, 1.0);
+                EXPECT_GE(sy, 1.0);
+                for (const auto& [name, now] : FittedGeometry(window)) {
+                    if (name.startsWith(QStringLiteral("StatusPanel"))) {
+                        continue; // the bar lays its panels out
+                    }
+                    const QRect& before = designed[i].at(name);
+                    EXPECT_NEAR(now.left(), before.left() * sx, 2.0) << name.toStdString();
+                    EXPECT_NEAR(now.top(), before.top() * sy, 2.0) << name.toStdString();
+                    EXPECT_NEAR(now.height(), before.height() * sy, 2.0) << name.toStdString();
+                }
             }
             // A window made under that font fits alike.
             const std::unique_ptr<QWidget> fresh = Open(AllWindows()[i]);
-            EXPECT_EQ(FittedGeometry(*fresh), FittedGeometry(*madeBefore[i]));
+            EXPECT_EQ(FittedGeometry(*fresh), FittedGeometry(window));
+            EXPECT_EQ(fresh->size(), window.size());
         }
     }
 }

@@ -1,10 +1,12 @@
 #include "ui/settings/SettingsDialog.h"
 
 #include "link/LinkBinding.h"
+#include "ui/common/SettingText.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringList>
 
 #include <chrono>
 #include <thread>
@@ -45,7 +47,35 @@ void SettingsDialog::Button2Click() {
         }
         PrectiData(working_);
         ZapisOkno(working_);
+        NoteValuesTheWindowCannotWrite();
     });
+}
+
+// A module may hold values the window cannot show in its controls or write back (set by another
+// tool, or by an older firmware): after a read, the status names them as they are.
+void SettingsDialog::NoteValuesTheWindowCannotWrite() {
+    if (StatusText() != QString::fromUtf8(" Konfigurace přečtena.")) {
+        return;
+    }
+    QStringList held;
+    QStringList reasons;
+    for (const config::TTransferStep& step : plan_->steps) {
+        const config::TSetting& setting = *step.setting;
+        const uint32_t value = setting.get(working_);
+        if (!step.IsLastByte() || setting.Accepts(value)) {
+            continue;
+        }
+        held << ui::common::SettingCaption(setting) + QStringLiteral(" = ") +
+                    ui::common::SettingValueCaption(setting, value);
+        reasons << ui::common::SettingCaption(setting) + QStringLiteral(": ") +
+                       ui::common::OutOfRangeReason(setting, value);
+    }
+    if (held.isEmpty()) {
+        return;
+    }
+    ShowStatus(QString::fromUtf8(" Konfigurace přečtena, okno nezapíše zpět: ") +
+               held.join(QStringLiteral(", ")) + QStringLiteral("."));
+    SetStatusTip(reasons.join(QLatin1Char('\n')));
 }
 
 // "Zapsat".

@@ -7,8 +7,8 @@
 #include "link/LinkTarget.h"
 #include "platform/WholeFile.h"
 
+#include "ui/common/SettingText.h"
 #include "ui/tools/FileDialogs.h"
-#include "ui/tools/SettingText.h"
 #include "ui_ProfileWindow.h"
 
 #include <QCoreApplication>
@@ -22,6 +22,11 @@
 #include <vector>
 
 namespace ui::tools {
+
+using ui::common::OutOfRangeReason;
+using ui::common::SettingCaption;
+using ui::common::SettingValueCaption;
+
 namespace {
 
 constexpr int kColumnName = 0;

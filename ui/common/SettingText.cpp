@@ -1,4 +1,4 @@
-#include "ui/tools/SettingText.h"
+#include "ui/common/SettingText.h"
 
 #include "config/BaudTable.h"
 
@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace ui::tools {
+namespace ui::common {
 namespace {
 
 // The profile names' common parts: "dout1_function" is output 1's function.
@@ -111,4 +111,4 @@ QString SettingValueCaption(const config::TSetting& setting, uint32_t value) {
     return QString::number(value);
 }
 
-} // namespace ui::tools
+} // namespace ui::common

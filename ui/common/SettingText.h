@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace ui::tools {
+namespace ui::common {
 
 // "Adresa modulu", "Funkce výstupu DOUT1", "Negace DIN"…
 QString SettingCaption(const config::TSetting& setting);
@@ -21,4 +21,4 @@ QString SettingValueCaption(const config::TSetting& setting, uint32_t value);
 // Why the value cannot be written back as it is; empty for a value the windows can write.
 QString OutOfRangeReason(const config::TSetting& setting, uint32_t value);
 
-} // namespace ui::tools
+} // namespace ui::common
