@@ -76,7 +76,7 @@ protected:
     std::unique_ptr<QWidget> Open(const WindowMaker& maker) {
         std::unique_ptr<QWidget> window = maker.make(record, dir.PathOf("W_rt417.ini"));
         window->show();
-        if (auto* main = qobject_cast<TForm1*>(window.get())) {
+        if (auto* main = qobject_cast<app::TForm1*>(window.get())) {
             QTimer::singleShot(0, main, [] {
                 if (QWidget* dialog = QApplication::activeModalWidget()) {
                     dialog->close();
@@ -275,7 +275,7 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
             }
             // The design's arrangement, grown alike: every control where the design puts it,
             // in proportion. The main window is laid out by Qt.
-            if (qobject_cast<TForm1*>(&window) == nullptr) {
+            if (qobject_cast<app::TForm1*>(&window) == nullptr) {
                 const double sx = static_cast<double>(window.width()) / designedSizes[i].width();
                 const double sy = static_cast<double>(window.height()) / designedSizes[i].height();
                 EXPECT_GE(sx, 1.0);

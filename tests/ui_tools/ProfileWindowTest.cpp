@@ -2,8 +2,8 @@
 // a simulated bus of two modules.
 
 #include "ui/tools/ProfileWindow.h"
-#include "config/Profile.h"
-#include "config/RegisterMap.h"
+#include "config/model/Profile.h"
+#include "config/model/RegisterMap.h"
 #include "tests/support/DriverLink.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -74,7 +74,7 @@ protected:
 
     std::string Registers(std::size_t place) {
         std::string registers;
-        for (uint8_t reg = 0; reg < config::kRegisterCount; ++reg) {
+        for (uint8_t reg = 0; reg < config::model::kRegisterCount; ++reg) {
             registers += static_cast<char>(bus->Register(reg, place));
         }
         return registers;
@@ -92,9 +92,9 @@ protected:
 // Commissioning: the configuration of one module, kept in a file, given to the next.
 TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEqual) {
     const std::pair<uint8_t, uint8_t> changes[] = {
-        {config::kRegFreqRange, 1},      {config::kRegK1, 0xE8},
-        {config::kRegK1 + 1, 0x03},      {config::kRegDinNegation, 0x5A},
-        {config::kRegDoutInitial, 0x81}, {config::kRegActLimit0 + 2, 0x12}};
+        {config::model::kRegFreqRange, 1},      {config::model::kRegK1, 0xE8},
+        {config::model::kRegK1 + 1, 0x03},      {config::model::kRegDinNegation, 0x5A},
+        {config::model::kRegDoutInitial, 0x81}, {config::model::kRegActLimit0 + 2, 0x12}};
     for (const auto& [reg, value] : changes) {
         bus->SetRegister(reg, value, kFirstPlace);
     }
@@ -106,7 +106,8 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
         EXPECT_EQ(window.StatusText(), " Konfigurace uložena do souboru first.rt417.");
     }
     std::string error;
-    const std::optional<config::TProfileValues> saved = config::ReadProfileFile(path, error);
+    const std::optional<config::model::ProfileValues> saved =
+        config::model::ReadProfileFile(path, error);
     ASSERT_TRUE(saved) << error;
 
     data.ModuleAddress = kSecond;
@@ -127,17 +128,17 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
     // Equal but for the address each keeps.
     std::string first = Registers(kFirstPlace);
     std::string second = Registers(kSecondPlace);
-    EXPECT_EQ(second[config::kRegAddress], kSecond);
-    second[config::kRegAddress] = static_cast<char>(kFirst);
+    EXPECT_EQ(second[config::model::kRegAddress], kSecond);
+    second[config::model::kRegAddress] = static_cast<char>(kFirst);
     EXPECT_EQ(first, second);
 }
 
 TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
     const std::string path = dir.PathOf("profile.rt417");
-    TConfigImage image = DefaultImage();
+    ConfigImage image = DefaultImage();
     image.Address = 9;
     image.BaudIndex = 5;
-    std::ofstream(path) << config::ProfileText(config::ProfileValuesOf(image));
+    std::ofstream(path) << config::model::ProfileText(config::model::ProfileValuesOf(image));
 
     ui::tools::WriteProfileWindow window;
     Open(window, path);
@@ -146,13 +147,13 @@ TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
     ASSERT_TRUE(Button(window, "writeButton")->isEnabled());
     Button(window, "writeButton")->click();
     EXPECT_EQ(window.StatusText(), " Konfigurace zapsána.");
-    EXPECT_EQ(bus->Register(config::kRegAddress, kFirstPlace), 9);
-    EXPECT_EQ(bus->Register(config::kRegBaudIndex, kFirstPlace), 4); // kept
+    EXPECT_EQ(bus->Register(config::model::kRegAddress, kFirstPlace), 9);
+    EXPECT_EQ(bus->Register(config::model::kRegBaudIndex, kFirstPlace), 4); // kept
 }
 
 TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
     const std::string path = dir.PathOf("bad.rt417");
-    std::string text = config::ProfileText(config::ProfileValuesOf(DefaultImage()));
+    std::string text = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     const size_t k1 = text.find("k1 = ");
     ASSERT_NE(k1, std::string::npos);
     const int line = static_cast<int>(std::count(text.begin(), text.begin() + k1, '\n')) + 1;
@@ -179,8 +180,9 @@ TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
 
 TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
     const std::string path = dir.PathOf("same.rt417");
-    std::ofstream(path) << config::ProfileText(config::ProfileValuesOf(DefaultImage()));
-    bus->SetRegister(config::kRegDoutNegation, 0x0F, kFirstPlace);
+    std::ofstream(path) << config::model::ProfileText(
+        config::model::ProfileValuesOf(DefaultImage()));
+    bus->SetRegister(config::model::kRegDoutNegation, 0x0F, kFirstPlace);
 
     ui::tools::CompareProfileWindow window;
     Open(window, path);
@@ -191,7 +193,7 @@ TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
         EXPECT_FALSE(control->isVisible()) << control->objectName().toStdString();
     }
 
-    bus->SetRegister(config::kRegDoutNegation, 0xFF, kFirstPlace);
+    bus->SetRegister(config::model::kRegDoutNegation, 0xFF, kFirstPlace);
     ui::tools::CompareProfileWindow again;
     Open(again, path);
     EXPECT_EQ(again.StatusText(), " Konfigurace modulu se shoduje se souborem.");
@@ -201,12 +203,13 @@ TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
 // but the settings windows cannot write are shown as they are, marked, and say why.
 TEST_F(ProfileWindows, SettingsReadAsInTheSettingsWindowsAndUnwritableValuesAreMarked) {
     const std::string path = dir.PathOf("defaults.rt417");
-    std::ofstream(path) << config::ProfileText(config::ProfileValuesOf(DefaultImage()));
+    std::ofstream(path) << config::model::ProfileText(
+        config::model::ProfileValuesOf(DefaultImage()));
     const std::pair<uint8_t, uint8_t> held[] = {
-        {config::kRegBaudIndex, 9},     {config::kRegK1, 0xFF},
-        {config::kRegK1 + 1, 0xFF},     {config::kRegK2, 0},
-        {config::kRegK2 + 1, 0},        {config::kRegFreqRange, 1},
-        {config::kRegDinNegation, 0x09}};
+        {config::model::kRegBaudIndex, 9},      {config::model::kRegK1, 0xFF},
+        {config::model::kRegK1 + 1, 0xFF},      {config::model::kRegK2, 0},
+        {config::model::kRegK2 + 1, 0},         {config::model::kRegFreqRange, 1},
+        {config::model::kRegDinNegation, 0x09}, {config::model::kRegDoutNegation, 0x7B}};
     for (const auto& [reg, value] : held) {
         bus->SetRegister(reg, value, kFirstPlace);
     }
@@ -233,8 +236,8 @@ TEST_F(ProfileWindows, SettingsReadAsInTheSettingsWindowsAndUnwritableValuesAreM
         {6, "Funkce výstupu DOUT1", "dout1_function", "digitální výstup", "digitální výstup",
          false},
         {9, "Deaktivace výstupu DOUT0", "dout0_deactivation", "0", "0", false},
-        {14, "Negace DIN", "din_negation", "DIN0, DIN3",
-         "DIN0, DIN1, DIN2, DIN3, DIN4, DIN5, DIN6, DIN7", false},
+        {14, "Negace DIN", "din_negation", "DIN0, DIN3", "DIN0–DIN7", false},
+        {15, "Negace DOUT", "dout_negation", "DOUT0, DOUT1, DOUT3–DOUT6", "DOUT0–DOUT7", false},
         {16, "Počáteční stav DOUT", "dout_initial", "žádný", "žádný", false},
     };
     for (const Row& r : rows) {

@@ -98,7 +98,8 @@ int main(int argc, char* argv[]) {
     // As the tool itself starts.
     ui::common::KeepIndicatorsVisible(app);
 
-    TForm1 mainWindow(options.settingsPath.toStdString(), [] { return std::make_unique<TData>(); });
+    app::TForm1 mainWindow(options.settingsPath.toStdString(),
+                           [] { return std::make_unique<TData>(); });
     if (options.pointSize > 0) {
         QFont font = QApplication::font();
         font.setPointSize(options.pointSize);

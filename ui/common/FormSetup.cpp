@@ -28,6 +28,8 @@ const char* const kDesignedSize = "rt417DesignedSize";
 // The last pixel of a line is the space under its descenders, and a box's frame may take one:
 // a control a pixel short of its size hint still shows its text whole.
 constexpr int kSparePixel = 1;
+// The least room between a label's text and the control beside it.
+constexpr int kLabelGap = 4;
 
 // The controls whose text sets their width, by their designer names.
 const QRegularExpression& FittedNames() {
@@ -138,7 +140,9 @@ Scale ScaleForText(QWidget* form) {
             continue;
         }
         const QRect designed = Designed(control);
-        scale.x = std::max(scale.x, static_cast<double>(control->sizeHint().width()) /
+        // A label keeps a gap to the box beside it.
+        const int gap = qobject_cast<QLabel*>(control) != nullptr ? kLabelGap : 0;
+        scale.x = std::max(scale.x, static_cast<double>(control->sizeHint().width() + gap) /
                                         DesignedRoom(control));
         scale.y = std::max(scale.y, static_cast<double>(NeededHeight(control) - kSparePixel) /
                                         std::max(designed.height(), 1));

@@ -1,6 +1,6 @@
 #include "ui/common/SettingText.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 
 #include <QStringList>
 
@@ -25,20 +25,36 @@ QString OutputOf(std::string_view name) {
         .toUpper();
 }
 
-// The channels whose boxes a mask ticks, as the digital I/O window labels them.
+// The channels whose boxes a mask ticks, as the digital I/O window labels them; three or more
+// in a row as a range ("DIN0–DIN5, DIN7").
 QString ChannelList(const QString& prefix, uint32_t mask) {
     QStringList ticked;
-    for (int bit = 0; bit < 8; ++bit) {
-        if ((mask >> bit) & 1) {
-            ticked << prefix + QString::number(bit);
+    int bit = 0;
+    while (bit < 8) {
+        if (((mask >> bit) & 1) == 0) {
+            ++bit;
+            continue;
         }
+        int last = bit;
+        while (last + 1 < 8 && ((mask >> (last + 1)) & 1) != 0) {
+            ++last;
+        }
+        if (last - bit >= 2) {
+            ticked << prefix + QString::number(bit) + QStringLiteral("–") + prefix +
+                          QString::number(last);
+        } else {
+            for (int b = bit; b <= last; ++b) {
+                ticked << prefix + QString::number(b);
+            }
+        }
+        bit = last + 1;
     }
     return ticked.isEmpty() ? QStringLiteral("žádný") : ticked.join(QStringLiteral(", "));
 }
 
 } // namespace
 
-QString SettingCaption(const config::TSetting& setting) {
+QString SettingCaption(const config::model::Setting& setting) {
     const std::string_view name = setting.name;
     if (name == "address") {
         return QStringLiteral("Adresa modulu");
@@ -70,7 +86,7 @@ QString SettingCaption(const config::TSetting& setting) {
     return QStringLiteral("Počáteční stav DOUT");
 }
 
-QString OutOfRangeReason(const config::TSetting& setting, uint32_t value) {
+QString OutOfRangeReason(const config::model::Setting& setting, uint32_t value) {
     if (setting.Accepts(value)) {
         return {};
     }
@@ -78,15 +94,16 @@ QString OutOfRangeReason(const config::TSetting& setting, uint32_t value) {
                           "zapsat nelze, jen jinou hodnotu z rozsahu.")
         .arg(value)
         .arg(std::string_view(setting.name) == "baud"
-                 ? QStringLiteral("%1 Bd").arg(BaudRateFromIndex(static_cast<uint8_t>(setting.low)))
+                 ? QStringLiteral("%1 Bd").arg(
+                       config::model::BaudRateFromIndex(static_cast<uint8_t>(setting.low)))
                  : QString::number(setting.low))
-        .arg(
-            std::string_view(setting.name) == "baud"
-                ? QStringLiteral("%1 Bd").arg(BaudRateFromIndex(static_cast<uint8_t>(setting.high)))
-                : QString::number(setting.high));
+        .arg(std::string_view(setting.name) == "baud"
+                 ? QStringLiteral("%1 Bd").arg(
+                       config::model::BaudRateFromIndex(static_cast<uint8_t>(setting.high)))
+                 : QString::number(setting.high));
 }
 
-QString SettingValueCaption(const config::TSetting& setting, uint32_t value) {
+QString SettingValueCaption(const config::model::Setting& setting, uint32_t value) {
     const std::string_view name = setting.name;
     if (!setting.Accepts(value)) {
         const QString shown =
@@ -94,7 +111,8 @@ QString SettingValueCaption(const config::TSetting& setting, uint32_t value) {
         return shown + QStringLiteral(" (mimo rozsah)");
     }
     if (name == "baud") {
-        return QStringLiteral("%1 Bd").arg(BaudRateFromIndex(static_cast<uint8_t>(value)));
+        return QStringLiteral("%1 Bd").arg(
+            config::model::BaudRateFromIndex(static_cast<uint8_t>(value)));
     }
     if (name == "frequency_range") {
         return (value & 1) != 0 ? QStringLiteral("0 - 1 kHz") : QStringLiteral("0 - 100 kHz");

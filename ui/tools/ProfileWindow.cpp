@@ -1,7 +1,7 @@
 #include "ui/tools/ProfileWindow.h"
 
-#include "config/GroupTransfer.h"
-#include "config/TransferPlan.h"
+#include "config/model/TransferPlan.h"
+#include "config/ops/GroupTransfer.h"
 #include "data/SaveFailureText.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
@@ -63,18 +63,20 @@ QString Title(ProfileWindow::Mode mode) {
 }
 
 // The values whose texts are the widest a setting can show: the ends of what the windows write,
-// every channel of a mask, and what else its registers can hold.
-std::vector<uint32_t> CandidateValues(const config::TSetting& setting) {
+// what else its registers can hold, and for a one-register setting every value.
+std::vector<uint32_t> CandidateValues(const config::model::Setting& setting) {
     const uint32_t registersHold =
         setting.width >= 4 ? 0xFFFFFFFFu : (1u << (8 * setting.width)) - 1;
     std::vector<uint32_t> values{setting.low, setting.high, 0, registersHold};
-    for (uint32_t allButOne = 0x7F; allButOne <= 0xFF; allButOne += 0x80) {
-        values.push_back(allButOne); // "DIN0, … DIN6" and every channel
+    if (setting.width == 1) {
+        for (uint32_t value = 0; value <= 0xFF; ++value) {
+            values.push_back(value);
+        }
     }
     return values;
 }
 
-bool IsKeptByChoice(const config::TSetting& setting, bool keepAddress, bool keepBaud) {
+bool IsKeptByChoice(const config::model::Setting& setting, bool keepAddress, bool keepBaud) {
     const std::string_view name = setting.name;
     return (keepAddress && name == "address") || (keepBaud && name == "baud");
 }
@@ -93,13 +95,13 @@ ProfileWindow::~ProfileWindow() = default;
 void ProfileWindow::SetUpWindow() {
     setWindowTitle(Title(mode_));
     QTableWidget* table = ui_->settingsTable;
-    table->setRowCount(static_cast<int>(config::kSettingCount));
-    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
+    table->setRowCount(static_cast<int>(config::model::kSettingCount));
+    for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
             table->setItem(row, column, new QTableWidgetItem());
         }
         // Named as the settings windows name it; the file's own key in its tooltip.
-        const config::TSetting& setting = config::Settings()[static_cast<size_t>(row)];
+        const config::model::Setting& setting = config::model::Settings()[static_cast<size_t>(row)];
         QTableWidgetItem* name = table->item(row, kColumnName);
         name->setText(SettingCaption(setting));
         name->setToolTip(QStringLiteral("V souboru: %1").arg(QString::fromUtf8(setting.name)));
@@ -140,8 +142,8 @@ void ProfileWindow::SizeColumnsForWidestTexts() {
     bold.setBold(true);
     const QFontMetrics metrics(bold);
     const QString widestMark = QString::fromUtf8(kDiffersKept);
-    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
-        const config::TSetting& setting = config::Settings()[static_cast<size_t>(row)];
+    for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
+        const config::model::Setting& setting = config::model::Settings()[static_cast<size_t>(row)];
         QString widest;
         for (const uint32_t value : CandidateValues(setting)) {
             const QString text = SettingValueCaption(setting, value);
@@ -158,7 +160,7 @@ void ProfileWindow::SizeColumnsForWidestTexts() {
         }
     }
     table->resizeColumnsToContents();
-    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
+    for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
             QTableWidgetItem* item = table->item(row, column);
             item->setFont(table->font());
@@ -204,7 +206,7 @@ void ProfileWindow::Start() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     // A file that cannot be used is refused before anything is sent.
     if (mode_ != Mode::Save && !OpenFile()) {
         return;
@@ -230,7 +232,7 @@ bool ProfileWindow::OpenFile() {
         return false;
     }
     std::string error;
-    file_ = config::ReadProfileFile(path.toStdString(), error);
+    file_ = config::model::ReadProfileFile(path.toStdString(), error);
     if (!file_) {
         ShowStatus(QStringLiteral(" Soubor nelze použít: ") + QString::fromStdString(error));
         return false;
@@ -238,17 +240,17 @@ bool ProfileWindow::OpenFile() {
     return true;
 }
 
-bool ProfileWindow::ReadModule(const TLinkTarget& target) {
-    TConfigImage image = DefaultImage();
-    const config::TTransferResult result =
-        config::ReadGroup(target, config::WholeConfigurationPlan(), image,
-                          {[this](int percent) { ShowProgress(true, percent); }, {}});
+bool ProfileWindow::ReadModule(const ::LinkTarget& target) {
+    ConfigImage image = DefaultImage();
+    const config::ops::TransferResult result =
+        config::ops::ReadGroup(target, config::model::WholeConfigurationPlan(), image,
+                               {[this](int percent) { ShowProgress(true, percent); }, {}});
     if (!result.Ok()) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target.kind, result.code)));
         return false;
     }
-    module_ = config::ProfileValuesOf(image);
+    module_ = config::model::ProfileValuesOf(image);
     ShowStatus(QStringLiteral(" Konfigurace přečtena."));
     return true;
 }
@@ -261,8 +263,8 @@ void ProfileWindow::SaveFile() {
     }
     int error = 0;
     const std::string text =
-        config::ProfileText(*module_, "RT-417 " + Record()->ModuleIdent + ", adresa " +
-                                          std::to_string(Record()->ModuleAddress));
+        config::model::ProfileText(*module_, "RT-417 " + Record()->ModuleIdent + ", adresa " +
+                                                 std::to_string(Record()->ModuleAddress));
     if (!platform::ReplaceWholeFile(path.toStdString(), text, &error)) {
         ShowStatus(QStringLiteral(" Soubor %1 nelze uložit: %2")
                        .arg(FileName(path), QString::fromStdString(FileErrorText(error))));
@@ -274,10 +276,11 @@ void ProfileWindow::SaveFile() {
 int ProfileWindow::FillTable() {
     QTableWidget* table = ui_->settingsTable;
     int differences = 0;
-    for (size_t i = 0; i < config::kSettingCount; ++i) {
-        const config::TSetting& setting = config::Settings()[i];
+    for (size_t i = 0; i < config::model::kSettingCount; ++i) {
+        const config::model::Setting& setting = config::model::Settings()[i];
         const int row = static_cast<int>(i);
-        const auto show = [&](int column, const std::optional<config::TProfileValues>& values) {
+        const auto show = [&](int column,
+                              const std::optional<config::model::ProfileValues>& values) {
             QTableWidgetItem* item = table->item(row, column);
             item->setText(values ? SettingValueCaption(setting, (*values)[i]) : QString());
             item->setToolTip(values ? OutOfRangeReason(setting, (*values)[i]) : QString());
@@ -306,14 +309,14 @@ int ProfileWindow::FillTable() {
     return differences;
 }
 
-std::vector<const config::TSetting*> ProfileWindow::SettingsToWrite() const {
-    std::vector<const config::TSetting*> settings;
+std::vector<const config::model::Setting*> ProfileWindow::SettingsToWrite() const {
+    std::vector<const config::model::Setting*> settings;
     if (!module_ || !file_ || mode_ != Mode::Write) {
         return settings;
     }
-    std::vector<const config::TSetting*> linkSettings;
-    for (size_t i = 0; i < config::kSettingCount; ++i) {
-        const config::TSetting& setting = config::Settings()[i];
+    std::vector<const config::model::Setting*> linkSettings;
+    for (size_t i = 0; i < config::model::kSettingCount; ++i) {
+        const config::model::Setting& setting = config::model::Settings()[i];
         if ((*module_)[i] == (*file_)[i] ||
             IsKeptByChoice(setting, ui_->keepAddress->isChecked(), ui_->keepBaud->isChecked())) {
             continue;
@@ -331,14 +334,14 @@ void ProfileWindow::WriteDifferences() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTarget();
-    const std::vector<const config::TSetting*> settings = SettingsToWrite();
+    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::vector<const config::model::Setting*> settings = SettingsToWrite();
     if (settings.empty()) {
         return;
     }
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(*file_, image);
-    const config::TTransferResult result = config::WriteSettings(
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(*file_, image);
+    const config::ops::TransferResult result = config::ops::WriteSettings(
         *target, image, settings, {[this](int percent) { ShowProgress(false, percent); }, {}});
     if (result.code != 0) {
         ShowStatus(QStringLiteral(" ") +
@@ -349,11 +352,11 @@ void ProfileWindow::WriteDifferences() {
         ShowStatus(QStringLiteral(" Konfigurace zapsána."));
     }
     // What reached the module is what its column shows now: every step completed was read back.
-    const config::TTransferPlan plan = config::PlanFor(settings);
+    const config::model::TransferPlan plan = config::model::PlanFor(settings);
     for (size_t step = 0; step < result.step && step < plan.steps.size(); ++step) {
         if (plan.steps[step].IsLastByte()) {
-            const config::TSetting* setting = plan.steps[step].setting;
-            const size_t index = static_cast<size_t>(setting - config::Settings().data());
+            const config::model::Setting* setting = plan.steps[step].setting;
+            const size_t index = static_cast<size_t>(setting - config::model::Settings().data());
             (*module_)[index] = (*file_)[index];
         }
     }

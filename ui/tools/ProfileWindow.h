@@ -4,7 +4,7 @@
 // back. One window for the three commands of the Tools menu; each command is a class of its own
 // so that the main window opens it as any other window.
 
-#include "config/Profile.h"
+#include "config/model/Profile.h"
 #include "link/LinkTarget.h"
 #include "ui/common/HeldClose.h"
 #include "ui/tools/ToolWindow.h"
@@ -55,13 +55,13 @@ private:
     void SetUpWindow();
     void SizeColumnsForWidestTexts();
     void ShowProgress(bool reading, int percent);
-    bool ReadModule(const TLinkTarget& target);
+    bool ReadModule(const ::LinkTarget& target);
     void SaveFile();
     bool OpenFile();
     // Shows both columns and marks the differences; gives their number.
     int FillTable();
     // Settings whose values differ and that are not kept.
-    std::vector<const config::TSetting*> SettingsToWrite() const;
+    std::vector<const config::model::Setting*> SettingsToWrite() const;
 
     std::unique_ptr<Ui::ProfileWindow> ui_;
     Mode mode_;
@@ -69,8 +69,8 @@ private:
     HeldClose heldClose_;
     bool started_ = false;
 
-    std::optional<config::TProfileValues> module_;
-    std::optional<config::TProfileValues> file_;
+    std::optional<config::model::ProfileValues> module_;
+    std::optional<config::model::ProfileValues> file_;
 };
 
 // "Uložit konfiguraci do souboru…"
