@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -245,10 +246,15 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
         designed.push_back(FittedGeometry(*madeBefore.back()));
         designedSizes.push_back(madeBefore.back()->size());
     }
+    std::vector<int> pixels(AllWindows().size(), 0);
     for (const int points : {10, 12, 14}) {
         SetPointSize(points);
         for (size_t i = 0; i < AllWindows().size(); ++i) {
             QWidget& window = *madeBefore[i];
+            // Every window follows the larger font, also one with a font of its own.
+            const int height = QFontInfo(window.font()).pixelSize();
+            EXPECT_GT(height, pixels[i]) << AllWindows()[i].unit << " at " << points << " pt";
+            pixels[i] = height;
             SCOPED_TRACE(std::string(AllWindows()[i].unit) + " at " + std::to_string(points) +
                          " pt");
             // As far as the screen allows: a window that reached its edge may cut a text.
