@@ -55,22 +55,22 @@ std::vector<QWidget*> PlacedWidgets(QWidget* form) {
     return placed;
 }
 
-QRect Designed(QWidget* w) {
-    QVariant designed = w->property(kDesignedGeometry);
-    if (!designed.isValid()) {
-        designed = w->geometry();
-        w->setProperty(kDesignedGeometry, designed);
+// What the widget keeps under name: the value now, the first time it is asked.
+QVariant KeptOnce(QWidget* w, const char* name, const QVariant& now) {
+    QVariant kept = w->property(name);
+    if (!kept.isValid()) {
+        kept = now;
+        w->setProperty(name, kept);
     }
-    return designed.toRect();
+    return kept;
+}
+
+QRect Designed(QWidget* w) {
+    return KeptOnce(w, kDesignedGeometry, w->geometry()).toRect();
 }
 
 QSize DesignedSize(QWidget* form) {
-    QVariant designed = form->property(kDesignedSize);
-    if (!designed.isValid()) {
-        designed = form->size();
-        form->setProperty(kDesignedSize, designed);
-    }
-    return designed.toSize();
+    return KeptOnce(form, kDesignedSize, form->size()).toSize();
 }
 
 // How far a control may widen in the design: to the nearest sibling on its right that shares
