@@ -270,6 +270,23 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
                         << w->objectName().toStdString();
                 }
             }
+            // No control inside a group box runs into the frame's top line under its title.
+            for (const QGroupBox* group : window.findChildren<QGroupBox*>()) {
+                QStyleOptionGroupBox option;
+                option.initFrom(group);
+                option.text = group->title();
+                option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+                const int frameTop = group->style()
+                                         ->subControlRect(QStyle::CC_GroupBox, &option,
+                                                          QStyle::SC_GroupBoxFrame, group)
+                                         .top();
+                for (const QWidget* inside :
+                     group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (inside->isVisible()) {
+                        EXPECT_GT(inside->y(), frameTop + 1) << inside->objectName().toStdString();
+                    }
+                }
+            }
             // A label's box holds its line whole, descenders included (the line's last pixel is
             // blank).
             for (const QLabel* label : window.findChildren<QLabel*>()) {

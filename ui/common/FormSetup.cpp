@@ -28,6 +28,8 @@ const char* const kDesignedSize = "rt417DesignedSize";
 // The last pixel of a line is the space under its descenders, and a box's frame may take one:
 // a control a pixel short of its size hint still shows its text whole.
 constexpr int kSparePixel = 1;
+// The least room between a group box's frame line and the first control inside.
+constexpr int kFrameClearance = 2;
 // The least room between a label's text and the control beside it.
 constexpr int kLabelGap = 4;
 
@@ -92,15 +94,29 @@ int DesignedRoom(QWidget* control) {
     return std::max(own.width(), limit - own.left());
 }
 
-// The width a group box needs for its title, as the style places it.
-int TitleWidth(const QGroupBox* group) {
+// A group box as the style sees it, title and frame.
+QStyleOptionGroupBox GroupOption(const QGroupBox* group) {
     QStyleOptionGroupBox option;
     option.initFrom(group);
     option.text = group->title();
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    return option;
+}
+
+// The width a group box needs for its title, as the style places it.
+int TitleWidth(const QGroupBox* group) {
+    const QStyleOptionGroupBox option = GroupOption(group);
     const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
                                                        QStyle::SC_GroupBoxLabel, group);
     return title.right() + 1 + title.left();
+}
+
+// Where the style draws a group box's frame line under its title.
+int FrameTop(const QGroupBox* group) {
+    const QStyleOptionGroupBox option = GroupOption(group);
+    return group->style()
+        ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group)
+        .top();
 }
 
 // The height a control's text needs: a label, check box or radio button its font's line (their
@@ -158,15 +174,16 @@ Scale ScaleForText(QWidget* form) {
             continue;
         }
         scale.x = std::max(scale.x, static_cast<double>(TitleWidth(group)) / DesignedRoom(group));
-        // The first control inside stands below the title's line.
+        // The first control inside stands clear below the frame's top line, which the style
+        // draws under the title.
         int firstTop = Designed(group).height();
         for (QWidget* inside :
              group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             firstTop = std::min(firstTop, Designed(inside).top());
         }
-        const int title = group->fontMetrics().height() - kSparePixel;
         if (firstTop > 0) {
-            scale.y = std::max(scale.y, static_cast<double>(title) / firstTop);
+            scale.y = std::max(scale.y,
+                               static_cast<double>(FrameTop(group) + kFrameClearance) / firstTop);
         }
     }
     // As far as the screen allows.

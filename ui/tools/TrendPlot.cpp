@@ -104,6 +104,8 @@ TrendPlot::TrendPlot(QChartView* view)
     const QColor convertedColour = InScheme(kConvertedColour, dark_);
     frequencyAxis_ = ValueAxis(QString::fromUtf8("Frekvence  [Hz]"), frequencyColour);
     convertedAxis_ = ValueAxis(QString::fromUtf8("Přepočet"), convertedColour);
+    // One grid, the frequency's: the two axes' round ticks rarely fall on the same heights.
+    convertedAxis_->setGridLineVisible(false);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(frequencyAxis_, Qt::AlignLeft);
     chart_->addAxis(convertedAxis_, Qt::AlignRight);
