@@ -270,20 +270,22 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
                         << w->objectName().toStdString();
                 }
             }
-            // No control inside a group box runs into the frame's top line under its title.
+            // No control inside a group box runs into the frame's top line under its title: it
+            // stands no more than a style's margin above where the style puts the content.
             for (const QGroupBox* group : window.findChildren<QGroupBox*>()) {
                 QStyleOptionGroupBox option;
                 option.initFrom(group);
                 option.text = group->title();
                 option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-                const int frameTop = group->style()
-                                         ->subControlRect(QStyle::CC_GroupBox, &option,
-                                                          QStyle::SC_GroupBoxFrame, group)
-                                         .top();
+                const int contentTop = group->style()
+                                           ->subControlRect(QStyle::CC_GroupBox, &option,
+                                                            QStyle::SC_GroupBoxContents, group)
+                                           .top();
                 for (const QWidget* inside :
                      group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
                     if (inside->isVisible()) {
-                        EXPECT_GT(inside->y(), frameTop + 1) << inside->objectName().toStdString();
+                        EXPECT_GE(inside->y(), contentTop - 5)
+                            << inside->objectName().toStdString();
                     }
                 }
             }

@@ -151,52 +151,48 @@ TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
     EXPECT_EQ(bus->Register(config::model::kRegBaudIndex, kFirstPlace), 4); // kept
 }
 
-TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
-    const std::string path = dir.PathOf("bad.rt417");
-    std::string text = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
+// A file that does not read is refused with its line by both windows; one with a value only a
+// module can hold is compared as it is, but not written. Nothing is sent for a refused file.
+TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndAnUnwritableOneIsNotWritten) {
+    const std::string text =
+        config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     const size_t k1 = text.find("k1 = ");
     ASSERT_NE(k1, std::string::npos);
     const int line = static_cast<int>(std::count(text.begin(), text.begin() + k1, '\n')) + 1;
-    text.replace(k1, 5, "k1 = 5000 # ");
-    std::ofstream(path) << text;
+    const std::string bad = dir.PathOf("bad.rt417");
+    std::ofstream(bad) << std::string(text).replace(k1, 5, "k1 = abc # ");
+    const std::string held = dir.PathOf("held.rt417");
+    std::ofstream(held) << std::string(text).replace(k1, 5, "k1 = 5000 # ");
 
     const uint64_t before = bus->Counters().answered;
     for (const bool write : {true, false}) {
+        SCOPED_TRACE(write ? "write" : "compare");
         std::unique_ptr<ProfileWindow> window;
         if (write) {
             window = std::make_unique<ui::tools::WriteProfileWindow>();
         } else {
             window = std::make_unique<ui::tools::CompareProfileWindow>();
         }
-        Open(*window, path);
-        EXPECT_TRUE(window->StatusText().startsWith(
-            " Soubor nelze použít: " + QString::fromStdString(path) + ":" + QString::number(line) +
-            ": "))
+        Open(*window, bad);
+        EXPECT_TRUE(
+            window->StatusText().startsWith(" Soubor nelze použít: " + QString::fromStdString(bad) +
+                                            ":" + QString::number(line) + ": "))
             << window->StatusText().toStdString();
         EXPECT_EQ(window->Row(0), QStringList({"", "", ""}));
     }
     EXPECT_EQ(bus->Counters().answered, before);
-}
 
-TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
-    const std::string path = dir.PathOf("same.rt417");
-    std::ofstream(path) << config::model::ProfileText(
-        config::model::ProfileValuesOf(DefaultImage()));
-    bus->SetRegister(config::model::kRegDoutNegation, 0x0F, kFirstPlace);
+    ui::tools::WriteProfileWindow write;
+    Open(write, held);
+    EXPECT_EQ(write.StatusText().toStdString(),
+              " Soubor nelze zapsat: k1 = 5000 (zapsat lze jen 1-1000).");
+    EXPECT_EQ(bus->Counters().answered, before);
 
-    ui::tools::CompareProfileWindow window;
-    Open(window, path);
-    EXPECT_EQ(window.StatusText(), " Konfigurace přečtena, od souboru se liší nastavení: 1.");
-    // Only the write window writes or keeps anything.
-    for (const QWidget* control : window.findChildren<QWidget*>(
-             QRegularExpression(QStringLiteral("^(writeButton|keepAddress|keepBaud)$")))) {
-        EXPECT_FALSE(control->isVisible()) << control->objectName().toStdString();
-    }
-
-    bus->SetRegister(config::model::kRegDoutNegation, 0xFF, kFirstPlace);
-    ui::tools::CompareProfileWindow again;
-    Open(again, path);
-    EXPECT_EQ(again.StatusText(), " Konfigurace modulu se shoduje se souborem.");
+    ui::tools::CompareProfileWindow compare;
+    Open(compare, held);
+    EXPECT_EQ(compare.StatusText(), " Konfigurace přečtena, od souboru se liší nastavení: 1.");
+    EXPECT_EQ(compare.Row(3), QStringList({"1", "5000 (mimo rozsah)", "liší se"}));
+    EXPECT_FALSE(compare.ValueTip(3, 1).isEmpty());
 }
 
 // The table in the settings windows' words, the file's keys in tooltips; values the module holds

@@ -28,8 +28,9 @@ const char* const kDesignedSize = "rt417DesignedSize";
 // The last pixel of a line is the space under its descenders, and a box's frame may take one:
 // a control a pixel short of its size hint still shows its text whole.
 constexpr int kSparePixel = 1;
-// The least room between a group box's frame line and the first control inside.
-constexpr int kFrameClearance = 2;
+// How far the first control inside a group box may reach above where the style would put its
+// content: the style's own margin below the frame's line.
+constexpr int kContentSlack = 5;
 // The least room between a label's text and the control beside it.
 constexpr int kLabelGap = 4;
 
@@ -111,11 +112,11 @@ int TitleWidth(const QGroupBox* group) {
     return title.right() + 1 + title.left();
 }
 
-// Where the style draws a group box's frame line under its title.
-int FrameTop(const QGroupBox* group) {
+// Where the style puts a group box's content, below the title and the frame's top line.
+int ContentTop(const QGroupBox* group) {
     const QStyleOptionGroupBox option = GroupOption(group);
     return group->style()
-        ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group)
+        ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group)
         .top();
 }
 
@@ -175,7 +176,7 @@ Scale ScaleForText(QWidget* form) {
         }
         scale.x = std::max(scale.x, static_cast<double>(TitleWidth(group)) / DesignedRoom(group));
         // The first control inside stands clear below the frame's top line, which the style
-        // draws under the title.
+        // draws under the title, about where the style puts the box's content.
         int firstTop = Designed(group).height();
         for (QWidget* inside :
              group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -183,7 +184,7 @@ Scale ScaleForText(QWidget* form) {
         }
         if (firstTop > 0) {
             scale.y = std::max(scale.y,
-                               static_cast<double>(FrameTop(group) + kFrameClearance) / firstTop);
+                               static_cast<double>(ContentTop(group) - kContentSlack) / firstTop);
         }
     }
     // As far as the screen allows.

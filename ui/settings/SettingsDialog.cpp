@@ -138,8 +138,10 @@ void SettingsDialog::ZapisData(const ConfigImage& image) {
 }
 
 config::ops::TransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
-    return {[this, transfer](int percent) { ShowProgress(transfer, percent); },
-            &LetMessagesRunAndPause};
+    config::ops::TransferCallbacks callbacks;
+    callbacks.progress = [this, transfer](int percent) { ShowProgress(transfer, percent); };
+    callbacks.pause = &LetMessagesRunAndPause;
+    return callbacks;
 }
 
 void SettingsDialog::ShowOutcome(Transfer transfer, const ::LinkTarget& target,

@@ -8,6 +8,7 @@
 #include "trend/TrendLimits.h"
 #include "ui/common/PanelText.h"
 #include "ui/tools/FileDialogs.h"
+#include "ui/tools/ProgressOnly.h"
 #include "ui/tools/TrendPlot.h"
 #include "ui_FrequencyTrendWindow.h"
 
@@ -100,12 +101,10 @@ void FrequencyTrendWindow::ReadComparators() {
         return; // the first poll says why
     }
     config::ops::Comparators comparators;
-    const config::ops::TransferResult result = config::ops::ReadComparators(
-        *target, comparators,
-        {[this](int percent) {
-             ShowStatus(Utf8(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent));
-         },
-         {}});
+    const config::ops::TransferResult result =
+        config::ops::ReadComparators(*target, comparators, ProgressOnly([this](int percent) {
+            ShowStatus(Utf8(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent));
+        }));
     if (!result.Ok()) {
         // The failed transaction's message; the plot goes on without limits.
         ShowNote(Utf8(" Meze komparace nepřečteny: %1")

@@ -1,5 +1,6 @@
 #include "ui/tools/ProfileWindow.h"
 
+#include "config/model/HeldValues.h"
 #include "config/model/TransferPlan.h"
 #include "config/ops/GroupTransfer.h"
 #include "data/SaveFailureText.h"
@@ -9,6 +10,7 @@
 
 #include "ui/common/SettingText.h"
 #include "ui/tools/FileDialogs.h"
+#include "ui/tools/ProgressOnly.h"
 #include "ui_ProfileWindow.h"
 
 #include <QCoreApplication>
@@ -74,6 +76,10 @@ std::vector<uint32_t> CandidateValues(const config::model::Setting& setting) {
         }
     }
     return values;
+}
+
+std::size_t IndexOf(const config::model::Setting& setting) {
+    return static_cast<std::size_t>(&setting - config::model::Settings().data());
 }
 
 bool IsKeptByChoice(const config::model::Setting& setting, bool keepAddress, bool keepBaud) {
@@ -237,6 +243,19 @@ bool ProfileWindow::OpenFile() {
         ShowStatus(QStringLiteral(" Soubor nelze použít: ") + QString::fromStdString(error));
         return false;
     }
+    // A comparison takes what a module can hold; a write only what the settings windows write.
+    const std::vector<const config::model::Setting*> held = config::model::NotWritable(*file_);
+    if (mode_ == Mode::Write && !held.empty()) {
+        QStringList texts;
+        for (const config::model::Setting* setting : held) {
+            texts << QString::fromStdString(
+                config::model::NotWritableText(*setting, (*file_)[IndexOf(*setting)]));
+        }
+        ShowStatus(QStringLiteral(" Soubor nelze zapsat: ") + texts.join(QStringLiteral(", ")) +
+                   QStringLiteral("."));
+        file_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -244,7 +263,7 @@ bool ProfileWindow::ReadModule(const ::LinkTarget& target) {
     ConfigImage image = DefaultImage();
     const config::ops::TransferResult result =
         config::ops::ReadGroup(target, config::model::WholeConfigurationPlan(), image,
-                               {[this](int percent) { ShowProgress(true, percent); }, {}});
+                               ProgressOnly([this](int percent) { ShowProgress(true, percent); }));
     if (!result.Ok()) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target.kind, result.code)));
@@ -287,7 +306,7 @@ int ProfileWindow::FillTable() {
         };
         show(kColumnModule, module_);
         show(kColumnFile, file_);
-        const bool differs = module_ && file_ && (*module_)[i] != (*file_)[i];
+        const bool differs = IsDifferent(setting);
         QString mark;
         if (differs) {
             ++differences;
@@ -309,6 +328,16 @@ int ProfileWindow::FillTable() {
     return differences;
 }
 
+bool ProfileWindow::IsDifferent(const config::model::Setting& setting) const {
+    if (!module_ || !file_) {
+        return false;
+    }
+    // Bits the module does not use are no difference.
+    const std::vector<const config::model::Setting*> differing =
+        config::model::Differing(*module_, *file_);
+    return std::find(differing.begin(), differing.end(), &setting) != differing.end();
+}
+
 std::vector<const config::model::Setting*> ProfileWindow::SettingsToWrite() const {
     std::vector<const config::model::Setting*> settings;
     if (!module_ || !file_ || mode_ != Mode::Write) {
@@ -317,7 +346,7 @@ std::vector<const config::model::Setting*> ProfileWindow::SettingsToWrite() cons
     std::vector<const config::model::Setting*> linkSettings;
     for (size_t i = 0; i < config::model::kSettingCount; ++i) {
         const config::model::Setting& setting = config::model::Settings()[i];
-        if ((*module_)[i] == (*file_)[i] ||
+        if (!IsDifferent(setting) ||
             IsKeptByChoice(setting, ui_->keepAddress->isChecked(), ui_->keepBaud->isChecked())) {
             continue;
         }
@@ -342,7 +371,8 @@ void ProfileWindow::WriteDifferences() {
     ConfigImage image = DefaultImage();
     config::model::ApplyProfileValues(*file_, image);
     const config::ops::TransferResult result = config::ops::WriteSettings(
-        *target, image, settings, {[this](int percent) { ShowProgress(false, percent); }, {}});
+        *target, image, settings,
+        ProgressOnly([this](int percent) { ShowProgress(false, percent); }));
     if (result.code != 0) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target->kind, result.code)));

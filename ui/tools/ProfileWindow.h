@@ -60,6 +60,8 @@ private:
     bool OpenFile();
     // Shows both columns and marks the differences; gives their number.
     int FillTable();
+    // The values differ in the bits the module uses.
+    bool IsDifferent(const config::model::Setting& setting) const;
     // Settings whose values differ and that are not kept.
     std::vector<const config::model::Setting*> SettingsToWrite() const;
 
