@@ -4,6 +4,7 @@
 #include "bridge/FileChecks.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bridge {
 
@@ -170,14 +171,23 @@ bool Bridge::Reload(BridgeConfig config, std::string& error) {
             client_->Unpublish(topics_.Bridge(leaf::kDiscovery));
         }
         Stop();
-        config_ = std::move(config);
+        BridgeConfig previous = std::exchange(config_, std::move(config));
         {
             std::lock_guard<std::mutex> lock(discoveryMutex_);
             discoveryTopics_.clear();
             idents_.clear();
         }
         retainedCommandsLogged_.clear();
-        return Start(error);
+        if (Start(error)) {
+            return true;
+        }
+        // The new one cannot run: the previous one goes on, as after any refused reload.
+        config_ = std::move(previous);
+        std::string again;
+        if (!Start(again)) {
+            log_(LogLevel::Error, "the previous configuration cannot run again either: " + again);
+        }
+        return false;
     }
 
     // Bus by bus: an equal bus keeps its worker.
