@@ -416,8 +416,13 @@ void Bridge::Tick() {
 bool Bridge::BusesAlive(Clock::duration limit) const {
     const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(workersMutex_);
-    return std::all_of(workers_.begin(), workers_.end(),
-                       [&](const auto& worker) { return now - worker->Heartbeat() <= limit; });
+    return std::all_of(workers_.begin(), workers_.end(), [&](const auto& worker) {
+        // One step of a worker may wait out a few time-outs of its bus (a module that stops
+        // answering in the middle of a frequency read): that is slow, not stuck.
+        const Clock::duration step =
+            std::chrono::seconds(1) + 4 * std::chrono::milliseconds(worker->Config().udpTimeoutMs);
+        return now - worker->Heartbeat() <= std::max(limit, step);
+    });
 }
 
 BridgeCounters Bridge::Counters() const {
