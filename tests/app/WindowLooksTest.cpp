@@ -284,7 +284,7 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
                 for (const QWidget* inside :
                      group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
                     if (inside->isVisible()) {
-                        EXPECT_GE(inside->y(), contentTop - 5)
+                        EXPECT_GE(inside->y(), contentTop - 4)
                             << inside->objectName().toStdString();
                     }
                 }

@@ -29,8 +29,9 @@ const char* const kDesignedSize = "rt417DesignedSize";
 // a control a pixel short of its size hint still shows its text whole.
 constexpr int kSparePixel = 1;
 // How far the first control inside a group box may reach above where the style would put its
-// content: the style's own margin below the frame's line.
-constexpr int kContentSlack = 5;
+// content: as far as the forms' design has it at the usual font, so a larger font keeps the
+// same clearance from the frame's line under the title.
+constexpr int kContentSlack = 4;
 // The least room between a label's text and the control beside it.
 constexpr int kLabelGap = 4;
 
