@@ -154,7 +154,8 @@ TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
     const size_t k1 = text.find("k1 = ");
     ASSERT_NE(k1, std::string::npos);
     const int line = static_cast<int>(std::count(text.begin(), text.begin() + k1, '\n')) + 1;
-    text.replace(k1, 5, "k1 = 5000 # ");
+    // More than the registers hold: a profile may keep what a module holds, not this.
+    text.replace(k1, 5, "k1 = 70000 # ");
     std::ofstream(path) << text;
 
     const uint64_t before = bus->Counters().answered;
