@@ -35,7 +35,7 @@ TEST(SegmentedLine, KeepsASeriesForEachRunShownOnlyAndOneForTheLegend) {
         int series;
     } steps[] = {{5, 5}, {2, 2}, {0, 1}, {3, 3}, {3, 3}, {1, 1}};
     for (const auto& step : steps) {
-        line.Show(Runs(step.runs));
+        line.Show(Runs(step.runs), 0.0);
         EXPECT_EQ(line.RunCount(), step.runs);
         EXPECT_EQ(line.Points().size(), 2 * step.runs);
         EXPECT_EQ(chart.series().size(), step.series) << step.runs << " runs";
