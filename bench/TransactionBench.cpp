@@ -3,7 +3,7 @@
 //
 //   ours     one register read: ModuleTransaction -> binding -> LKN1418.DLL -> UDP -> rt417-sim
 //   floor    the same request frames to the same rt417-sim over a connected UDP socket: one
-//            send, one blocking recv, the answer's size and sequence number checked
+//            send, one poll and recv, the answer's size and sequence number checked
 //   modbus   one holding-register read of libmodbus over TCP against its own server
 //
 // Each peer runs in a process of its own, as a user runs it (rt417-sim; this program started
@@ -20,6 +20,7 @@
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
+#include "tests/support/UdpFrameClient.h"
 
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
@@ -115,14 +116,7 @@ private:
 // one per sequence number, so a run only sends, receives and checks.
 class FloorSide {
 public:
-    explicit FloorSide(uint16_t port) : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(port);
-        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        open_ =
-            socket_.Valid() &&
-            ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+    explicit FloorSide(uint16_t port) : client_(port) {
         for (int sequence = 0; sequence < 256; ++sequence) {
             drivers::RequestFrame frame;
             frame.address = kModule;
@@ -133,15 +127,13 @@ public:
         }
     }
 
-    bool Ok() const { return open_; }
+    bool Ok() const { return client_.Ok(); }
 
     bool Exchange(std::string& error) {
         const drivers::RequestBytes& request = frames_[sequence_];
         uint8_t answer[64];
-        if (::send(socket_.Get(), request.data(), request.size(), 0) !=
-                static_cast<ssize_t>(request.size()) ||
-            ::recv(socket_.Get(), answer, sizeof answer, 0) !=
-                static_cast<ssize_t>(drivers::kAnswerSize) ||
+        if (!client_.Send(request.data(), request.size()) ||
+            client_.Receive(answer, sizeof answer, 1000) != drivers::kAnswerSize ||
             answer[2] != request[2]) {
             error = "bare UDP exchange failed or got another request's answer";
             return false;
@@ -151,10 +143,9 @@ public:
     }
 
 private:
-    platform::FileDescriptor socket_;
+    testsupport::UdpFrameClient client_;
     std::array<drivers::RequestBytes, 256> frames_{};
     uint8_t sequence_ = 0;
-    bool open_ = false;
 };
 
 struct ModbusFree {

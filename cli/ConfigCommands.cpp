@@ -22,7 +22,7 @@ std::size_t IndexOf(const TSetting* setting) {
     return static_cast<std::size_t>(setting - config::Settings().data());
 }
 
-Failure TransferFailure(const Session& session, const config::TTransferPlan& plan,
+Failure TransferFailure(Session& session, const config::TTransferPlan& plan,
                         const config::TTransferResult& result) {
     if (result.code != 0) {
         return session.FailureOf(result.code);

@@ -57,7 +57,7 @@ int RunInputs(const Options& options, const TData& record, std::ostream& out, st
         return status;
     }
     DataBytes d{};
-    const uint8_t result = session.Transact(kCmdReadLive, kLiveDigitalIo, d);
+    const uint32_t result = session.Transact(kCmdReadLive, kLiveDigitalIo, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }
@@ -82,7 +82,7 @@ int RunOutputs(const Options& options, const TData& record, std::ostream& out, s
         return status;
     }
     DataBytes d{0, options.outputs, 0, 0, 0};
-    const uint8_t result = session.Transact(kCmdWriteLive, kLiveDigitalIo, d);
+    const uint32_t result = session.Transact(kCmdWriteLive, kLiveDigitalIo, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }
@@ -125,11 +125,11 @@ std::string TimeStamp() {
 }
 
 // The three values, in the window's order; stops at the first failure as the window does.
-uint8_t Read(Session& session, Reading& reading) {
+uint32_t Read(Session& session, Reading& reading) {
     reading.time = TimeStamp();
     for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
         DataBytes d{};
-        const uint8_t result = session.Transact(kCmdReadLive, kLiveIndexes[i], d);
+        const uint32_t result = session.Transact(kCmdReadLive, kLiveIndexes[i], d);
         if (result != 0) {
             return result;
         }
@@ -212,7 +212,7 @@ int RunFreq(const Options& options, const TData& record, std::ostream& out, std:
     }
     if (!freq.watch) {
         Reading reading;
-        const uint8_t result = Read(session, reading);
+        const uint32_t result = Read(session, reading);
         if (result != 0) {
             return ReportFailure(err, session.FailureOf(result));
         }
@@ -239,7 +239,7 @@ int RunFreq(const Options& options, const TData& record, std::ostream& out, std:
         }
         next += std::chrono::milliseconds(freq.intervalMs);
         Reading reading;
-        const uint8_t result = Read(session, reading);
+        const uint32_t result = Read(session, reading);
         if (result != 0) {
             err << reading.time << ' ';
             status = ReportFailure(err, session.FailureOf(result));
@@ -257,13 +257,13 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
     }
     if (options.clearStatus) {
         DataBytes d{};
-        const uint8_t result = session.Transact(kCmdClearStatus, 0, d);
+        const uint32_t result = session.Transact(kCmdClearStatus, 0, d);
         if (result != 0) {
             return ReportFailure(err, session.FailureOf(result));
         }
     }
     DataBytes d{};
-    const uint8_t result = session.Transact(kCmdReadStatus, 0, d);
+    const uint32_t result = session.Transact(kCmdReadStatus, 0, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }

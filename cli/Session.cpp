@@ -2,7 +2,6 @@
 
 #include "config/BaudTable.h"
 #include "config/ConnectRequest.h"
-#include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
 namespace cli {
@@ -15,51 +14,27 @@ constexpr const char* kInitFailed = "Chyba inicializace připojení - ";
 
 Session::Session(const TData& record) : record_(record) {}
 
-Session::~Session() {
-    if (open_) {
-        LinkDone(record_.LinkKind, &handle_);
-    }
+Failure Session::FailureOf(uint32_t code) {
+    return {code, link_.MessageText(code)};
 }
 
-TLinkTarget Session::Target() const {
-    TLinkTarget target;
-    target.kind = record_.LinkKind;
-    target.handle = handle_;
-    target.address = record_.ModuleAddress;
-    return target;
-}
-
-Failure Session::FailureOf(uint32_t code) const {
-    return {code, MessageText(record_.LinkKind, code)};
-}
-
-// The sequence closes the link itself after a failure past Init; each call's text is taken right
-// after the call, while the link that gave it is still open.
-bool Session::Run(Sequence sequence, uint8_t baudIndex, Failure& failure) {
+// The sequence closes the link itself after a failure past Init and takes each failed call's
+// text right after the call, while the link that gave it is still open.
+bool Session::Run(uint8_t baudIndex, bool identify, Failure& failure) {
     const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record_);
     TConnectRequest request = config::ConnectRequestFor(link.value_or(config::LinkChoice{}),
                                                         record_.UdpTimeout, baudIndex);
     request.kind = record_.LinkKind;
     request.address = record_.ModuleAddress;
-    std::string text;
-    const TConnectResult result = sequence(
-        request, handle_,
-        [this, &text](ConnectStep, uint32_t code) { text = MessageText(record_.LinkKind, code); },
-        nullptr);
+    const TConnectResult result =
+        identify ? ConnectAndIdentify(link_, request) : ConnectLink(link_, request);
     if (result.Ok()) {
-        open_ = true;
         if (!result.identBytes.empty()) {
             ident_ = platform::Win1250ToUtf8(result.identBytes);
         }
         return true;
     }
-    // A driver that reports success without a handle has opened nothing usable.
-    if (result.noHandle) {
-        failure = FailureOf(kResultNotBound);
-        failure.text = kInitFailed + failure.text;
-        return false;
-    }
-    failure = {result.code, text};
+    failure = result.result;
     if (result.step != ConnectStep::Identify) {
         failure.text = kInitFailed + failure.text;
     }
@@ -67,19 +42,15 @@ bool Session::Run(Sequence sequence, uint8_t baudIndex, Failure& failure) {
 }
 
 bool Session::Open(uint8_t baudIndex, Failure& failure) {
-    return Run(&ConnectLink, baudIndex, failure);
+    return Run(baudIndex, false, failure);
 }
 
 bool Session::Connect(Failure& failure) {
-    return Run(&ConnectAndIdentify, BaudIndexFromRate(record_.BaudRate), failure);
+    return Run(BaudIndexFromRate(record_.BaudRate), true, failure);
 }
 
-uint8_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {
-    TTransferBlock answer{};
-    uint8_t result = 0;
-    ModuleTransaction(record_.LinkKind, handle_, record_.ModuleAddress, command, index, d[0], d[1],
-                      d[2], d[3], d[4], result, answer);
-    return result;
+uint32_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {
+    return link_.Transact(command, index, d).code;
 }
 
 } // namespace cli

@@ -13,7 +13,7 @@
 namespace config {
 
 struct TTransferResult {
-    uint8_t code = 0;      // the failed transaction's result code; 0 when none failed
+    uint32_t code = 0;     // the failed transaction's result code, whole; 0 when none failed
     bool mismatch = false; // a byte read back differed from the one written (code is then 0)
     // Steps completed. All of the plan's on success; otherwise the failed step is
     // plan.steps[step].

@@ -96,7 +96,7 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
     TConfigImage image = DefaultImage();
     image.DeactLimit[0] = 77;
     const TTransferResult result = config::ReadGroup(target_, config::FrequencyPlan(), image);
-    EXPECT_EQ(result.code, 13);
+    EXPECT_EQ(result.code, 13u);
     EXPECT_FALSE(result.mismatch);
     EXPECT_EQ(result.step, 8u);
     EXPECT_EQ(image.FreqRange, 2);
@@ -109,7 +109,7 @@ TEST_F(GroupTransfer, MismatchIsItsOwnFlagAndStopsTheWrite) {
     module_.ReadBackOverride(33, 0x00);
     TConfigImage image = DefaultImage();
     const TTransferResult result = config::WriteGroup(target_, config::DigitalIoPlan(), image);
-    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.code, 0u);
     EXPECT_TRUE(result.mismatch);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.step, 1u);
@@ -120,7 +120,7 @@ TEST_F(GroupTransfer, FailedWriteSendsNoReadBack) {
     module_.FailAt(0, 12);
     const TTransferResult result =
         config::WriteGroup(target_, config::AddressPlan(), DefaultImage());
-    EXPECT_EQ(result.code, 12);
+    EXPECT_EQ(result.code, 12u);
     EXPECT_EQ(result.step, 0u);
     EXPECT_EQ(module_.requests.size(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "config/TextToIntInRange.h"
 #include "link/LinkBinding.h"
 #include "link/RegisterAccess.h"
+#include "link/Result.h"
 #include "ui_NastavFrek.h"
 
 #include <QFont>
@@ -35,8 +36,9 @@ uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg
     const TRegisterWriteResult result = RegisterWrite(TLinkTarget{kind, handle, address}, reg,
                                                       value, ReadBackRequest::WrittenValue);
     if (result.code != 0) {
-        errorText = MessageText(kind, result.code);
-        return result.code;
+        const uint8_t code = linkns::WindowCode(result.code);
+        errorText = MessageText(kind, code);
+        return code;
     }
     if (result.mismatch) {
         errorText = SettingsDialog::kWriteMismatchText;

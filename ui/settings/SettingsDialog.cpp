@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsDialog.h"
 
 #include "link/LinkBinding.h"
+#include "link/Result.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -113,8 +114,8 @@ config::TTransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
 void SettingsDialog::ShowOutcome(Transfer transfer, const TLinkTarget& target,
                                  const config::TTransferResult& result) {
     if (result.code != 0) {
-        ShowStatus(QStringLiteral(" ") +
-                   QString::fromStdString(MessageText(target.kind, result.code)));
+        ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(
+                                             target.kind, linkns::WindowCode(result.code))));
     } else if (result.mismatch) {
         ShowStatus(QStringLiteral(" ") + QString::fromUtf8(kWriteMismatchText));
     } else {

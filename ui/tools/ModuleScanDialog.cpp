@@ -207,11 +207,9 @@ void ModuleScanDialog::Scan() {
     // Another time-out than the open link's needs a link of its own; the open one is not touched.
     config::TScanLink ownLink;
     if (timeout_->isEnabled() && timeout_->value() != LinkTimeoutMs()) {
-        const uint32_t code = ownLink.Open(data, static_cast<uint32_t>(timeout_->value()));
-        if (code != 0 || ownLink.Handle() == 0) {
-            ShowStatus(QStringLiteral(" ") +
-                       QString::fromStdString(code != 0 ? ownLink.Binding().MessageText(code)
-                                                        : NoHandleText(kLinkLan)));
+        const linkns::Result opened = ownLink.Open(data, static_cast<uint32_t>(timeout_->value()));
+        if (!opened.Ok()) {
+            ShowStatus(QStringLiteral(" ") + QString::fromStdString(opened.text));
             return;
         }
         request.handle = ownLink.Handle();
