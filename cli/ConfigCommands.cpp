@@ -344,8 +344,7 @@ int RunConfig(const Options& options, const TData& record, std::ostream& out, st
         }
     }
     Session session(record);
-    Failure failure;
-    if (!session.Connect(failure)) {
+    if (const Failure failure = session.Connect(); !failure.Ok()) {
         return ReportFailure(err, failure);
     }
     switch (options.command) {

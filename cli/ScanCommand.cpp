@@ -14,8 +14,7 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
         baudIndexes.push_back(BaudIndexFromRate(record.BaudRate));
     }
     Session session(record);
-    Failure failure;
-    if (!session.Open(baudIndexes.front(), failure)) {
+    if (const Failure failure = session.Open(baudIndexes.front()); !failure.Ok()) {
         return ReportFailure(err, failure);
     }
     nlohmann::json found = nlohmann::json::array();

@@ -20,7 +20,7 @@ Failure Session::FailureOf(uint32_t code) {
 
 // The sequence closes the link itself after a failure past Init and takes each failed call's
 // text right after the call, while the link that gave it is still open.
-bool Session::Run(uint8_t baudIndex, bool identify, Failure& failure) {
+Failure Session::Run(uint8_t baudIndex, bool identify) {
     const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record_);
     TConnectRequest request = config::ConnectRequestFor(link.value_or(config::LinkChoice{}),
                                                         record_.UdpTimeout, baudIndex);
@@ -29,24 +29,22 @@ bool Session::Run(uint8_t baudIndex, bool identify, Failure& failure) {
     const TConnectResult result =
         identify ? ConnectAndIdentify(link_, request) : ConnectLink(link_, request);
     if (result.Ok()) {
-        if (!result.identBytes.empty()) {
-            ident_ = platform::Win1250ToUtf8(result.identBytes);
-        }
-        return true;
+        ident_ = platform::Win1250ToUtf8(result.identBytes);
+        return {};
     }
-    failure = result.result;
+    Failure failure = result.result;
     if (result.step != ConnectStep::Identify) {
         failure.text = kInitFailed + failure.text;
     }
-    return false;
+    return failure;
 }
 
-bool Session::Open(uint8_t baudIndex, Failure& failure) {
-    return Run(baudIndex, false, failure);
+Failure Session::Open(uint8_t baudIndex) {
+    return Run(baudIndex, false);
 }
 
-bool Session::Connect(Failure& failure) {
-    return Run(BaudIndexFromRate(record_.BaudRate), true, failure);
+Failure Session::Connect() {
+    return Run(BaudIndexFromRate(record_.BaudRate), true);
 }
 
 uint32_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {

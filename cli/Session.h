@@ -25,11 +25,11 @@ public:
     explicit Session(const TData& record);
 
     // Opens the link, configures it for the record's baud rate and reads the identification of
-    // the record's module, as the connection dialog does.
-    bool Connect(Failure& failure);
+    // the record's module, as the connection dialog does. The failure, or Ok.
+    Failure Connect();
     // Opens the link and configures it for a rate of the baud table, identifying nothing: a scan
     // goes on from there.
-    bool Open(uint8_t baudIndex, Failure& failure);
+    Failure Open(uint8_t baudIndex);
 
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
@@ -45,7 +45,7 @@ public:
 private:
     // Runs the connection sequence at a baud rate, identifying or not; a failure as rt417ctl
     // shows it.
-    bool Run(uint8_t baudIndex, bool identify, Failure& failure);
+    Failure Run(uint8_t baudIndex, bool identify);
 
     TData record_;
     linkns::Session link_;
