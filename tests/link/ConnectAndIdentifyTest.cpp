@@ -18,18 +18,6 @@ namespace {
 
 using Observed = std::vector<std::pair<ConnectStep, uint32_t>>;
 
-TConnectRequest LanRequest() {
-    TConnectRequest request;
-    request.kind = kLinkLan;
-    request.address = 3;
-    request.baudRate = 19200;
-    request.timing = 7;
-    request.params[1] = 5000;
-    request.params[2] = 250;
-    request.ipAddress = "127.0.0.1";
-    return request;
-}
-
 // Init with the cells built at the call, SetConfig, three identification reads with D0 carried
 // from one answer into the next request.
 TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
@@ -40,7 +28,7 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
     Observed observed;
     linkns::Session session(DefaultLinkBinding());
     const TConnectResult result = ConnectAndIdentify(
-        session, LanRequest(), [&](ConnectStep step, const linkns::Result& call) {
+        session, LanConnectRequest(), [&](ConnectStep step, const linkns::Result& call) {
             observed.emplace_back(step, call.code);
             EXPECT_EQ(call.text, "v pořádku");
         });
@@ -98,7 +86,7 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
         ScriptConnectFault(driver, module, row.fault);
         {
             linkns::Session session(DefaultLinkBinding());
-            const TConnectResult result = ConnectAndIdentify(session, LanRequest());
+            const TConnectResult result = ConnectAndIdentify(session, LanConnectRequest());
             EXPECT_FALSE(result.Ok());
             EXPECT_EQ(result.step, row.step);
             EXPECT_EQ(result.result.code, row.code);
@@ -119,7 +107,7 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
     FakeModule module(driver);
     driver.SetInit(0, 4);
     linkns::Session session; // a binding of its own
-    const TConnectResult result = ConnectLink(session, LanRequest());
+    const TConnectResult result = ConnectLink(session, LanConnectRequest());
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(result.step, ConnectStep::SetConfig);
     const uint32_t handle = session.Handle();

@@ -1,5 +1,6 @@
 #include "link/Session.h"
 
+#include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,13 @@ static_assert(!std::is_copy_constructible_v<linkns::Session> &&
                   !std::is_copy_assignable_v<linkns::Session>,
               "a session owns its link");
 
-TConnectRequest LanRequest() {
-    TConnectRequest request;
-    request.kind = kLinkLan;
-    request.address = 3;
-    request.baudRate = 9600;
-    request.timing = 13;
-    request.ipAddress = "127.0.0.1";
-    request.params[1] = 5000;
-    return request;
-}
-
 // The link is closed exactly once: by the session that holds it last, when it ends.
 TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
     ScriptedDriver driver(kLinkLan);
     driver.SetInit(0, 6);
     {
         linkns::Session first;
-        ASSERT_TRUE(first.Open(LanRequest()).Ok());
+        ASSERT_TRUE(first.Open(LanConnectRequest()).Ok());
         EXPECT_EQ(first.Address(), 3);
         linkns::Session second = std::move(first);
         EXPECT_FALSE(first.IsOpen());
@@ -47,7 +37,7 @@ TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
     uint32_t handle = 0;
     {
         linkns::Session opener(DefaultLinkBinding());
-        ASSERT_TRUE(opener.Open(LanRequest()).Ok());
+        ASSERT_TRUE(opener.Open(LanConnectRequest()).Ok());
         handle = opener.Release();
     }
     EXPECT_EQ(driver.Calls("Done").size(), 1u);
@@ -66,7 +56,7 @@ TEST(LinkSession, TransactionCodesStayWhole) {
     FakeModule module(driver);
     driver.SetInit(0, 6);
     linkns::Session session;
-    ASSERT_TRUE(session.Open(LanRequest()).Ok());
+    ASSERT_TRUE(session.Open(LanConnectRequest()).Ok());
     const struct {
         uint32_t code;
         const char* text; // from 100 up, the binding's own
