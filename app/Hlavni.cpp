@@ -34,6 +34,8 @@
 #include <new>
 #include <utility>
 
+namespace app {
+
 namespace {
 
 struct PanelLayout {
@@ -145,7 +147,7 @@ void TForm1::FormClose() {
     QString failure;
     if (data_) {
         try {
-            const TSettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
+            const SettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
             failure = save.complete ? QString() : QString::fromStdString(save.reason);
         } catch (const std::exception&) {
             // Not saved; the link must still be closed.
@@ -153,7 +155,7 @@ void TForm1::FormClose() {
         }
     }
     if (data_) {
-        if (const std::optional<TLinkTarget> open = LinkTargetOf(*data_)) {
+        if (const std::optional<LinkTarget> open = LinkTargetOf(*data_)) {
             // On a copy of the handle: the record is freed next.
             linkns::Session link(DefaultLinkBinding());
             link.Adopt(open->kind, open->handle, open->address);
@@ -252,7 +254,7 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::Pipojen1Click() {
-    OpenWindow<TForm2>();
+    OpenWindow<ui::connection::TForm2>();
     // Whatever happened in the dialog, Cancel included.
     if (data_) {
         ShowModuleInStatusBar();
@@ -260,31 +262,31 @@ void TForm1::Pipojen1Click() {
 }
 
 void TForm1::AdresaRychlost1Click() {
-    OpenWindow<TForm12>();
+    OpenWindow<ui::settings::TForm12>();
 }
 
 void TForm1::NastavDIO1Click() {
-    OpenWindow<TForm14>();
+    OpenWindow<ui::settings::TForm14>();
 }
 
 void TForm1::Kalibracevstup1Click() {
-    OpenWindow<TForm4>();
+    OpenWindow<ui::settings::TForm4>();
 }
 
 void TForm1::OkamAIN2Click() {
-    OpenWindow<TForm3>();
+    OpenWindow<ui::live::TForm3>();
 }
 
 void TForm1::OkamDIN2Click() {
-    OpenWindow<TForm11>();
+    OpenWindow<ui::live::TForm11>();
 }
 
 void TForm1::OkamDOUT1Click() {
-    OpenWindow<TForm9>();
+    OpenWindow<ui::live::TForm9>();
 }
 
 void TForm1::Statusregistr1Click() {
-    OpenWindow<TForm15>();
+    OpenWindow<ui::live::TForm15>();
 }
 
 void TForm1::HledatModuly1Click() {
@@ -324,3 +326,5 @@ void TForm1::NastavAIN1Click() {}
 void TForm1::Konec2Click() {
     close();
 }
+
+} // namespace app

@@ -16,10 +16,10 @@
 
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
-#include "drivers/core/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 #include "tests/support/UdpFrameClient.h"
 
 #include <arpa/inet.h>
@@ -82,7 +82,7 @@ public:
     explicit DriverSide(uint16_t port) {
         LinkSetLibraryDirectory(RT417_BIN_DIR);
         static const char kLoopback[] = "127.0.0.1";
-        TOpenParams params{};
+        driver_abi::OpenCells params{};
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
         params[1] = port;
         params[2] = 1000;
@@ -96,10 +96,10 @@ public:
     bool Ok() const { return open_; }
 
     bool Exchange(std::string& error) {
-        TTransferBlock answer{};
+        TransferBlock answer{};
         uint8_t d0 = 0, d1 = kAddressRegister, d2 = kAddressRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, handle_, kModule, kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
-                          result, answer);
+        ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3,
+                          d4, result, answer);
         if (result != 0 || d3 != kModule) {
             error = "register read through LKN1418 failed: code " + std::to_string(result);
             return false;
@@ -118,22 +118,22 @@ class FloorSide {
 public:
     explicit FloorSide(uint16_t port) : client_(port) {
         for (int sequence = 0; sequence < 256; ++sequence) {
-            drivers::RequestFrame frame;
+            protocol::RequestFrame frame;
             frame.address = kModule;
             frame.sequence = static_cast<uint8_t>(sequence);
-            frame.command = kCmdRegisterRead;
+            frame.command = protocol::kCmdRegisterRead;
             frame.d = {0, kAddressRegister, kAddressRegister, 0, 0};
-            frames_[static_cast<std::size_t>(sequence)] = drivers::EncodeRequest(frame);
+            frames_[static_cast<std::size_t>(sequence)] = protocol::EncodeRequest(frame);
         }
     }
 
     bool Ok() const { return client_.Ok(); }
 
     bool Exchange(std::string& error) {
-        const drivers::RequestBytes& request = frames_[sequence_];
+        const protocol::RequestBytes& request = frames_[sequence_];
         uint8_t answer[64];
         if (!client_.Send(request.data(), request.size()) ||
-            client_.Receive(answer, sizeof answer, 1000) != drivers::kAnswerSize ||
+            client_.Receive(answer, sizeof answer, 1000) != protocol::kAnswerSize ||
             answer[2] != request[2]) {
             error = "bare UDP exchange failed or got another request's answer";
             return false;
@@ -144,7 +144,7 @@ public:
 
 private:
     testsupport::UdpFrameClient client_;
-    std::array<drivers::RequestBytes, 256> frames_{};
+    std::array<protocol::RequestBytes, 256> frames_{};
     uint8_t sequence_ = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "bridge/LinkPort.h"
 
-#include "config/BaudTable.h"
-#include "config/ConnectRequest.h"
-#include "config/GroupTransfer.h"
-#include "config/ModuleScan.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ConnectRequest.h"
+#include "config/ops/GroupTransfer.h"
+#include "config/ops/ModuleScan.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
@@ -27,11 +27,11 @@ public:
     explicit LinkPort(const BusConfig& bus) : bus_(bus) {}
 
     uint32_t Open() override {
-        const TConnectRequest request =
-            config::ConnectRequestFor(bus_.link, bus_.udpTimeoutMs, BaudIndexFromRate(bus_.baud));
+        const ConnectRequest request = config::ops::ConnectRequestFor(
+            bus_.link, bus_.udpTimeoutMs, config::model::BaudIndexFromRate(bus_.baud));
         // A failed SetConfig closes the link, and with it the driver's texts: the sequence takes
         // the failed call's text right after it.
-        const TConnectResult result = ConnectLink(session_, request);
+        const ConnectResult result = ConnectLink(session_, request);
         openFailure_ = result.result.text;
         return result.result.code;
     }
@@ -46,19 +46,20 @@ public:
     }
 
     uint32_t ReadIdent(uint8_t address, std::string& ident) override {
-        return config::ReadModuleIdent(Target(address), ident);
+        return config::ops::ReadModuleIdent(Target(address), ident);
     }
 
-    uint32_t ReadConfiguration(uint8_t address, TConfigImage& image) override {
-        return config::ReadConfiguration(Target(address), image).code;
+    uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
+        return config::ops::ReadConfiguration(Target(address), image).code;
     }
 
     uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {
         std::array<uint8_t, 4>* values[] = {&sample.frequency, &sample.period, &sample.converted};
-        const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
+        const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                                   protocol::kLiveConverted};
         for (int i = 0; i < 3; ++i) {
             linkns::DataBytes d{};
-            if (const uint32_t code = Transact(address, kCmdReadLive, indexes[i], d)) {
+            if (const uint32_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {
                 return code;
             }
             std::copy(d.begin() + 1, d.end(), values[i]->begin());
@@ -68,14 +69,15 @@ public:
 
     uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
         linkns::DataBytes d{};
-        const uint32_t code = Transact(address, kCmdReadLive, kLiveDigitalIo, d);
+        const uint32_t code =
+            Transact(address, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
         inputs = d[1];
         return code;
     }
 
     uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
         linkns::DataBytes d{};
-        const uint32_t code = Transact(address, kCmdReadStatus, 0, d);
+        const uint32_t code = Transact(address, protocol::kCmdReadStatus, 0, d);
         status = static_cast<uint32_t>(d[1]) | static_cast<uint32_t>(d[2]) << 8 |
                  static_cast<uint32_t>(d[3]) << 16 | static_cast<uint32_t>(d[4]) << 24;
         return code;
@@ -83,18 +85,18 @@ public:
 
     uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
         linkns::DataBytes d{0, outputs, 0, 0, 0};
-        return Transact(address, kCmdWriteLive, kLiveDigitalIo, d);
+        return Transact(address, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     }
 
     uint32_t ClearStatus(uint8_t address) override {
         linkns::DataBytes d{};
-        return Transact(address, kCmdClearStatus, 0, d);
+        return Transact(address, protocol::kCmdClearStatus, 0, d);
     }
 
 private:
     // A closed session's target has handle 0, which sends nothing and gives 10.
-    TLinkTarget Target(uint8_t address) {
-        TLinkTarget target = session_.Target();
+    LinkTarget Target(uint8_t address) {
+        LinkTarget target = session_.Target();
         target.address = address;
         return target;
     }

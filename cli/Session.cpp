@@ -1,7 +1,7 @@
 #include "cli/Session.h"
 
-#include "config/BaudTable.h"
-#include "config/ConnectRequest.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ConnectRequest.h"
 #include "platform/Win1250.h"
 
 namespace cli {
@@ -21,12 +21,12 @@ Failure Session::FailureOf(uint32_t code) {
 // The sequence closes the link itself after a failure past Init and takes each failed call's
 // text right after the call, while the link that gave it is still open.
 Failure Session::Run(uint8_t baudIndex, bool identify) {
-    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record_);
-    TConnectRequest request = config::ConnectRequestFor(link.value_or(config::LinkChoice{}),
-                                                        record_.UdpTimeout, baudIndex);
+    const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record_);
+    ConnectRequest request = config::ops::ConnectRequestFor(
+        link.value_or(config::model::LinkChoice{}), record_.UdpTimeout, baudIndex);
     request.kind = record_.LinkKind;
     request.address = record_.ModuleAddress;
-    const TConnectResult result =
+    const ConnectResult result =
         identify ? ConnectAndIdentify(link_, request) : ConnectLink(link_, request);
     if (result.Ok()) {
         ident_ = platform::Win1250ToUtf8(result.identBytes);
@@ -44,7 +44,7 @@ Failure Session::Open(uint8_t baudIndex) {
 }
 
 Failure Session::Connect() {
-    return Run(BaudIndexFromRate(record_.BaudRate), true);
+    return Run(config::model::BaudIndexFromRate(record_.BaudRate), true);
 }
 
 uint32_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {

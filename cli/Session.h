@@ -34,7 +34,7 @@ public:
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
     const TData& Record() const { return record_; }
-    TLinkTarget Target() { return link_.Target(); }
+    LinkTarget Target() { return link_.Target(); }
 
     // One transaction with the record's module; d in, the answer's bytes out. Gives the result
     // code, whole.

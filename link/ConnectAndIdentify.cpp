@@ -9,7 +9,7 @@ namespace {
 // Tells the observer of a call, with the call's text; the text is also kept for a failure.
 class Teller {
 public:
-    Teller(linkns::Session& session, const TConnectObserver& observer)
+    Teller(linkns::Session& session, const ConnectObserver& observer)
         : session_(session), observer_(observer) {}
 
     // The call's result; its text is taken when an observer listens or the call failed.
@@ -26,18 +26,18 @@ public:
 
 private:
     linkns::Session& session_;
-    const TConnectObserver& observer_;
+    const ConnectObserver& observer_;
 };
 
 } // namespace
 
-uint32_t ReadIdentBytes(const TLinkTarget& target, std::string& identBytes,
+uint32_t ReadIdentBytes(const LinkTarget& target, std::string& identBytes,
                         const std::function<void(uint32_t code)>& afterEach, bool windowCodes) {
-    std::string parts[kIdentPartCount];
+    std::string parts[protocol::kIdentPartCount];
     linkns::DataBytes d{};
-    for (uint8_t index = 0; index < kIdentPartCount; ++index) {
+    for (uint8_t index = 0; index < protocol::kIdentPartCount; ++index) {
         d = {d[0], 0, 0, 0, 0};
-        uint32_t code = linkns::Exchange(target, kCmdIdentRead, index, d);
+        uint32_t code = linkns::Exchange(target, protocol::kCmdIdentRead, index, d);
         if (windowCodes) {
             code = linkns::WindowCode(code);
         }
@@ -54,15 +54,15 @@ uint32_t ReadIdentBytes(const TLinkTarget& target, std::string& identBytes,
     return 0;
 }
 
-TConnectResult ConnectLink(linkns::Session& session, const TConnectRequest& request,
-                           const TConnectObserver& observer) {
+ConnectResult ConnectLink(linkns::Session& session, const ConnectRequest& request,
+                          const ConnectObserver& observer) {
     session.Close();
     const Teller teller(session, observer);
-    TConnectResult connect;
+    ConnectResult connect;
 
     // The driver reads the address as a zero-terminated Windows-1250 text that lives only
     // during Init, so the cells are built here rather than kept pointing into a record.
-    TOpenParams cells = request.params;
+    driver_abi::OpenCells cells = request.params;
     const std::string ipBytes = platform::Utf8ToWin1250(request.ipAddress);
     if (request.kind == kLinkLan) {
         cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
@@ -96,9 +96,9 @@ TConnectResult ConnectLink(linkns::Session& session, const TConnectRequest& requ
     return connect;
 }
 
-TConnectResult ConnectAndIdentify(linkns::Session& session, const TConnectRequest& request,
-                                  const TConnectObserver& observer) {
-    TConnectResult connect = ConnectLink(session, request, observer);
+ConnectResult ConnectAndIdentify(linkns::Session& session, const ConnectRequest& request,
+                                 const ConnectObserver& observer) {
+    ConnectResult connect = ConnectLink(session, request, observer);
     if (!connect.Ok()) {
         return connect;
     }

@@ -7,10 +7,10 @@ namespace {
 // send: the Send of a binding, given the blocks and the two cells. Gives the outcome whole.
 template <typename SendFn>
 uint32_t Transact(const SendFn& send, uint8_t address, uint8_t command, uint8_t index,
-                  linkns::DataBytes& d, TTransferBlock& answer) {
+                  linkns::DataBytes& d, TransferBlock& answer) {
     // The request is a fixed block on the stack, so it can always be built and result code 9
     // (request not built) never arises here.
-    TTransferBlock request{};
+    TransferBlock request{};
     request[0] = address;
     request[1] = command;
     request[2] = index;
@@ -38,7 +38,7 @@ uint32_t Transact(const SendFn& send, uint8_t address, uint8_t command, uint8_t 
 template <typename SendFn>
 void NarrowTransaction(const SendFn& send, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
+                       uint8_t& d4, uint8_t& result, TransferBlock& answer) {
     if (handle == 0) {
         return;
     }
@@ -57,16 +57,16 @@ namespace linkns {
 
 uint32_t Exchange(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_t command,
                   uint8_t index, DataBytes& d) {
-    TTransferBlock answer{};
+    TransferBlock answer{};
     return Transact(
-        [&binding, handle](const TTransferBlock& request, TTransferBlock& answerBlock,
+        [&binding, handle](const TransferBlock& request, TransferBlock& answerBlock,
                            uint32_t* status, uint32_t* resultCell) {
             return binding.Send(handle, request, answerBlock, status, resultCell);
         },
         address, command, index, d, answer);
 }
 
-uint32_t Exchange(const TLinkTarget& target, uint8_t command, uint8_t index, DataBytes& d) {
+uint32_t Exchange(const LinkTarget& target, uint8_t command, uint8_t index, DataBytes& d) {
     if (target.handle == 0 || (target.binding == nullptr && target.kind >= kLinkKindCount)) {
         d = {};
         return kResultNotBound;
@@ -79,9 +79,9 @@ uint32_t Exchange(const TLinkTarget& target, uint8_t command, uint8_t index, Dat
 
 void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
+                       uint8_t& d4, uint8_t& result, TransferBlock& answer) {
     NarrowTransaction(
-        [kind, handle](const TTransferBlock& request, TTransferBlock& answerBlock, uint32_t* status,
+        [kind, handle](const TransferBlock& request, TransferBlock& answerBlock, uint32_t* status,
                        uint32_t* resultCell) {
             return LinkSend(kind, handle, request, answerBlock, status, resultCell);
         },
@@ -90,18 +90,18 @@ void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t c
 
 void ModuleTransaction(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
+                       uint8_t& d4, uint8_t& result, TransferBlock& answer) {
     NarrowTransaction(
-        [&binding, handle](const TTransferBlock& request, TTransferBlock& answerBlock,
+        [&binding, handle](const TransferBlock& request, TransferBlock& answerBlock,
                            uint32_t* status, uint32_t* resultCell) {
             return binding.Send(handle, request, answerBlock, status, resultCell);
         },
         handle, address, command, index, d0, d1, d2, d3, d4, result, answer);
 }
 
-void ModuleTransaction(const TLinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
+void ModuleTransaction(const LinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
                        uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& d4, uint8_t& result,
-                       TTransferBlock& answer) {
+                       TransferBlock& answer) {
     if (target.binding != nullptr) {
         ModuleTransaction(*target.binding, target.handle, target.address, command, index, d0, d1,
                           d2, d3, d4, result, answer);

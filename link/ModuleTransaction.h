@@ -1,9 +1,9 @@
 #pragma once
 // One request to the module and its answer; the only routine that sends anything to a module.
 
-#include "drivers/core/ModuleCommands.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
+#include "protocol/ModuleCommands.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@ uint32_t Exchange(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_
                   uint8_t index, DataBytes& d);
 // The same to a target's module, through its binding (the default binding when it names none:
 // 10 for a kind above 4). Handle 0 sends nothing and gives 10.
-uint32_t Exchange(const TLinkTarget& target, uint8_t command, uint8_t index, DataBytes& d);
+uint32_t Exchange(const LinkTarget& target, uint8_t command, uint8_t index, DataBytes& d);
 
 } // namespace linkns
 
@@ -30,14 +30,14 @@ uint32_t Exchange(const TLinkTarget& target, uint8_t command, uint8_t index, Dat
 // Sent through LinkSend, on the default binding.
 void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer);
+                       uint8_t& d4, uint8_t& result, TransferBlock& answer);
 
 // The same through a binding of the caller's (which knows its kind).
 void ModuleTransaction(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer);
+                       uint8_t& d4, uint8_t& result, TransferBlock& answer);
 
 // The same to a target's module, through its binding (the default binding when it names none).
-void ModuleTransaction(const TLinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
+void ModuleTransaction(const LinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
                        uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& d4, uint8_t& result,
-                       TTransferBlock& answer);
+                       TransferBlock& answer);

@@ -5,7 +5,7 @@
 namespace {
 
 // One register transaction: D0 = 0, D1 = D2 = register, D3 = D4 = data. Gives D3 of the answer.
-uint32_t RegisterTransaction(const TLinkTarget& target, uint8_t command, uint8_t reg, uint8_t data,
+uint32_t RegisterTransaction(const LinkTarget& target, uint8_t command, uint8_t reg, uint8_t data,
                              uint8_t& answerD3) {
     linkns::DataBytes d{0, reg, reg, data, data};
     const uint32_t result = linkns::Exchange(target, command, 0, d);
@@ -13,9 +13,10 @@ uint32_t RegisterTransaction(const TLinkTarget& target, uint8_t command, uint8_t
     return result;
 }
 
-uint32_t ReadBack(const TLinkTarget& target, uint8_t reg, uint8_t requestData, uint8_t& value) {
+uint32_t ReadBack(const LinkTarget& target, uint8_t reg, uint8_t requestData, uint8_t& value) {
     uint8_t d3 = 0;
-    const uint32_t result = RegisterTransaction(target, kCmdRegisterRead, reg, requestData, d3);
+    const uint32_t result =
+        RegisterTransaction(target, protocol::kCmdRegisterRead, reg, requestData, d3);
     if (result == 0) {
         value = d3;
     }
@@ -24,16 +25,16 @@ uint32_t ReadBack(const TLinkTarget& target, uint8_t reg, uint8_t requestData, u
 
 } // namespace
 
-uint32_t RegisterRead(const TLinkTarget& target, uint8_t reg, uint8_t& value) {
+uint32_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value) {
     return ReadBack(target, reg, 0, value);
 }
 
-TRegisterWriteResult RegisterWrite(const TLinkTarget& target, uint8_t reg, uint8_t value,
-                                   ReadBackRequest readBack,
-                                   const std::function<void()>& betweenWriteAndRead) {
-    TRegisterWriteResult outcome;
+RegisterWriteResult RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t value,
+                                  protocol::ReadBackRequest readBack,
+                                  const std::function<void()>& betweenWriteAndRead) {
+    RegisterWriteResult outcome;
     uint8_t ignored = 0;
-    outcome.code = RegisterTransaction(target, kCmdRegisterWrite, reg, value, ignored);
+    outcome.code = RegisterTransaction(target, protocol::kCmdRegisterWrite, reg, value, ignored);
     if (outcome.code != 0) {
         return outcome;
     }
@@ -41,7 +42,7 @@ TRegisterWriteResult RegisterWrite(const TLinkTarget& target, uint8_t reg, uint8
         betweenWriteAndRead();
     }
     uint8_t readValue = 0;
-    const uint8_t requestData = readBack == ReadBackRequest::WrittenValue ? value : 0;
+    const uint8_t requestData = readBack == protocol::ReadBackRequest::WrittenValue ? value : 0;
     outcome.code = ReadBack(target, reg, requestData, readValue);
     outcome.mismatch = outcome.code == 0 && readValue != value;
     return outcome;

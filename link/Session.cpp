@@ -33,7 +33,7 @@ Session& Session::operator=(Session&& other) noexcept {
     return *this;
 }
 
-Result Session::Open(const TConnectRequest& request, const TConnectObserver& observer) {
+Result Session::Open(const ConnectRequest& request, const ConnectObserver& observer) {
     return ConnectLink(*this, request, observer).result;
 }
 
@@ -83,8 +83,8 @@ std::string Session::MessageText(uint32_t code) {
     return binding_->MessageText(code);
 }
 
-TLinkTarget Session::Target() {
-    return TLinkTarget{kind_, open_ ? handle_ : 0, address_, binding_};
+LinkTarget Session::Target() {
+    return LinkTarget{kind_, open_ ? handle_ : 0, address_, binding_};
 }
 
 Result Session::Failed(uint32_t code) {

@@ -31,7 +31,7 @@ public:
 
     // ConnectLink on this session: Init, the check for a handle, SetConfig; a link open before
     // is closed first, and on failure nothing is left open. The failed call's code and text.
-    Result Open(const TConnectRequest& request, const TConnectObserver& observer = {});
+    Result Open(const ConnectRequest& request, const ConnectObserver& observer = {});
     // Takes over a link opened before (the tool's record holds one), to use and to close.
     void Adopt(uint8_t kind, uint32_t handle, uint8_t address);
     // Gives the link up without closing it; the handle it had.
@@ -54,7 +54,7 @@ public:
     void SetAddress(uint8_t address) { address_ = address; }
     LinkBinding& Binding() { return *binding_; }
     // Where the transactions of an operation on the session's module go.
-    TLinkTarget Target();
+    LinkTarget Target();
 
 private:
     // Called with the code of a failed call: the result with its text.

@@ -5,9 +5,9 @@
 // checks its handle and pointers and answers with a driver code, never with an exception. The
 // entries may be called from several threads at once for different handles.
 
+#include "driver_abi/rt417_link.h"
 #include "drivers/core/DriverCodes.h"
 #include "drivers/core/Transport.h"
-#include "link/rt417_link.h"
 
 #include <cstdint>
 #include <functional>

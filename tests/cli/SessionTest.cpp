@@ -1,6 +1,6 @@
 #include "cli/Session.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "link/LinkBinding.h"
 #include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
@@ -88,7 +88,7 @@ TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
     FakeModule module(driver);
     driver.SetInit(0, 4);
     cli::Session session(LanRecord());
-    const cli::Failure failure = session.Open(BaudIndexFromRate(9600));
+    const cli::Failure failure = session.Open(config::model::BaudIndexFromRate(9600));
     ASSERT_TRUE(failure.Ok()) << failure.text;
     ASSERT_EQ(driver.Calls("Init").size(), 1u);
     const auto configs = driver.Calls("SetConfig");

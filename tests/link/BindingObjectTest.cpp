@@ -16,8 +16,9 @@ namespace {
 
 uint8_t ReadRegister(LinkBinding& binding, uint32_t handle, uint8_t reg) {
     uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = 0, d4 = 0, result = 0;
-    TTransferBlock answer{};
-    ModuleTransaction(binding, handle, 1, kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result, answer);
+    TransferBlock answer{};
+    ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+                      answer);
     EXPECT_EQ(result, 0);
     return d3;
 }
@@ -41,8 +42,8 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     }
     uint32_t pciHandle = 0;
     uint32_t lanHandle = 0;
-    ASSERT_EQ(pciBinding.Init(kLinkPci, &pciHandle, TOpenParams{}), 0u);
-    ASSERT_EQ(lanBinding.Init(kLinkLan, &lanHandle, TOpenParams{}), 0u);
+    ASSERT_EQ(pciBinding.Init(kLinkPci, &pciHandle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(lanBinding.Init(kLinkLan, &lanHandle, driver_abi::OpenCells{}), 0u);
     EXPECT_EQ(pciBinding.BoundKind(), std::optional<uint8_t>(kLinkPci));
     EXPECT_EQ(lanBinding.BoundKind(), std::optional<uint8_t>(kLinkLan));
     EXPECT_FALSE(DefaultLinkBinding().BoundKind());
@@ -69,8 +70,9 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     EXPECT_EQ(pciBinding.Done(&pciHandle), 0u);
     EXPECT_FALSE(pciBinding.BoundKind());
     uint8_t d0 = 0, d1 = 5, d2 = 5, d3 = 0, d4 = 0, result = 0;
-    TTransferBlock answer{};
-    ModuleTransaction(pciBinding, 7, 1, kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result, answer);
+    TransferBlock answer{};
+    ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+                      answer);
     EXPECT_EQ(result, kResultNotBound);
     EXPECT_EQ(pciBinding.MessageText(114), "chybná knihovna LKN1418.DLL");
     EXPECT_EQ(lanBinding.Done(&lanHandle), 0u);
@@ -138,7 +140,7 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
             bindings[i]->SetLibraryDirectory(ScriptedDriver::Folder(c.variant));
             driver.SetInit(0, static_cast<uint32_t>(i + 1));
             if (i == 0 || c.twoBindings) {
-                ASSERT_EQ(bindings[i]->Init(kLinkLan, &handles[i], TOpenParams{}), 0u);
+                ASSERT_EQ(bindings[i]->Init(kLinkLan, &handles[i], driver_abi::OpenCells{}), 0u);
             } else {
                 handles[i] = handles[0];
             }
@@ -174,10 +176,10 @@ TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
     binding.SetLibraryDirectory(ScriptedDriver::Folder());
     for (int attempt = 0; attempt < 1000; ++attempt) {
         uint32_t handle = 0;
-        ASSERT_EQ(binding.Init(kLinkLan, &handle, TOpenParams{}), 11u);
+        ASSERT_EQ(binding.Init(kLinkLan, &handle, driver_abi::OpenCells{}), 11u);
         // Rebinding to another kind and back keeps one reference per file too.
         if (attempt % 100 == 0) {
-            ASSERT_EQ(binding.Init(kLinkPci, &handle, TOpenParams{}), 0u);
+            ASSERT_EQ(binding.Init(kLinkPci, &handle, driver_abi::OpenCells{}), 0u);
         }
     }
     EXPECT_EQ(lan.Calls("Init").size(), 1000u);
@@ -196,18 +198,18 @@ TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
     }
     uint32_t handle = 0;
     uint32_t otherHandle = 0;
-    ASSERT_EQ(binding.Init(kLinkLan, &handle, TOpenParams{}), 0u);
-    ASSERT_EQ(sameKind.Init(kLinkLan, &otherHandle, TOpenParams{}), 0u);
+    ASSERT_EQ(binding.Init(kLinkLan, &handle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(sameKind.Init(kLinkLan, &otherHandle, driver_abi::OpenCells{}), 0u);
 
     for (LinkBinding* inner : {&binding, &sameKind}) {
         SCOPED_TRACE(inner == &binding ? "same binding" : "another binding of the kind");
         std::vector<uint32_t> innerCodes;
         driver.OnSend([&](const uint32_t*, uint32_t* answer, uint32_t* status, uint32_t* result) {
-            TTransferBlock request{}, innerAnswer{};
+            TransferBlock request{}, innerAnswer{};
             uint32_t innerStatus = 0, innerResult = 0;
             innerCodes.push_back(
                 inner->Send(handle, request, innerAnswer, &innerStatus, &innerResult));
-            TTextBuffer text{};
+            TextBuffer text{};
             innerCodes.push_back(inner->ErrorText(0, text));
             innerCodes.push_back(inner->SetConfig(handle, 9600, 13, 2));
             uint32_t doneHandle = handle;

@@ -1,6 +1,6 @@
 #include "link/ConnectAndIdentify.h"
 
-#include "drivers/core/ModuleCommands.h"
+#include "protocol/ModuleCommands.h"
 
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
@@ -27,7 +27,7 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
     driver.SetInit(0, 4);
     Observed observed;
     linkns::Session session(DefaultLinkBinding());
-    const TConnectResult result = ConnectAndIdentify(
+    const ConnectResult result = ConnectAndIdentify(
         session, LanConnectRequest(), [&](ConnectStep step, const linkns::Result& call) {
             observed.emplace_back(step, call.code);
             EXPECT_EQ(call.text, "v pořádku");
@@ -54,7 +54,7 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
     ASSERT_EQ(module.requests.size(), 3u);
     for (uint8_t i = 0; i < 3; ++i) {
         EXPECT_EQ(module.requests[i].address, 3);
-        EXPECT_EQ(module.requests[i].command, kCmdIdentRead);
+        EXPECT_EQ(module.requests[i].command, protocol::kCmdIdentRead);
         EXPECT_EQ(module.requests[i].index, i);
     }
     // D0 of each answer goes out again in the next request.
@@ -86,7 +86,7 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
         ScriptConnectFault(driver, module, row.fault);
         {
             linkns::Session session(DefaultLinkBinding());
-            const TConnectResult result = ConnectAndIdentify(session, LanConnectRequest());
+            const ConnectResult result = ConnectAndIdentify(session, LanConnectRequest());
             EXPECT_FALSE(result.Ok());
             EXPECT_EQ(result.step, row.step);
             EXPECT_EQ(result.result.code, row.code);
@@ -107,7 +107,7 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
     FakeModule module(driver);
     driver.SetInit(0, 4);
     linkns::Session session; // a binding of its own
-    const TConnectResult result = ConnectLink(session, LanConnectRequest());
+    const ConnectResult result = ConnectLink(session, LanConnectRequest());
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(result.step, ConnectStep::SetConfig);
     const uint32_t handle = session.Handle();
@@ -118,8 +118,9 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
     EXPECT_FALSE(DefaultLinkBinding().BoundKind());
 
     uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, code = 0;
-    TTransferBlock answer{};
-    ModuleTransaction(session.Target(), kCmdRegisterRead, 0, d0, d1, d2, d3, d4, code, answer);
+    TransferBlock answer{};
+    ModuleTransaction(session.Target(), protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, code,
+                      answer);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(module.requests.size(), 1u);
     EXPECT_EQ(module.requests[0].address, 3);

@@ -69,21 +69,21 @@ TEST(LinkSession, TransactionCodesStayWhole) {
         SCOPED_TRACE(rows[i].code);
         module.FailAt(2 * i, rows[i].code);
         linkns::DataBytes d{1, 2, 3, 4, 5};
-        const linkns::Result result = session.Transact(kCmdReadLive, 0, d);
+        const linkns::Result result = session.Transact(protocol::kCmdReadLive, 0, d);
         EXPECT_EQ(result.code, rows[i].code);
         EXPECT_EQ(result.text, rows[i].text);
         EXPECT_EQ(d, linkns::DataBytes{});
         EXPECT_EQ(linkns::WindowCode(result.code), rows[i].window);
 
-        const TLinkTarget target = session.Target();
+        const LinkTarget target = session.Target();
         uint8_t d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, window = 0;
-        TTransferBlock answer{};
-        ModuleTransaction(target, kCmdReadLive, 0, d0, d1, d2, d3, d4, window, answer);
+        TransferBlock answer{};
+        ModuleTransaction(target, protocol::kCmdReadLive, 0, d0, d1, d2, d3, d4, window, answer);
         EXPECT_EQ(window, 0); // the next request succeeds
     }
     session.Close();
     linkns::DataBytes d{};
-    EXPECT_EQ(session.Transact(kCmdReadLive, 0, d).code, kResultNotBound);
+    EXPECT_EQ(session.Transact(protocol::kCmdReadLive, 0, d).code, kResultNotBound);
 }
 
 } // namespace

@@ -34,8 +34,8 @@ bool UdpFrameClient::Send(const uint8_t* bytes, std::size_t size) {
     return ::send(socket_.Get(), bytes, size, 0) == static_cast<ssize_t>(size);
 }
 
-bool UdpFrameClient::Send(const drivers::RequestFrame& request) {
-    const drivers::RequestBytes bytes = drivers::EncodeRequest(request);
+bool UdpFrameClient::Send(const protocol::RequestFrame& request) {
+    const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
     return Send(bytes.data(), bytes.size());
 }
 
@@ -54,8 +54,8 @@ std::vector<uint8_t> UdpFrameClient::Receive(int timeoutMs) {
     return bytes;
 }
 
-bool UdpFrameClient::Exchange(const drivers::RequestFrame& request, int timeoutMs,
-                              drivers::AnswerFrame* answer) {
+bool UdpFrameClient::Exchange(const protocol::RequestFrame& request, int timeoutMs,
+                              protocol::AnswerFrame* answer) {
     if (!Send(request)) {
         return false;
     }
@@ -63,9 +63,9 @@ bool UdpFrameClient::Exchange(const drivers::RequestFrame& request, int timeoutM
     for (int64_t left = timeoutMs; left > 0; left = deadline - MillisecondsNow()) {
         uint8_t bytes[64];
         const std::size_t got = Receive(bytes, sizeof bytes, static_cast<int>(left));
-        drivers::AnswerFrame frame;
-        if (got > 0 && drivers::DecodeAnswer(bytes, got, request.address, request.sequence,
-                                             frame) == drivers::FrameError::None) {
+        protocol::AnswerFrame frame;
+        if (got > 0 && protocol::DecodeAnswer(bytes, got, request.address, request.sequence,
+                                              frame) == protocol::FrameError::None) {
             if (answer != nullptr) {
                 *answer = frame;
             }

@@ -3,8 +3,8 @@
 // with nothing around them: the least a client can do, for tests of the peer and as the floor
 // that benchmarks compare the drivers with.
 
-#include "drivers/core/Frame.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +21,15 @@ public:
 
     // Whole datagrams only: false when the socket took less or nothing.
     bool Send(const uint8_t* bytes, std::size_t size);
-    bool Send(const drivers::RequestFrame& request);
+    bool Send(const protocol::RequestFrame& request);
     // One datagram that arrives within timeoutMs into buffer: its size, 0 when none came.
     std::size_t Receive(uint8_t* buffer, std::size_t size, int timeoutMs);
     // The same as a vector, empty when none came.
     std::vector<uint8_t> Receive(int timeoutMs);
     // Sends request and waits up to timeoutMs, from the sending, for its answer (its address and
     // sequence number, a sound CRC), discarding any other datagram.
-    bool Exchange(const drivers::RequestFrame& request, int timeoutMs,
-                  drivers::AnswerFrame* answer = nullptr);
+    bool Exchange(const protocol::RequestFrame& request, int timeoutMs,
+                  protocol::AnswerFrame* answer = nullptr);
 
 private:
     platform::FileDescriptor socket_;

@@ -1,6 +1,6 @@
 #include "ui/connection/Pripojeni.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "data/ProgramData.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
@@ -18,6 +18,8 @@
 #include <QSignalBlocker>
 
 #include <optional>
+
+namespace ui::connection {
 
 namespace {
 
@@ -101,7 +103,7 @@ void TForm2::FormShow() {
         return;
     }
     ui_->Edit1->setText(QString::number(data_->ModuleAddress));
-    ui_->ComboBox1->setCurrentIndex(BaudIndexFromRate(data_->BaudRate));
+    ui_->ComboBox1->setCurrentIndex(config::model::BaudIndexFromRate(data_->BaudRate));
     data_->LinkKind &= 0x07;
     {
         const QSignalBlocker blocker(ui_->ComboBox2);
@@ -203,14 +205,14 @@ void TForm2::Button1Click() {
     data_->ModuleIdent = platform::Win1250ToUtf8(identBytes);
     SetStatusAndRepaint(kTextConnected + QString::fromStdString(data_->ModuleIdent));
     data_->ModuleAddress = address;
-    data_->BaudRate = BaudRateFromIndex(baudIndex);
+    data_->BaudRate = config::model::BaudRateFromIndex(baudIndex);
     data_->StatusText = kProgramStatusMessages[0];
     data_->LinkHandle = handle;
 }
 
 // A new attempt starts with no link open, whatever the entries hold.
 void TForm2::CloseOpenLink() {
-    if (const std::optional<TLinkTarget> open = LinkTargetOf(*data_)) {
+    if (const std::optional<LinkTarget> open = LinkTargetOf(*data_)) {
         linkns::Session link(DefaultLinkBinding());
         link.Adopt(open->kind, open->handle, open->address);
         link.Close();
@@ -293,11 +295,11 @@ bool TForm2::TakeLanParameters() {
 // after it, as for every code, 0 included.
 bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
                      std::string& identBytes) {
-    TConnectRequest request;
+    ConnectRequest request;
     request.kind = data_->LinkKind;
     request.address = address;
-    request.baudRate = BaudRateFromIndex(baudIndex);
-    request.timing = LinkTimingFromIndex(baudIndex);
+    request.baudRate = config::model::BaudRateFromIndex(baudIndex);
+    request.timing = config::model::LinkTimingFromIndex(baudIndex);
     request.mode = kSetConfigMode;
     request.params = data_->OpenParams;
     request.ipAddress = data_->IpAddress;
@@ -306,7 +308,7 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
     // The link the dialog opens outlives it: the record takes it over on success.
     linkns::Session link(DefaultLinkBinding());
     // A listener makes the sequence take every call's text, 0 included, as the dialog always has.
-    const TConnectResult result =
+    const ConnectResult result =
         ConnectAndIdentify(link, request, [](ConnectStep, const linkns::Result&) {});
     if (result.Ok()) {
         data_->Connected = true;
@@ -323,3 +325,5 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
     data_->Connected = false;
     return false;
 }
+
+} // namespace ui::connection

@@ -1,23 +1,23 @@
-#include "config/ModuleScan.h"
+#include "config/ops/ModuleScan.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
-namespace config {
+namespace config::ops {
 
 uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex, LinkBinding* binding) {
     if (binding != nullptr) {
-        return binding->SetConfig(handle, BaudRateFromIndex(baudIndex),
-                                  LinkTimingFromIndex(baudIndex), kLineMode);
+        return binding->SetConfig(handle, model::BaudRateFromIndex(baudIndex),
+                                  model::LinkTimingFromIndex(baudIndex), kLineMode);
     }
-    return LinkSetConfig(kind, handle, BaudRateFromIndex(baudIndex), LinkTimingFromIndex(baudIndex),
-                         kLineMode);
+    return LinkSetConfig(kind, handle, model::BaudRateFromIndex(baudIndex),
+                         model::LinkTimingFromIndex(baudIndex), kLineMode);
 }
 
-uint32_t ReadModuleIdent(const TLinkTarget& target, std::string& ident) {
+uint32_t ReadModuleIdent(const LinkTarget& target, std::string& ident) {
     std::string bytes;
     const uint32_t code = ReadIdentBytes(target, bytes);
     if (code == 0) {
@@ -26,8 +26,8 @@ uint32_t ReadModuleIdent(const TLinkTarget& target, std::string& ident) {
     return code;
 }
 
-TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callbacks) {
-    TScanResult result;
+ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callbacks) {
+    ScanResult result;
     if (request.firstAddress > request.lastAddress) {
         return result;
     }
@@ -51,7 +51,7 @@ TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callb
                                   total == 0 ? 0 : done * 100 / total);
             }
             ++done;
-            TScanHit hit;
+            ScanHit hit;
             hit.address = static_cast<uint8_t>(address);
             hit.baudIndex = baudIndex;
             // No answer, or a broken one, means no module here; the scan goes on.
@@ -68,11 +68,11 @@ TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callb
     return result;
 }
 
-linkns::Result TScanLink::Open(const TData& record, uint32_t timeoutMs) {
+linkns::Result ScanLink::Open(const TData& record, uint32_t timeoutMs) {
     if (record.LinkKind != kLinkLan) {
         return {kResultNotBound, session_.MessageText(kResultNotBound)};
     }
-    TConnectRequest request;
+    ConnectRequest request;
     request.kind = kLinkLan;
     request.params = record.OpenParams;
     request.ipAddress = record.IpAddress;
@@ -83,4 +83,4 @@ linkns::Result TScanLink::Open(const TData& record, uint32_t timeoutMs) {
     return session_.Open(request);
 }
 
-} // namespace config
+} // namespace config::ops
