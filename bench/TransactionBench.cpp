@@ -14,13 +14,13 @@
 //
 // Usage: rt417_bench [--rounds R] [--exchanges N]
 
+#include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
 #include "protocol/Frame.h"
-#include "tests/support/UdpFrameClient.h"
 
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
@@ -110,42 +110,6 @@ public:
 private:
     uint32_t handle_ = 0;
     bool open_ = false;
-};
-
-// The least a client can do for the same exchange: the request frames are made before the run,
-// one per sequence number, so a run only sends, receives and checks.
-class FloorSide {
-public:
-    explicit FloorSide(uint16_t port) : client_(port) {
-        for (int sequence = 0; sequence < 256; ++sequence) {
-            protocol::RequestFrame frame;
-            frame.address = kModule;
-            frame.sequence = static_cast<uint8_t>(sequence);
-            frame.command = protocol::kCmdRegisterRead;
-            frame.d = {0, kAddressRegister, kAddressRegister, 0, 0};
-            frames_[static_cast<std::size_t>(sequence)] = protocol::EncodeRequest(frame);
-        }
-    }
-
-    bool Ok() const { return client_.Ok(); }
-
-    bool Exchange(std::string& error) {
-        const protocol::RequestBytes& request = frames_[sequence_];
-        uint8_t answer[64];
-        if (!client_.Send(request.data(), request.size()) ||
-            client_.Receive(answer, sizeof answer, 1000) != protocol::kAnswerSize ||
-            answer[2] != request[2]) {
-            error = "bare UDP exchange failed or got another request's answer";
-            return false;
-        }
-        ++sequence_;
-        return true;
-    }
-
-private:
-    testsupport::UdpFrameClient client_;
-    std::array<protocol::RequestBytes, 256> frames_{};
-    uint8_t sequence_ = 0;
 };
 
 struct ModbusFree {
@@ -282,7 +246,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     DriverSide driver(module.Port());
-    FloorSide floor(module.Port());
+    BareUdpClient floor(
+        module.Port(),
+        BareUdpClient::Request{
+            kModule, protocol::kCmdRegisterRead, 0, {0, kAddressRegister, kAddressRegister, 0, 0}});
     ModbusSide modbus(modbusServer.Port());
     if (!driver.Ok() || !floor.Ok() || !modbus.Ok()) {
         std::fprintf(stderr, "a link did not open (driver %d, floor %d, libmodbus %d)\n",

@@ -14,7 +14,7 @@ constexpr const char* kInitFailed = "Chyba inicializace připojení - ";
 
 Session::Session(const TData& record) : record_(record) {}
 
-Failure Session::FailureOf(uint32_t code) {
+Failure Session::FailureOf(uint32_t code) const {
     return {code, link_.MessageText(code)};
 }
 
@@ -39,12 +39,14 @@ Failure Session::Run(uint8_t baudIndex, bool identify) {
     return failure;
 }
 
-Failure Session::Open(uint8_t baudIndex) {
-    return Run(baudIndex, false);
+bool Session::Open(uint8_t baudIndex, Failure& failure) {
+    failure = Run(baudIndex, false);
+    return failure.Ok();
 }
 
-Failure Session::Connect() {
-    return Run(config::model::BaudIndexFromRate(record_.BaudRate), true);
+bool Session::Connect(Failure& failure) {
+    failure = Run(config::model::BaudIndexFromRate(record_.BaudRate), true);
+    return failure.Ok();
 }
 
 uint32_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {

@@ -25,22 +25,22 @@ public:
     explicit Session(const TData& record);
 
     // Opens the link, configures it for the record's baud rate and reads the identification of
-    // the record's module, as the connection dialog does. The failure, or Ok.
-    Failure Connect();
+    // the record's module, as the connection dialog does. False with the failure.
+    bool Connect(Failure& failure);
     // Opens the link and configures it for a rate of the baud table, identifying nothing: a scan
     // goes on from there.
-    Failure Open(uint8_t baudIndex);
+    bool Open(uint8_t baudIndex, Failure& failure);
 
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
     const TData& Record() const { return record_; }
-    LinkTarget Target() { return link_.Target(); }
+    LinkTarget Target() const { return link_.Target(); }
 
     // One transaction with the record's module; d in, the answer's bytes out. Gives the result
     // code, whole.
     uint32_t Transact(uint8_t command, uint8_t index, DataBytes& d);
     // The failure for a result code.
-    Failure FailureOf(uint32_t code);
+    Failure FailureOf(uint32_t code) const;
 
 private:
     // Runs the connection sequence at a baud rate, identifying or not; a failure as rt417ctl

@@ -79,15 +79,15 @@ Result Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {
     return code == 0 ? Result{} : Failed(code);
 }
 
-std::string Session::MessageText(uint32_t code) {
+std::string Session::MessageText(uint32_t code) const {
     return binding_->MessageText(code);
 }
 
-LinkTarget Session::Target() {
+LinkTarget Session::Target() const {
     return LinkTarget{kind_, open_ ? handle_ : 0, address_, binding_};
 }
 
-Result Session::Failed(uint32_t code) {
+Result Session::Failed(uint32_t code) const {
     return {code, MessageText(code)};
 }
 

@@ -45,7 +45,7 @@ public:
     // failure). The text is taken for a failure only. 10 when no link is open.
     Result Transact(uint8_t command, uint8_t index, DataBytes& d);
     // The message text of a code, from the bound library or the binding.
-    std::string MessageText(uint32_t code);
+    std::string MessageText(uint32_t code) const;
 
     bool IsOpen() const { return open_; }
     uint8_t Kind() const { return kind_; }
@@ -54,11 +54,11 @@ public:
     void SetAddress(uint8_t address) { address_ = address; }
     LinkBinding& Binding() { return *binding_; }
     // Where the transactions of an operation on the session's module go.
-    LinkTarget Target();
+    LinkTarget Target() const;
 
 private:
     // Called with the code of a failed call: the result with its text.
-    Result Failed(uint32_t code);
+    Result Failed(uint32_t code) const;
 
     std::unique_ptr<LinkBinding> own_; // null when the binding is the caller's
     LinkBinding* binding_;

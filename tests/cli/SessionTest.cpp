@@ -47,8 +47,8 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
         ScriptConnectFault(driver, module, row.fault);
         {
             cli::Session session(LanRecord());
-            const cli::Failure failure = session.Connect();
-            EXPECT_FALSE(failure.Ok());
+            cli::Failure failure;
+            EXPECT_FALSE(session.Connect(failure));
             EXPECT_EQ(failure.code, row.code);
             EXPECT_EQ(failure.text, row.text);
         }
@@ -63,8 +63,8 @@ TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
     driver.SetInit(0, 4);
     {
         cli::Session session(LanRecord());
-        const cli::Failure failure = session.Connect();
-        ASSERT_TRUE(failure.Ok()) << failure.text;
+        cli::Failure failure;
+        ASSERT_TRUE(session.Connect(failure)) << failure.text;
         EXPECT_EQ(session.Ident(), "ABCDEF   v.1.02");
         EXPECT_EQ(session.Target().handle, 4u);
         // The record's link and time-out reach Init.
@@ -88,8 +88,8 @@ TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
     FakeModule module(driver);
     driver.SetInit(0, 4);
     cli::Session session(LanRecord());
-    const cli::Failure failure = session.Open(config::model::BaudIndexFromRate(9600));
-    ASSERT_TRUE(failure.Ok()) << failure.text;
+    cli::Failure failure;
+    ASSERT_TRUE(session.Open(config::model::BaudIndexFromRate(9600), failure)) << failure.text;
     ASSERT_EQ(driver.Calls("Init").size(), 1u);
     const auto configs = driver.Calls("SetConfig");
     ASSERT_EQ(configs.size(), 1u);
