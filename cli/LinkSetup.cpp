@@ -5,6 +5,16 @@
 
 namespace cli {
 
+namespace {
+
+// Shown when no link is known, so that a first run says what to type.
+const char* const kLinkExamples =
+    "  například: rt417ctl --link lan:127.0.0.1:5000 ident   (simulátor rt417-sim na tomto "
+    "počítači)\n"
+    "             rt417ctl --link com:1 ident                (modul na sériovém portu COM1)";
+
+} // namespace
+
 bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& error) {
     // Nothing may be sent to an address that the user did not give: the factory LAN address is
     // not one of them.
@@ -29,7 +39,7 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
                     "rozhraní není zadáno: použijte --link nebo --settings (soubor nastavení "
                     "nástroje " +
                     (path.empty() ? std::string("nemá místo") : "\"" + path + "\" nic neuvádí") +
-                    ")";
+                    ")\n" + kLinkExamples;
                 return false;
             }
             // No file: the module's own factory address rather than the record's 0.
