@@ -33,6 +33,8 @@
 #include <new>
 #include <utility>
 
+namespace app {
+
 namespace {
 
 struct PanelLayout {
@@ -144,7 +146,7 @@ void TForm1::FormClose() {
     QString failure;
     if (data_) {
         try {
-            const TSettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
+            const SettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
             failure = save.complete ? QString() : QString::fromStdString(save.reason);
         } catch (const std::exception&) {
             // Not saved; the link must still be closed.
@@ -247,7 +249,7 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::Pipojen1Click() {
-    OpenWindow<TForm2>();
+    OpenWindow<ui::connection::TForm2>();
     // Whatever happened in the dialog, Cancel included.
     if (data_) {
         ShowModuleInStatusBar();
@@ -255,31 +257,31 @@ void TForm1::Pipojen1Click() {
 }
 
 void TForm1::AdresaRychlost1Click() {
-    OpenWindow<TForm12>();
+    OpenWindow<ui::settings::TForm12>();
 }
 
 void TForm1::NastavDIO1Click() {
-    OpenWindow<TForm14>();
+    OpenWindow<ui::settings::TForm14>();
 }
 
 void TForm1::Kalibracevstup1Click() {
-    OpenWindow<TForm4>();
+    OpenWindow<ui::settings::TForm4>();
 }
 
 void TForm1::OkamAIN2Click() {
-    OpenWindow<TForm3>();
+    OpenWindow<ui::live::TForm3>();
 }
 
 void TForm1::OkamDIN2Click() {
-    OpenWindow<TForm11>();
+    OpenWindow<ui::live::TForm11>();
 }
 
 void TForm1::OkamDOUT1Click() {
-    OpenWindow<TForm9>();
+    OpenWindow<ui::live::TForm9>();
 }
 
 void TForm1::Statusregistr1Click() {
-    OpenWindow<TForm15>();
+    OpenWindow<ui::live::TForm15>();
 }
 
 void TForm1::HledatModuly1Click() {
@@ -319,3 +321,5 @@ void TForm1::NastavAIN1Click() {}
 void TForm1::Konec2Click() {
     close();
 }
+
+} // namespace app

@@ -18,6 +18,8 @@ namespace Ui {
 class TForm1;
 }
 
+namespace app {
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
@@ -95,3 +97,5 @@ template <class Form> void TForm1::OpenWindow() {
     form->SetData(data_.get());
     RunModal(*form);
 }
+
+} // namespace app

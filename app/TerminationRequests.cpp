@@ -4,6 +4,8 @@
 
 #include <QSocketNotifier>
 
+namespace app {
+
 TerminationRequests::TerminationRequests(QObject* parent)
     : QObject(parent), readEnd_(platform::CatchTerminationSignals()) {
     if (readEnd_ < 0) {
@@ -18,3 +20,5 @@ void TerminationRequests::Take() {
         emit Requested();
     }
 }
+
+} // namespace app

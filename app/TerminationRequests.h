@@ -5,6 +5,8 @@
 
 class QSocketNotifier;
 
+namespace app {
+
 class TerminationRequests : public QObject {
     Q_OBJECT
 
@@ -25,3 +27,5 @@ private:
     int readEnd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
 };
+
+} // namespace app

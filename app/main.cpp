@@ -8,11 +8,11 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Caught before the main window exists: a signal that comes early waits in the pipe.
-    TerminationRequests termination;
-    TForm1 mainWindow;
+    app::TerminationRequests termination;
+    app::TForm1 mainWindow;
     // SIGTERM and SIGHUP close the main window as "Konec" does: settings saved, link closed.
-    QObject::connect(&termination, &TerminationRequests::Requested, &mainWindow,
-                     &TForm1::CloseFromOutside);
+    QObject::connect(&termination, &app::TerminationRequests::Requested, &mainWindow,
+                     &app::TForm1::CloseFromOutside);
     mainWindow.show();
     return app.exec();
 }

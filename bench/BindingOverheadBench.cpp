@@ -10,10 +10,10 @@
 #include "bench/Figure.h"
 #include "bench/RatioReporter.h"
 #include "bench/RunBenchmarks.h"
+#include "driver_abi/rt417_link.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "link/RegisterAccess.h"
-#include "link/rt417_link.h"
 #include "platform/SharedLibrary.h"
 #include "tests/fixtures/ScriptedDriver.h"
 
@@ -95,8 +95,9 @@ void BM_FixtureSendDirect(benchmark::State& state) {
         return;
     }
     // The request a register read of kRegister carries.
-    TTransferBlock request{kModuleAddress, kCmdRegisterRead, 0, 0, kRegister, kRegister, 0, 0};
-    TTransferBlock answer{};
+    TransferBlock request{
+        kModuleAddress, protocol::kCmdRegisterRead, 0, 0, kRegister, kRegister, 0, 0};
+    TransferBlock answer{};
     for (auto _ : state) {
         uint32_t status = 0;
         uint32_t result = 0;
@@ -113,11 +114,11 @@ void BM_ModuleTransaction(benchmark::State& state) {
     if (!fixture) {
         return;
     }
-    TTransferBlock answer{};
+    TransferBlock answer{};
     for (auto _ : state) {
         uint8_t d0 = 0, d1 = kRegister, d2 = kRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, fixture->Handle(), kModuleAddress, kCmdRegisterRead, 0, d0, d1,
-                          d2, d3, d4, result, answer);
+        ModuleTransaction(kLinkLan, fixture->Handle(), kModuleAddress, protocol::kCmdRegisterRead,
+                          0, d0, d1, d2, d3, d4, result, answer);
         if (result != 0) {
             state.SkipWithError("the transaction failed");
             break;
@@ -132,10 +133,10 @@ void BM_RegisterWriteWithReadBack(benchmark::State& state) {
     if (!fixture) {
         return;
     }
-    const TLinkTarget target{kLinkLan, fixture->Handle(), kModuleAddress};
+    const LinkTarget target{kLinkLan, fixture->Handle(), kModuleAddress};
     for (auto _ : state) {
         // The fixture answers 0 to everything, so 0 is what reads back.
-        const TRegisterWriteResult written = RegisterWrite(target, kRegister, 0);
+        const RegisterWriteResult written = RegisterWrite(target, kRegister, 0);
         if (!written.Ok()) {
             state.SkipWithError("the register write failed");
             break;

@@ -22,11 +22,11 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/LinkSetup.h"
-#include "config/TransferPlan.h"
-#include "drivers/core/Frame.h"
+#include "config/model/TransferPlan.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <arpa/inet.h>
@@ -63,13 +63,13 @@ public:
     // One request; true when its answer came within timeoutMs.
     bool Exchange(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5> d,
                   int timeoutMs) {
-        drivers::RequestFrame request;
+        protocol::RequestFrame request;
         request.address = address;
         request.sequence = ++sequence_;
         request.command = command;
         request.index = index;
         request.d = d;
-        const auto bytes = drivers::EncodeRequest(request);
+        const auto bytes = protocol::EncodeRequest(request);
         ::send(fd_.Get(), bytes.data(), bytes.size(), 0);
         const int64_t deadline = MonotonicNanoseconds() + int64_t(timeoutMs) * 1000000;
         while (true) {
@@ -80,9 +80,9 @@ public:
             }
             uint8_t answer[64];
             const ssize_t n = ::recv(fd_.Get(), answer, sizeof answer, 0);
-            drivers::AnswerFrame frame;
-            if (n > 0 && drivers::DecodeAnswer(answer, static_cast<std::size_t>(n), address,
-                                               sequence_, frame) == drivers::FrameError::None) {
+            protocol::AnswerFrame frame;
+            if (n > 0 && protocol::DecodeAnswer(answer, static_cast<std::size_t>(n), address,
+                                                sequence_, frame) == protocol::FrameError::None) {
                 return true;
             }
         }
@@ -117,9 +117,12 @@ struct Ratios {
 // whether a module is there.
 void BareScan(BareLink& link) {
     for (unsigned address = 0; address <= 255; ++address) {
-        if (link.Exchange(static_cast<uint8_t>(address), kCmdIdentRead, 0, {}, kTimeoutMs)) {
-            link.Exchange(static_cast<uint8_t>(address), kCmdIdentRead, 1, {}, kTimeoutMs);
-            link.Exchange(static_cast<uint8_t>(address), kCmdIdentRead, 2, {}, kTimeoutMs);
+        if (link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 0, {},
+                          kTimeoutMs)) {
+            link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 1, {},
+                          kTimeoutMs);
+            link.Exchange(static_cast<uint8_t>(address), protocol::kCmdIdentRead, 2, {},
+                          kTimeoutMs);
         }
     }
 }
@@ -162,11 +165,11 @@ void MeasureScan(RunningSimulator& module) {
 // What config show sends: the identification, then one read per register of every setting.
 void BareConfigShow(BareLink& link) {
     for (uint8_t index = 0; index < 3; ++index) {
-        link.Exchange(1, kCmdIdentRead, index, {}, 1000);
+        link.Exchange(1, protocol::kCmdIdentRead, index, {}, 1000);
     }
-    for (const config::TTransferStep& step : config::WholeConfigurationPlan().steps) {
+    for (const config::model::TransferStep& step : config::model::WholeConfigurationPlan().steps) {
         const uint8_t reg = step.Register();
-        link.Exchange(1, kCmdRegisterRead, 0, {0, reg, reg, 0, 0}, 1000);
+        link.Exchange(1, protocol::kCmdRegisterRead, 0, {0, reg, reg, 0, 0}, 1000);
     }
 }
 
@@ -187,7 +190,7 @@ void MeasureConfigShow(RunningSimulator& module) {
         return;
     }
     static const char kLoopback[] = "127.0.0.1";
-    TOpenParams cells{};
+    driver_abi::OpenCells cells{};
     cells[0] = reinterpret_cast<intptr_t>(kLoopback);
     cells[1] = module.Port();
     cells[2] = static_cast<intptr_t>(record.UdpTimeout);

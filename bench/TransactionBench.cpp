@@ -16,10 +16,10 @@
 
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
-#include "drivers/core/Frame.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
@@ -81,7 +81,7 @@ public:
     explicit DriverSide(uint16_t port) {
         LinkSetLibraryDirectory(RT417_BIN_DIR);
         static const char kLoopback[] = "127.0.0.1";
-        TOpenParams params{};
+        driver_abi::OpenCells params{};
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
         params[1] = port;
         params[2] = 1000;
@@ -95,10 +95,10 @@ public:
     bool Ok() const { return open_; }
 
     bool Exchange(std::string& error) {
-        TTransferBlock answer{};
+        TransferBlock answer{};
         uint8_t d0 = 0, d1 = kAddressRegister, d2 = kAddressRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, handle_, kModule, kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
-                          result, answer);
+        ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3,
+                          d4, result, answer);
         if (result != 0 || d3 != kModule) {
             error = "register read through LKN1418 failed: code " + std::to_string(result);
             return false;
@@ -124,24 +124,24 @@ public:
             socket_.Valid() &&
             ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
         for (int sequence = 0; sequence < 256; ++sequence) {
-            drivers::RequestFrame frame;
+            protocol::RequestFrame frame;
             frame.address = kModule;
             frame.sequence = static_cast<uint8_t>(sequence);
-            frame.command = kCmdRegisterRead;
+            frame.command = protocol::kCmdRegisterRead;
             frame.d = {0, kAddressRegister, kAddressRegister, 0, 0};
-            frames_[static_cast<std::size_t>(sequence)] = drivers::EncodeRequest(frame);
+            frames_[static_cast<std::size_t>(sequence)] = protocol::EncodeRequest(frame);
         }
     }
 
     bool Ok() const { return open_; }
 
     bool Exchange(std::string& error) {
-        const drivers::RequestBytes& request = frames_[sequence_];
+        const protocol::RequestBytes& request = frames_[sequence_];
         uint8_t answer[64];
         if (::send(socket_.Get(), request.data(), request.size(), 0) !=
                 static_cast<ssize_t>(request.size()) ||
             ::recv(socket_.Get(), answer, sizeof answer, 0) !=
-                static_cast<ssize_t>(drivers::kAnswerSize) ||
+                static_cast<ssize_t>(protocol::kAnswerSize) ||
             answer[2] != request[2]) {
             error = "bare UDP exchange failed or got another request's answer";
             return false;
@@ -152,7 +152,7 @@ public:
 
 private:
     platform::FileDescriptor socket_;
-    std::array<drivers::RequestBytes, 256> frames_{};
+    std::array<protocol::RequestBytes, 256> frames_{};
     uint8_t sequence_ = 0;
     bool open_ = false;
 };

@@ -64,20 +64,22 @@ QString Expect(const QString& status, const QString& expected) {
 
 class WindowTour {
 public:
-    explicit WindowTour(TForm1& mainWindow) : mainWindow_(mainWindow) {}
+    explicit WindowTour(app::TForm1& mainWindow) : mainWindow_(mainWindow) {}
 
     // Each window in the order of the menu; true when every one did its work.
     bool Run() {
-        Visit<TForm2>("connection dialog", [this](TForm2& f) { return Connect(f); });
-        const auto read = [](SettingsDialog& f) { return ReadSettings(f); };
-        Visit<TForm12>("address and baud-rate dialog", read);
-        Visit<TForm14>("digital I/O settings dialog", read);
-        Visit<TForm4>("frequency input settings dialog", read);
-        const auto poll = [this](TLiveForm& f) { return PollOnce(f); };
-        Visit<TForm3>("frequency input window", poll);
-        Visit<TForm11>("digital inputs window", poll);
-        Visit<TForm9>("digital outputs window", [](TForm9& f) { return WriteOutputs(f); });
-        Visit<TForm15>("status register window", poll);
+        Visit<ui::connection::TForm2>("connection dialog",
+                                      [this](ui::connection::TForm2& f) { return Connect(f); });
+        const auto read = [](ui::settings::SettingsDialog& f) { return ReadSettings(f); };
+        Visit<ui::settings::TForm12>("address and baud-rate dialog", read);
+        Visit<ui::settings::TForm14>("digital I/O settings dialog", read);
+        Visit<ui::settings::TForm4>("frequency input settings dialog", read);
+        const auto poll = [this](ui::live::TLiveForm& f) { return PollOnce(f); };
+        Visit<ui::live::TForm3>("frequency input window", poll);
+        Visit<ui::live::TForm11>("digital inputs window", poll);
+        Visit<ui::live::TForm9>("digital outputs window",
+                                [](ui::live::TForm9& f) { return WriteOutputs(f); });
+        Visit<ui::live::TForm15>("status register window", poll);
         return allDone_;
     }
 
@@ -98,7 +100,7 @@ private:
                     failure.isEmpty() ? "done" : qPrintable(failure), PeakResidentMegabytes());
     }
 
-    QString Connect(TForm2& dialog) {
+    QString Connect(ui::connection::TForm2& dialog) {
         // Only ever a LAN link to this machine: anything else stops here with nothing sent.
         auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
         auto* address = dialog.findChild<QLineEdit*>(QStringLiteral("Edit2"));
@@ -114,14 +116,14 @@ private:
                    : QStringLiteral("status \"%1\"").arg(dialog.StatusText());
     }
 
-    static QString ReadSettings(SettingsDialog& dialog) {
+    static QString ReadSettings(ui::settings::SettingsDialog& dialog) {
         if (!Press(dialog, "Button2")) {
             return QStringLiteral("no Button2");
         }
         return Expect(dialog.StatusText(), QString::fromUtf8(" Konfigurace přečtena."));
     }
 
-    QString PollOnce(TLiveForm& window) {
+    QString PollOnce(ui::live::TLiveForm& window) {
         if (!QTest::qWaitFor([&window] { return !window.StatusText().isEmpty(); }, kWaitLimitMs)) {
             return QStringLiteral("no poll");
         }
@@ -130,14 +132,14 @@ private:
                       QLatin1Char(' ') + QString::fromStdString(MessageText(data.LinkKind, 0)));
     }
 
-    static QString WriteOutputs(TForm9& window) {
+    static QString WriteOutputs(ui::live::TForm9& window) {
         if (!Press(window, "Button1")) {
             return QStringLiteral("no Button1");
         }
         return Expect(window.StatusText(), QString::fromUtf8(" Data zapsána"));
     }
 
-    TForm1& mainWindow_;
+    app::TForm1& mainWindow_;
     bool allDone_ = true;
 };
 
@@ -155,7 +157,8 @@ int main(int argc, char** argv) {
     const testsupport::ScratchDirectory scratch;
 
     QApplication application(argc, argv);
-    TForm1 mainWindow(scratch.PathOf(kSettingsFileName), [] { return std::make_unique<TData>(); });
+    app::TForm1 mainWindow(scratch.PathOf(kSettingsFileName),
+                           [] { return std::make_unique<TData>(); });
     PointAtLoopback(*mainWindow.Data(), module.Port());
     mainWindow.show();
     if (!QTest::qWaitForWindowExposed(&mainWindow, kWaitLimitMs)) {

@@ -22,7 +22,7 @@ public:
     // The identification text as the tool shows it ("RT417SIM v.1.02"), UTF-8.
     virtual uint32_t ReadIdent(uint8_t address, std::string& ident) = 0;
     // The module's whole stored configuration, every register read.
-    virtual uint32_t ReadConfiguration(uint8_t address, TConfigImage& image) = 0;
+    virtual uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) = 0;
     virtual uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) = 0;
     virtual uint32_t ReadInputs(uint8_t address, uint8_t& inputs) = 0;
     virtual uint32_t ReadStatus(uint8_t address, uint32_t& status) = 0;

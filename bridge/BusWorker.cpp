@@ -229,7 +229,7 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
     }
     // The configuration is read with the identification, so that both retained topics tell
     // what the module holds now (it may have been set up anew while it was away).
-    TConfigImage image = DefaultImage();
+    ConfigImage image = DefaultImage();
     code = port_->ReadConfiguration(module.config.address, image);
     if (code != 0) {
         Failed(module, code, "configuration");

@@ -1,6 +1,6 @@
 #include "bridge/Config.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "platform/WholeFile.h"
 
 #include <nlohmann/json.hpp>
@@ -235,15 +235,16 @@ BusConfig ReadBus(const json& value, const std::string& path) {
         ObjectReader::Fail(reader.Where("link"), "missing");
     }
     std::string why;
-    const std::optional<config::LinkChoice> choice = config::ParseLinkChoice(*link, &why);
+    const std::optional<config::model::LinkChoice> choice =
+        config::model::ParseLinkChoice(*link, &why);
     if (!choice) {
         ObjectReader::Fail(reader.Where("link"), why);
     }
     bus.link = *choice;
-    bus.linkText = config::LinkChoiceText(*choice);
+    bus.linkText = config::model::LinkChoiceText(*choice);
     bus.baud = static_cast<uint32_t>(reader.Number("baud", 1, 10000000).value_or(bus.baud));
-    if (std::none_of(config::kBaudTable.begin(), config::kBaudTable.end(),
-                     [&](const config::TBaudRow& row) { return row.rate == bus.baud; })) {
+    if (std::none_of(config::model::kBaudTable.begin(), config::model::kBaudTable.end(),
+                     [&](const config::model::BaudRow& row) { return row.rate == bus.baud; })) {
         ObjectReader::Fail(reader.Where("baud"), "not a rate of the module (600 ... 115200 Bd)");
     }
     bus.udpTimeoutMs =

@@ -3,7 +3,7 @@
 // with their modules. Parsing checks every value and refuses unknown keys, so that a misspelt
 // option is an error instead of a silently ignored line.
 
-#include "config/LinkChoice.h"
+#include "config/model/LinkChoice.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,7 +54,7 @@ struct ModuleConfig {
 
 struct BusConfig {
     std::string name;
-    config::LinkChoice
+    config::model::LinkChoice
         link; // written as rt417ctl takes it: com:N, isa:BASE, pci, usb, lan:IPV4[:PORT]
     std::string linkText; // its canonical text
     uint32_t baud = 9600;

@@ -1,9 +1,9 @@
 #include "bridge/LinkPort.h"
 
-#include "config/BaudTable.h"
-#include "config/ConnectRequest.h"
-#include "config/GroupTransfer.h"
-#include "config/ModuleScan.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ConnectRequest.h"
+#include "config/ops/GroupTransfer.h"
+#include "config/ops/ModuleScan.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
@@ -27,13 +27,13 @@ public:
     ~LinkPort() override { Close(); }
 
     uint32_t Open() override {
-        const TConnectRequest request =
-            config::ConnectRequestFor(bus_.link, bus_.udpTimeoutMs, BaudIndexFromRate(bus_.baud));
+        const ConnectRequest request = config::ops::ConnectRequestFor(
+            bus_.link, bus_.udpTimeoutMs, config::model::BaudIndexFromRate(bus_.baud));
         openFailure_.clear();
         handle_ = 0;
         // A failed SetConfig closes the link, and with it the driver's texts: each call's text
         // is taken right after it.
-        const TConnectResult result = ConnectLink(
+        const ConnectResult result = ConnectLink(
             request, handle_,
             [this](ConnectStep, uint32_t code) {
                 if (code != 0) {
@@ -70,22 +70,23 @@ public:
         if (handle_ == 0) {
             return kResultNotBound;
         }
-        return config::ReadModuleIdent(Target(address), ident);
+        return config::ops::ReadModuleIdent(Target(address), ident);
     }
 
-    uint32_t ReadConfiguration(uint8_t address, TConfigImage& image) override {
+    uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
         if (handle_ == 0) {
             return kResultNotBound;
         }
-        return config::ReadConfiguration(Target(address), image).code;
+        return config::ops::ReadConfiguration(Target(address), image).code;
     }
 
     uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {
         std::array<uint8_t, 4>* values[] = {&sample.frequency, &sample.period, &sample.converted};
-        const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
+        const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                                   protocol::kLiveConverted};
         for (int i = 0; i < 3; ++i) {
             std::array<uint8_t, 5> d{};
-            if (const uint8_t code = Transact(address, kCmdReadLive, indexes[i], d)) {
+            if (const uint8_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {
                 return code;
             }
             std::copy(d.begin() + 1, d.end(), values[i]->begin());
@@ -95,14 +96,14 @@ public:
 
     uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
         std::array<uint8_t, 5> d{};
-        const uint8_t code = Transact(address, kCmdReadLive, kLiveDigitalIo, d);
+        const uint8_t code = Transact(address, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
         inputs = d[1];
         return code;
     }
 
     uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
         std::array<uint8_t, 5> d{};
-        const uint8_t code = Transact(address, kCmdReadStatus, 0, d);
+        const uint8_t code = Transact(address, protocol::kCmdReadStatus, 0, d);
         status = static_cast<uint32_t>(d[1]) | static_cast<uint32_t>(d[2]) << 8 |
                  static_cast<uint32_t>(d[3]) << 16 | static_cast<uint32_t>(d[4]) << 24;
         return code;
@@ -110,17 +111,17 @@ public:
 
     uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
         std::array<uint8_t, 5> d{0, outputs, 0, 0, 0};
-        return Transact(address, kCmdWriteLive, kLiveDigitalIo, d);
+        return Transact(address, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     }
 
     uint32_t ClearStatus(uint8_t address) override {
         std::array<uint8_t, 5> d{};
-        return Transact(address, kCmdClearStatus, 0, d);
+        return Transact(address, protocol::kCmdClearStatus, 0, d);
     }
 
 private:
-    TLinkTarget Target(uint8_t address) {
-        return TLinkTarget{bus_.link.kind, handle_, address, &binding_};
+    LinkTarget Target(uint8_t address) {
+        return LinkTarget{bus_.link.kind, handle_, address, &binding_};
     }
 
     uint8_t Transact(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5>& d) {
@@ -128,7 +129,7 @@ private:
             return static_cast<uint8_t>(kResultNotBound);
         }
         uint8_t result = 0;
-        TTransferBlock answer{};
+        TransferBlock answer{};
         ModuleTransaction(Target(address), command, index, d[0], d[1], d[2], d[3], d[4], result,
                           answer);
         return result;

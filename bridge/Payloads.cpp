@@ -1,7 +1,7 @@
 #include "bridge/Payloads.h"
 
-#include "config/BaudTable.h"
-#include "config/Profile.h"
+#include "config/model/BaudTable.h"
+#include "config/model/Profile.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 
@@ -52,27 +52,27 @@ std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when) {
                      {"time", TimeStamp(when)}});
 }
 
-std::string ConfigPayload(const TConfigImage& image, WallClock::time_point when) {
+std::string ConfigPayload(const ConfigImage& image, WallClock::time_point when) {
     json document = json::object();
-    const config::TProfileValues values = config::ProfileValuesOf(image);
-    for (std::size_t i = 0; i < config::kSettingCount; ++i) {
-        const config::TSetting& setting = config::Settings()[i];
+    const config::model::ProfileValues values = config::model::ProfileValuesOf(image);
+    for (std::size_t i = 0; i < config::model::kSettingCount; ++i) {
+        const config::model::Setting& setting = config::model::Settings()[i];
         const uint32_t value = values[i];
-        switch (config::ValueFormOf(setting)) {
-        case config::ValueForm::Baud:
+        switch (config::model::ValueFormOf(setting)) {
+        case config::model::ValueForm::Baud:
             // An index outside the table has no rate: the profile's text shows what is there.
-            if (value < config::kBaudIndexCount) {
-                document[setting.name] = config::kBaudTable[value].rate;
+            if (value < config::model::kBaudIndexCount) {
+                document[setting.name] = config::model::kBaudTable[value].rate;
             } else {
-                document[setting.name] = config::SettingValueText(setting, value);
+                document[setting.name] = config::model::SettingValueText(setting, value);
             }
             break;
-        case config::ValueForm::FrequencyRange:
-        case config::ValueForm::Function:
-            document[setting.name] = config::SettingValueText(setting, value);
+        case config::model::ValueForm::FrequencyRange:
+        case config::model::ValueForm::Function:
+            document[setting.name] = config::model::SettingValueText(setting, value);
             break;
-        case config::ValueForm::Decimal:
-        case config::ValueForm::Mask:
+        case config::model::ValueForm::Decimal:
+        case config::model::ValueForm::Mask:
             document[setting.name] = value;
             break;
         }

@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
-#include "config/BaudTable.h"
-#include "config/LinkChoice.h"
+#include "config/model/BaudTable.h"
+#include "config/model/LinkChoice.h"
 #include "platform/IntText.h"
 
 #include <CLI/CLI.hpp>
@@ -42,7 +42,7 @@ uint32_t Number(const std::string& option, const std::string& text, uint32_t low
 
 std::string BaudList() {
     std::string list;
-    for (const config::TBaudRow& row : config::kBaudTable) {
+    for (const config::model::BaudRow& row : config::model::kBaudTable) {
         list += (list.empty() ? "" : ", ") + std::to_string(row.rate);
     }
     return list;
@@ -50,8 +50,8 @@ std::string BaudList() {
 
 uint8_t BaudIndex(const std::string& option, const std::string& text) {
     const std::optional<int32_t> rate = platform::ParseInt(text);
-    for (uint8_t index = 0; rate && index < config::kBaudIndexCount; ++index) {
-        if (static_cast<int64_t>(config::kBaudTable[index].rate) == *rate) {
+    for (uint8_t index = 0; rate && index < config::model::kBaudIndexCount; ++index) {
+        if (static_cast<int64_t>(config::model::kBaudTable[index].rate) == *rate) {
             return index;
         }
     }
@@ -72,7 +72,7 @@ void TakeAddresses(const std::string& text, ScanOptions& scan) {
 
 void TakeBauds(const std::string& text, ScanOptions& scan) {
     if (text == "all") {
-        for (uint8_t index = 0; index < config::kBaudIndexCount; ++index) {
+        for (uint8_t index = 0; index < config::model::kBaudIndexCount; ++index) {
             scan.baudIndexes.push_back(index);
         }
         return;
@@ -118,7 +118,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
                "nebo profil,\n3 config diff našel rozdíly.");
 
     RawValues raw;
-    app.add_option("--link", raw.link, "rozhraní: " + std::string(config::kLinkChoiceSyntax))
+    app.add_option("--link", raw.link, "rozhraní: " + std::string(config::model::kLinkChoiceSyntax))
         ->type_name("LINK");
     app.add_option("--timeout", raw.timeout, "UDP timeout v ms (výchozí 100)")->type_name("MS");
     app.add_option("--address", raw.address, "adresa modulu 0-255")->type_name("N");
@@ -203,7 +203,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
         LinkOptions& link = options.link;
         if (!raw.link.empty()) {
             std::string error;
-            if (!config::ParseLinkChoice(raw.link, &error)) {
+            if (!config::model::ParseLinkChoice(raw.link, &error)) {
                 throw UsageError{"--link: " + error};
             }
             link.link = raw.link;
@@ -218,7 +218,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
             link.address = static_cast<uint8_t>(Number("--address", raw.address, 0, 255));
         }
         if (!raw.baud.empty()) {
-            link.baud = config::kBaudTable[BaudIndex("--baud", raw.baud)].rate;
+            link.baud = config::model::kBaudTable[BaudIndex("--baud", raw.baud)].rate;
         }
         if (!raw.settings.empty()) {
             link.settingsFile = raw.settings;

@@ -2,10 +2,10 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "config/BaudTable.h"
-#include "config/GroupTransfer.h"
-#include "config/LinkChoice.h"
-#include "config/Profile.h"
+#include "config/model/BaudTable.h"
+#include "config/model/LinkChoice.h"
+#include "config/model/Profile.h"
+#include "config/ops/GroupTransfer.h"
 #include "platform/WholeFile.h"
 
 #include <ctime>
@@ -15,21 +15,21 @@ namespace cli {
 
 namespace {
 
-using config::TProfileValues;
-using config::TSetting;
+using config::model::ProfileValues;
+using config::model::Setting;
 
-std::size_t IndexOf(const TSetting* setting) {
-    return static_cast<std::size_t>(setting - config::Settings().data());
+std::size_t IndexOf(const Setting* setting) {
+    return static_cast<std::size_t>(setting - config::model::Settings().data());
 }
 
-Failure TransferFailure(const Session& session, const config::TTransferPlan& plan,
-                        const config::TTransferResult& result) {
+Failure TransferFailure(const Session& session, const config::model::TransferPlan& plan,
+                        const config::ops::TransferResult& result) {
     if (result.code != 0) {
         return session.FailureOf(result.code);
     }
     std::string where;
     if (result.step < plan.steps.size()) {
-        const config::TTransferStep& step = plan.steps[result.step];
+        const config::model::TransferStep& step = plan.steps[result.step];
         where = " (registr " + std::to_string(step.Register()) + ", nastavení " +
                 step.setting->name + ")";
     }
@@ -37,32 +37,34 @@ Failure TransferFailure(const Session& session, const config::TTransferPlan& pla
 }
 
 // Every setting from the module.
-bool ReadAll(Session& session, TProfileValues& values, Failure& failure) {
-    TConfigImage image = DefaultImage();
-    const config::TTransferResult result = config::ReadConfiguration(session.Target(), image);
+bool ReadAll(Session& session, ProfileValues& values, Failure& failure) {
+    ConfigImage image = DefaultImage();
+    const config::ops::TransferResult result =
+        config::ops::ReadConfiguration(session.Target(), image);
     if (!result.Ok()) {
-        failure = TransferFailure(session, config::WholeConfigurationPlan(), result);
+        failure = TransferFailure(session, config::model::WholeConfigurationPlan(), result);
         return false;
     }
-    values = config::ProfileValuesOf(image);
+    values = config::model::ProfileValuesOf(image);
     return true;
 }
 
 // The given settings of image to the module, each byte read back.
-bool WriteSome(Session& session, const TConfigImage& image,
-               const std::vector<const TSetting*>& settings, Failure& failure) {
-    const config::TTransferResult result = config::WriteSettings(session.Target(), image, settings);
+bool WriteSome(Session& session, const ConfigImage& image,
+               const std::vector<const Setting*>& settings, Failure& failure) {
+    const config::ops::TransferResult result =
+        config::ops::WriteSettings(session.Target(), image, settings);
     if (!result.Ok()) {
-        failure = TransferFailure(session, config::PlanFor(settings), result);
+        failure = TransferFailure(session, config::model::PlanFor(settings), result);
         return false;
     }
     return true;
 }
 
 // The settings in the order a whole write takes them: address and baud rate last.
-std::vector<const TSetting*> WriteOrder() {
-    std::vector<const TSetting*> order;
-    for (const config::TTransferStep& step : config::WholeConfigurationPlan().steps) {
+std::vector<const Setting*> WriteOrder() {
+    std::vector<const Setting*> order;
+    for (const config::model::TransferStep& step : config::model::WholeConfigurationPlan().steps) {
         if (order.empty() || order.back() != step.setting) {
             order.push_back(step.setting);
         }
@@ -81,16 +83,18 @@ std::string Now() {
 
 std::string ProfileComment(const Session& session) {
     const TData& record = session.Record();
-    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
+    const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
     return "modul " + Printable(session.Ident()) + ", adresa " +
            std::to_string(record.ModuleAddress) + ", " +
-           std::to_string(BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))) + " Bd" +
-           (link ? " (" + config::LinkChoiceText(*link) + ")" : "") + ", přečteno " + Now();
+           std::to_string(config::model::BaudRateFromIndex(
+               config::model::BaudIndexFromRate(record.BaudRate))) +
+           " Bd" + (link ? " (" + config::model::LinkChoiceText(*link) + ")" : "") + ", přečteno " +
+           Now();
 }
 
-nlohmann::json SettingsJson(const TProfileValues& values) {
+nlohmann::json SettingsJson(const ProfileValues& values) {
     nlohmann::json document = nlohmann::json::object();
-    for (const TSetting& setting : config::Settings()) {
+    for (const Setting& setting : config::model::Settings()) {
         document[setting.name] = SettingJson(setting, values[IndexOf(&setting)]);
     }
     return document;
@@ -98,14 +102,14 @@ nlohmann::json SettingsJson(const TProfileValues& values) {
 
 // The settings whose values differ, as "name: old -> new" lines or a JSON object.
 struct Change {
-    const TSetting* setting;
+    const Setting* setting;
     uint32_t from;
     uint32_t to;
 };
 
-std::vector<Change> Changes(const TProfileValues& from, const TProfileValues& to) {
+std::vector<Change> Changes(const ProfileValues& from, const ProfileValues& to) {
     std::vector<Change> changes;
-    for (const TSetting& setting : config::Settings()) {
+    for (const Setting& setting : config::model::Settings()) {
         const std::size_t i = IndexOf(&setting);
         if (from[i] != to[i]) {
             changes.push_back({&setting, from[i], to[i]});
@@ -126,8 +130,8 @@ nlohmann::json ChangesJson(const std::vector<Change>& changes, const char* fromK
 
 void PrintChanges(std::ostream& out, const std::vector<Change>& changes) {
     for (const Change& c : changes) {
-        out << c.setting->name << ": " << config::SettingValueText(*c.setting, c.from) << " -> "
-            << config::SettingValueText(*c.setting, c.to) << '\n';
+        out << c.setting->name << ": " << config::model::SettingValueText(*c.setting, c.from)
+            << " -> " << config::model::SettingValueText(*c.setting, c.to) << '\n';
     }
 }
 
@@ -142,7 +146,7 @@ bool TouchesAddressOrBaud(const std::vector<Change>& changes) {
 }
 
 // Whether --keep-address or --keep-baud leaves the setting as the module has it.
-bool IsKept(const Options& options, const TSetting& setting) {
+bool IsKept(const Options& options, const Setting& setting) {
     const std::string_view name = setting.name;
     return (options.keepAddress && name == "address") || (options.keepBaud && name == "baud");
 }
@@ -150,7 +154,7 @@ bool IsKept(const Options& options, const TSetting& setting) {
 constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příštího zapnutí modulu.";
 
 int Show(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
-    TProfileValues values{};
+    ProfileValues values{};
     Failure failure;
     if (!ReadAll(session, values, failure)) {
         return ReportFailure(err, failure);
@@ -158,7 +162,7 @@ int Show(const Options& options, Session& session, std::ostream& out, std::ostre
     if (options.json) {
         PrintJson(out, SettingsJson(values));
     } else {
-        out << config::ProfileText(values, ProfileComment(session));
+        out << config::model::ProfileText(values, ProfileComment(session));
     }
     return kExitOk;
 }
@@ -167,13 +171,13 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     if (options.file == "-") {
         return Show(options, session, out, err);
     }
-    TProfileValues values{};
+    ProfileValues values{};
     Failure failure;
     if (!ReadAll(session, values, failure)) {
         return ReportFailure(err, failure);
     }
     if (!platform::ReplaceWholeFile(options.file,
-                                    config::ProfileText(values, ProfileComment(session)))) {
+                                    config::model::ProfileText(values, ProfileComment(session)))) {
         // Not the module's fault and not wrong usage: the link side is fine, the file is not.
         err << "rt417ctl: " << options.file << ": profil nelze zapsat\n";
         return kExitFailed;
@@ -186,17 +190,17 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     return kExitOk;
 }
 
-int Load(const Options& options, const TProfileValues& profile, Session& session, std::ostream& out,
+int Load(const Options& options, const ProfileValues& profile, Session& session, std::ostream& out,
          std::ostream& err) {
-    TProfileValues before{};
+    ProfileValues before{};
     Failure failure;
     if (!ReadAll(session, before, failure)) {
         return ReportFailure(err, failure);
     }
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(before, image);
-    std::vector<const TSetting*> settings;
-    for (const TSetting* setting : WriteOrder()) {
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(before, image);
+    std::vector<const Setting*> settings;
+    for (const Setting* setting : WriteOrder()) {
         if (IsKept(options, *setting)) {
             continue;
         }
@@ -206,7 +210,7 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
     if (!WriteSome(session, image, settings, failure)) {
         return ReportFailure(err, failure);
     }
-    const std::vector<Change> changes = Changes(before, config::ProfileValuesOf(image));
+    const std::vector<Change> changes = Changes(before, config::model::ProfileValuesOf(image));
     if (options.json) {
         PrintJson(out, {{"file", options.file}, {"changed", ChangesJson(changes, "from", "to")}});
         return kExitOk;
@@ -220,16 +224,16 @@ int Load(const Options& options, const TProfileValues& profile, Session& session
     return kExitOk;
 }
 
-int Diff(const Options& options, const TProfileValues& profile, Session& session, std::ostream& out,
+int Diff(const Options& options, const ProfileValues& profile, Session& session, std::ostream& out,
          std::ostream& err) {
-    TProfileValues module{};
+    ProfileValues module{};
     Failure failure;
     if (!ReadAll(session, module, failure)) {
         return ReportFailure(err, failure);
     }
     // What load --keep-address or --keep-baud left as the module had it is not a difference.
-    TProfileValues expected = profile;
-    for (const TSetting& setting : config::Settings()) {
+    ProfileValues expected = profile;
+    for (const Setting& setting : config::model::Settings()) {
         if (IsKept(options, setting)) {
             expected[IndexOf(&setting)] = module[IndexOf(&setting)];
         }
@@ -243,21 +247,22 @@ int Diff(const Options& options, const TProfileValues& profile, Session& session
         out << "Modul odpovídá profilu " << options.file << ".\n";
     } else {
         for (const Change& c : differences) {
-            out << c.setting->name << ": modul " << config::SettingValueText(*c.setting, c.from)
-                << ", profil " << config::SettingValueText(*c.setting, c.to) << '\n';
+            out << c.setting->name << ": modul "
+                << config::model::SettingValueText(*c.setting, c.from) << ", profil "
+                << config::model::SettingValueText(*c.setting, c.to) << '\n';
         }
     }
     return differences.empty() ? kExitOk : kExitDifferent;
 }
 
 struct Assignment {
-    const TSetting* setting;
+    const Setting* setting;
     uint32_t value;
 };
 
 bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignment>& out,
                       std::string& error) {
-    std::set<const TSetting*> seen;
+    std::set<const Setting*> seen;
     for (const std::string& text : texts) {
         const std::size_t equals = text.find('=');
         if (equals == std::string::npos) {
@@ -265,7 +270,7 @@ bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignm
             return false;
         }
         const std::string name = text.substr(0, equals);
-        const TSetting* setting = config::FindSetting(name);
+        const Setting* setting = config::model::FindSetting(name);
         if (setting == nullptr) {
             error = "neznámé nastavení \"" + name + "\"";
             return false;
@@ -276,7 +281,7 @@ bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignm
         }
         std::string reason;
         const std::optional<uint32_t> value =
-            config::ParseSettingValue(*setting, text.substr(equals + 1), &reason);
+            config::model::ParseSettingValue(*setting, text.substr(equals + 1), &reason);
         if (!value) {
             error = reason;
             return false;
@@ -288,17 +293,17 @@ bool ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignm
 
 int Set(const Options& options, const std::vector<Assignment>& assignments, Session& session,
         std::ostream& out, std::ostream& err) {
-    std::vector<const TSetting*> settings;
+    std::vector<const Setting*> settings;
     for (const Assignment& a : assignments) {
         settings.push_back(a.setting);
     }
-    TConfigImage image = DefaultImage();
-    const config::TTransferPlan plan = config::PlanFor(settings);
-    const config::TTransferResult read = config::ReadGroup(session.Target(), plan, image);
+    ConfigImage image = DefaultImage();
+    const config::model::TransferPlan plan = config::model::PlanFor(settings);
+    const config::ops::TransferResult read = config::ops::ReadGroup(session.Target(), plan, image);
     if (!read.Ok()) {
         return ReportFailure(err, TransferFailure(session, plan, read));
     }
-    const TProfileValues before = config::ProfileValuesOf(image);
+    const ProfileValues before = config::model::ProfileValuesOf(image);
     for (const Assignment& a : assignments) {
         a.setting->set(image, a.value);
     }
@@ -326,11 +331,11 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
 int RunConfig(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
     // Everything the user gave is checked before the link is opened: a bad profile or value
     // sends nothing.
-    std::optional<TProfileValues> profile;
+    std::optional<ProfileValues> profile;
     std::vector<Assignment> assignments;
     if (options.command == Command::ConfigLoad || options.command == Command::ConfigDiff) {
         std::string error;
-        profile = config::ReadProfileFile(options.file, error);
+        profile = config::model::ReadProfileFile(options.file, error);
         if (!profile) {
             err << "rt417ctl: " << error << '\n';
             return kExitUsage;

@@ -1,6 +1,6 @@
 #include "cli/LinkSetup.h"
 
-#include "config/LinkChoice.h"
+#include "config/model/LinkChoice.h"
 #include "data/SettingsFile.h"
 
 namespace cli {
@@ -48,19 +48,19 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
     }
     if (options.link) {
         std::string reason;
-        const std::optional<config::LinkChoice> choice =
-            config::ParseLinkChoice(*options.link, &reason);
+        const std::optional<config::model::LinkChoice> choice =
+            config::model::ParseLinkChoice(*options.link, &reason);
         if (!choice) {
             error = reason;
             return false;
         }
-        config::ApplyLinkChoice(*choice, record);
+        config::model::ApplyLinkChoice(*choice, record);
     }
-    if (!config::LinkChoiceOf(record)) {
+    if (!config::model::LinkChoiceOf(record)) {
         error = "soubor nastavení neuvádí známé rozhraní: použijte --link";
         return false;
     }
-    record.LinkKind = config::LinkChoiceOf(record)->kind;
+    record.LinkKind = config::model::LinkChoiceOf(record)->kind;
     if (record.LinkKind == kLinkLan && record.IpAddress.empty()) {
         error = "soubor nastavení neuvádí IP adresu: použijte --link lan:IPV4[:PORT]";
         return false;

@@ -2,8 +2,8 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "config/BaudTable.h"
-#include "config/LinkChoice.h"
+#include "config/model/BaudTable.h"
+#include "config/model/LinkChoice.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
@@ -40,11 +40,12 @@ int RunIdent(const Options& options, const TData& record, std::ostream& out, std
         return status;
     }
     if (options.json) {
-        const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record);
+        const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
         PrintJson(out, {{"ident", session.Ident()},
                         {"address", record.ModuleAddress},
-                        {"baud", BaudRateFromIndex(BaudIndexFromRate(record.BaudRate))},
-                        {"link", link ? config::LinkChoiceText(*link) : ""}});
+                        {"baud", config::model::BaudRateFromIndex(
+                                     config::model::BaudIndexFromRate(record.BaudRate))},
+                        {"link", link ? config::model::LinkChoiceText(*link) : ""}});
     } else {
         out << Printable(session.Ident()) << '\n';
     }
@@ -57,7 +58,7 @@ int RunInputs(const Options& options, const TData& record, std::ostream& out, st
         return status;
     }
     DataBytes d{};
-    const uint8_t result = session.Transact(kCmdReadLive, kLiveDigitalIo, d);
+    const uint8_t result = session.Transact(protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }
@@ -82,7 +83,7 @@ int RunOutputs(const Options& options, const TData& record, std::ostream& out, s
         return status;
     }
     DataBytes d{0, options.outputs, 0, 0, 0};
-    const uint8_t result = session.Transact(kCmdWriteLive, kLiveDigitalIo, d);
+    const uint8_t result = session.Transact(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }
@@ -104,7 +105,8 @@ struct Reading {
     std::array<std::string, 3> texts;
 };
 
-constexpr std::array<uint8_t, 3> kLiveIndexes = {kLiveFrequency, kLivePeriod, kLiveConverted};
+constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                                                 protocol::kLiveConverted};
 constexpr std::array<const char*, 3> kCaptions = {kFrequencyCaption, kPeriodCaption,
                                                   kConvertedCaption};
 constexpr std::array<const char*, 3> kKeys = {"frequency", "period", "converted"};
@@ -129,7 +131,7 @@ uint8_t Read(Session& session, Reading& reading) {
     reading.time = TimeStamp();
     for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
         DataBytes d{};
-        const uint8_t result = session.Transact(kCmdReadLive, kLiveIndexes[i], d);
+        const uint8_t result = session.Transact(protocol::kCmdReadLive, kLiveIndexes[i], d);
         if (result != 0) {
             return result;
         }
@@ -257,13 +259,13 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
     }
     if (options.clearStatus) {
         DataBytes d{};
-        const uint8_t result = session.Transact(kCmdClearStatus, 0, d);
+        const uint8_t result = session.Transact(protocol::kCmdClearStatus, 0, d);
         if (result != 0) {
             return ReportFailure(err, session.FailureOf(result));
         }
     }
     DataBytes d{};
-    const uint8_t result = session.Transact(kCmdReadStatus, 0, d);
+    const uint8_t result = session.Transact(protocol::kCmdReadStatus, 0, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }

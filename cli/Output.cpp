@@ -1,8 +1,8 @@
 #include "cli/Output.h"
 
 #include "cli/Options.h"
-#include "config/BaudTable.h"
-#include "config/Profile.h"
+#include "config/model/BaudTable.h"
+#include "config/model/Profile.h"
 
 #include <algorithm>
 
@@ -21,18 +21,18 @@ void PrintJson(std::ostream& out, const nlohmann::json& document) {
     out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value) {
-    switch (config::ValueFormOf(setting)) {
-    case config::ValueForm::Baud:
-        if (value < config::kBaudIndexCount) {
-            return config::kBaudTable[value].rate;
+nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value) {
+    switch (config::model::ValueFormOf(setting)) {
+    case config::model::ValueForm::Baud:
+        if (value < config::model::kBaudIndexCount) {
+            return config::model::kBaudTable[value].rate;
         }
         return nullptr;
-    case config::ValueForm::FrequencyRange:
-    case config::ValueForm::Function:
-        return config::SettingValueText(setting, value);
-    case config::ValueForm::Mask:
-    case config::ValueForm::Decimal:
+    case config::model::ValueForm::FrequencyRange:
+    case config::model::ValueForm::Function:
+        return config::model::SettingValueText(setting, value);
+    case config::model::ValueForm::Mask:
+    case config::model::ValueForm::Decimal:
         break;
     }
     return value;

@@ -3,7 +3,7 @@
 // values.
 
 #include "cli/Session.h"
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +20,7 @@ void PrintJson(std::ostream& out, const nlohmann::json& document);
 
 // A setting's value in JSON: the rate in Bd for baud, the word for frequency_range and the
 // output functions, a number otherwise.
-nlohmann::json SettingJson(const config::TSetting& setting, uint32_t value);
+nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value);
 
 // Text for a person: NUL bytes of an identification become blanks.
 std::string Printable(std::string text);

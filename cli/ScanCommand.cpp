@@ -2,8 +2,8 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "config/BaudTable.h"
-#include "config/ModuleScan.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ModuleScan.h"
 
 namespace cli {
 
@@ -11,7 +11,7 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
     const ScanOptions& scan = options.scan;
     std::vector<uint8_t> baudIndexes = scan.baudIndexes;
     if (baudIndexes.empty()) {
-        baudIndexes.push_back(BaudIndexFromRate(record.BaudRate));
+        baudIndexes.push_back(config::model::BaudIndexFromRate(record.BaudRate));
     }
     Session session(record);
     Failure failure;
@@ -19,26 +19,26 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
         return ReportFailure(err, failure);
     }
     nlohmann::json found = nlohmann::json::array();
-    config::TScanRequest request;
+    config::ops::ScanRequest request;
     request.kind = record.LinkKind;
     request.handle = session.Target().handle;
     request.firstAddress = static_cast<uint8_t>(scan.firstAddress);
     request.lastAddress = static_cast<uint8_t>(scan.lastAddress);
     request.baudIndexes = baudIndexes;
-    config::TScanCallbacks callbacks;
+    config::ops::ScanCallbacks callbacks;
     if (scan.progress) {
         callbacks.attempt = [&err](uint8_t address, uint8_t baudIndex, int) {
-            err << "\r" << BaudRateFromIndex(baudIndex) << " Bd, adresa " << int{address} << "   "
-                << std::flush;
+            err << "\r" << config::model::BaudRateFromIndex(baudIndex) << " Bd, adresa "
+                << int{address} << "   " << std::flush;
         };
     }
     bool stop = false;
     callbacks.stop = [&stop] { return stop; };
-    callbacks.found = [&](const config::TScanHit& hit) {
+    callbacks.found = [&](const config::ops::ScanHit& hit) {
         if (scan.progress) {
             err << "\r" << std::string(40, ' ') << "\r" << std::flush;
         }
-        const uint32_t rate = BaudRateFromIndex(hit.baudIndex);
+        const uint32_t rate = config::model::BaudRateFromIndex(hit.baudIndex);
         if (options.json) {
             found.push_back({{"address", hit.address}, {"baud", rate}, {"ident", hit.ident}});
         } else {
@@ -47,7 +47,7 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
         }
         stop = scan.first;
     };
-    const config::TScanResult result = config::ScanModules(request, callbacks);
+    const config::ops::ScanResult result = config::ops::ScanModules(request, callbacks);
     if (result.code != 0) {
         Failure refused = session.FailureOf(result.code);
         refused.text = "Chyba inicializace připojení - " + refused.text;

@@ -1,7 +1,7 @@
 #include "cli/Session.h"
 
-#include "config/BaudTable.h"
-#include "config/ConnectRequest.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ConnectRequest.h"
 #include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
@@ -21,8 +21,8 @@ Session::~Session() {
     }
 }
 
-TLinkTarget Session::Target() const {
-    TLinkTarget target;
+LinkTarget Session::Target() const {
+    LinkTarget target;
     target.kind = record_.LinkKind;
     target.handle = handle_;
     target.address = record_.ModuleAddress;
@@ -36,13 +36,13 @@ Failure Session::FailureOf(uint32_t code) const {
 // The sequence closes the link itself after a failure past Init; each call's text is taken right
 // after the call, while the link that gave it is still open.
 bool Session::Run(Sequence sequence, uint8_t baudIndex, Failure& failure) {
-    const std::optional<config::LinkChoice> link = config::LinkChoiceOf(record_);
-    TConnectRequest request = config::ConnectRequestFor(link.value_or(config::LinkChoice{}),
-                                                        record_.UdpTimeout, baudIndex);
+    const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record_);
+    ConnectRequest request = config::ops::ConnectRequestFor(
+        link.value_or(config::model::LinkChoice{}), record_.UdpTimeout, baudIndex);
     request.kind = record_.LinkKind;
     request.address = record_.ModuleAddress;
     std::string text;
-    const TConnectResult result = sequence(
+    const ConnectResult result = sequence(
         request, handle_,
         [this, &text](ConnectStep, uint32_t code) { text = MessageText(record_.LinkKind, code); },
         nullptr);
@@ -71,11 +71,11 @@ bool Session::Open(uint8_t baudIndex, Failure& failure) {
 }
 
 bool Session::Connect(Failure& failure) {
-    return Run(&ConnectAndIdentify, BaudIndexFromRate(record_.BaudRate), failure);
+    return Run(&ConnectAndIdentify, config::model::BaudIndexFromRate(record_.BaudRate), failure);
 }
 
 uint8_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {
-    TTransferBlock answer{};
+    TransferBlock answer{};
     uint8_t result = 0;
     ModuleTransaction(record_.LinkKind, handle_, record_.ModuleAddress, command, index, d[0], d[1],
                       d[2], d[3], d[4], result, answer);

@@ -38,7 +38,7 @@ public:
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
     const TData& Record() const { return record_; }
-    TLinkTarget Target() const;
+    LinkTarget Target() const;
 
     // One transaction with the record's module; d in, the answer's bytes out. Gives the result
     // code.
@@ -47,8 +47,8 @@ public:
     Failure FailureOf(uint32_t code) const;
 
 private:
-    using Sequence = TConnectResult (*)(const TConnectRequest&, uint32_t&, const TConnectObserver&,
-                                        LinkBinding*);
+    using Sequence = ConnectResult (*)(const ConnectRequest&, uint32_t&, const ConnectObserver&,
+                                       LinkBinding*);
     // Runs a connection sequence at a baud rate; a failure as rt417ctl shows it.
     bool Run(Sequence sequence, uint8_t baudIndex, Failure& failure);
 

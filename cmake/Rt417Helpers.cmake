@@ -1,28 +1,5 @@
 include_guard(GLOBAL)
 
-function(rt417_add_subdirectory_if_present dir)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-    endif()
-endfunction()
-
-# Adds every child folder of the current one that has a CMakeLists.txt, except those whose name
-# matches the optional EXCLUDE regular expression.
-function(rt417_add_child_directories)
-    cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
-    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    list(SORT children)
-    foreach(child ${children})
-        get_filename_component(name ${child} NAME)
-        if(ARG_EXCLUDE AND name MATCHES "${ARG_EXCLUDE}")
-            continue()
-        endif()
-        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-            add_subdirectory(${child})
-        endif()
-    endforeach()
-endfunction()
-
 # Puts a program or a driver library into the shared bin folder.
 function(rt417_place_in_bin target)
     set_target_properties(${target} PROPERTIES

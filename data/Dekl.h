@@ -2,9 +2,7 @@
 // The shared record, its defaults, the settings file, the text buffer and the module decimal
 // number.
 
+#include "data/ModuleDecimal.h"
 #include "data/ProgramData.h"
 #include "data/SettingsFile.h"
 #include "data/TextBuffer.h"
-#if __has_include("data/ModuleDecimal.h")
-#include "data/ModuleDecimal.h"
-#endif

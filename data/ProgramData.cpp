@@ -1,6 +1,6 @@
 #include "data/ProgramData.h"
 
-bool operator==(const TConfigImage& a, const TConfigImage& b) {
+bool operator==(const ConfigImage& a, const ConfigImage& b) {
     return a.Address == b.Address && a.BaudIndex == b.BaudIndex && a.FreqRange == b.FreqRange &&
            a.K1 == b.K1 && a.K2 == b.K2 && a.OutFunction == b.OutFunction &&
            a.DeactLimit == b.DeactLimit && a.ActLimit == b.ActLimit &&
@@ -8,8 +8,8 @@ bool operator==(const TConfigImage& a, const TConfigImage& b) {
            a.DoutInitial == b.DoutInitial;
 }
 
-TConfigImage DefaultImage() {
-    TConfigImage image;
+ConfigImage DefaultImage() {
+    ConfigImage image;
     image.Address = 1;
     image.BaudIndex = 4; // 9600 Bd
     image.FreqRange = 0;

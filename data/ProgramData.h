@@ -3,13 +3,14 @@
 // per run; the main window owns it and every window works on it through a pointer.
 
 #include "data/LinkKinds.h"
+#include "driver_abi/OpenCells.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 // The tool's copy of the settings stored in the module.
-struct TConfigImage {
+struct ConfigImage {
     uint8_t Address = 0;
     uint8_t BaudIndex = 0;
     uint8_t FreqRange = 0;
@@ -22,13 +23,9 @@ struct TConfigImage {
     uint32_t DoutNegation = 0;
     uint32_t DoutInitial = 0;
 
-    friend bool operator==(const TConfigImage& a, const TConfigImage& b);
-    friend bool operator!=(const TConfigImage& a, const TConfigImage& b) { return !(a == b); }
+    friend bool operator==(const ConfigImage& a, const ConfigImage& b);
+    friend bool operator!=(const ConfigImage& a, const ConfigImage& b) { return !(a == b); }
 };
-
-// Parameter cells for a driver's Init: a 32-bit number or the address of a zero-terminated
-// Windows-1250 text, so one cell must hold a pointer.
-using TOpenParams = std::array<intptr_t, 16>;
 
 // A new record has every text empty and every number 0; SetDefaults gives it its defaults.
 // Texts are UTF-8.
@@ -45,8 +42,8 @@ struct TData {
     uint32_t LinkHandle = 0;
     bool Connected = false;
     std::string ModuleIdent;
-    TOpenParams OpenParams{};
-    TConfigImage Image{};
+    driver_abi::OpenCells OpenParams{};
+    ConfigImage Image{};
 };
 
 // The LAN converter's factory address (a private address; nothing in the tests sends to it).
@@ -62,4 +59,4 @@ inline constexpr std::array<const char*, 2> kProgramStatusMessages = {
 void SetDefaults(TData* data);
 
 // A configuration image holding the defaults.
-TConfigImage DefaultImage();
+ConfigImage DefaultImage();

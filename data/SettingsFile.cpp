@@ -113,8 +113,8 @@ bool MakeDirectories(const std::filesystem::path& directory) {
 
 } // namespace
 
-TSettingsPlace ProcessSettingsPlace() {
-    TSettingsPlace place;
+SettingsPlace ProcessSettingsPlace() {
+    SettingsPlace place;
     place.executableDirectory = platform::ExecutableDirectory();
     place.configHome = Environment("XDG_CONFIG_HOME");
     place.home = Environment("HOME");
@@ -125,7 +125,7 @@ TSettingsPlace ProcessSettingsPlace() {
     return place;
 }
 
-std::string UserSettingsDirectory(const TSettingsPlace& place) {
+std::string UserSettingsDirectory(const SettingsPlace& place) {
     // A relative value would follow the current directory, so it counts as unset.
     if (IsAbsolute(place.configHome)) {
         return Join(place.configHome, kUserSettingsFolder);
@@ -138,7 +138,7 @@ std::string UserSettingsDirectory(const TSettingsPlace& place) {
     return {};
 }
 
-std::string SettingsFilePathFor(const TSettingsPlace& place) {
+std::string SettingsFilePathFor(const SettingsPlace& place) {
     const std::string& directory = place.executableDirectory;
     // With no known directory the layout cannot be told: there is no safe place for the file.
     if (!IsAbsolute(directory)) {
@@ -202,8 +202,8 @@ bool SaveSettings(TData* data, const std::string& path) {
     return data != nullptr && SaveSettingsTelling(data, path).complete;
 }
 
-TSettingsSave SaveSettingsTelling(TData* data, const std::string& path) {
-    TSettingsSave save;
+SettingsSave SaveSettingsTelling(TData* data, const std::string& path) {
+    SettingsSave save;
     if (data == nullptr) {
         return save;
     }

@@ -8,7 +8,7 @@ struct TData;
 inline constexpr const char* kSettingsFileName = "W_rt417.ini";
 
 // What decides where the settings file lies. Empty means unset or unknown.
-struct TSettingsPlace {
+struct SettingsPlace {
     // The running executable's directory.
     std::string executableDirectory;
     // $XDG_CONFIG_HOME; only an absolute value counts.
@@ -20,17 +20,17 @@ struct TSettingsPlace {
 };
 
 // The place of this process: /proc/self/exe, the environment and the account database.
-TSettingsPlace ProcessSettingsPlace();
+SettingsPlace ProcessSettingsPlace();
 
 // The user's own folder for the file: $XDG_CONFIG_HOME/rt417, else <home>/.config/rt417; empty
 // when no absolute home is known.
-std::string UserSettingsDirectory(const TSettingsPlace& place);
+std::string UserSettingsDirectory(const SettingsPlace& place);
 
 // Where the file lies for the given place. Beside the executable, unless the executable runs
 // from an installed layout (no driver library beside it, driver libraries in ../lib/rt417/),
 // whose program folder is not the user's: then in UserSettingsDirectory. Empty when there is no
 // safe place, in which case loading and saving fail.
-std::string SettingsFilePathFor(const TSettingsPlace& place);
+std::string SettingsFilePathFor(const SettingsPlace& place);
 
 // Where the tool keeps its settings file: SettingsFilePathFor(ProcessSettingsPlace()).
 std::string SettingsFilePath();
@@ -40,7 +40,7 @@ bool LoadSettings(TData* data);
 bool LoadSettings(TData* data, const std::string& path);
 
 // What became of a save.
-struct TSettingsSave {
+struct SettingsSave {
     // Every entry was stored.
     bool complete = false;
     // When not, why, in Czech sentences for the user (one per failure).
@@ -51,7 +51,7 @@ struct TSettingsSave {
 // such as a value with a line break, is skipped), or leaves the old file whole when the file
 // cannot be written. A path in this process's UserSettingsDirectory gets its missing folders
 // created (mode 0700); any other missing folder is a failure. An empty path has no safe place.
-TSettingsSave SaveSettingsTelling(TData* data, const std::string& path);
+SettingsSave SaveSettingsTelling(TData* data, const std::string& path);
 
 // False without a record, and when not every entry was stored.
 bool SaveSettings(TData* data);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-void TextToBuffer(std::string_view text, TTextBuffer& buffer) {
+void TextToBuffer(std::string_view text, TextBuffer& buffer) {
     buffer.fill(0);
     const std::string bytes = platform::Utf8ToWin1250(text);
     const size_t count = std::min(bytes.size(), buffer.size() - 1);
@@ -13,7 +13,7 @@ void TextToBuffer(std::string_view text, TTextBuffer& buffer) {
     }
 }
 
-std::string BufferToText(const TTextBuffer& buffer) {
+std::string BufferToText(const TextBuffer& buffer) {
     // A driver may start its text in cell 0 or in cell 1; cell 0 is taken whenever it is set.
     std::string bytes;
     if (buffer[0] != 0) {

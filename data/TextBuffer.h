@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-using TTextBuffer = std::array<uint32_t, 100>;
+using TextBuffer = std::array<uint32_t, 100>;
 
 // Clears the buffer and writes the text (UTF-8) from cell 1 on, cut after 99 characters.
-void TextToBuffer(std::string_view text, TTextBuffer& buffer);
+void TextToBuffer(std::string_view text, TextBuffer& buffer);
 
 // The text (UTF-8) of a buffer whose text starts in cell 0 or cell 1 and ends at the first zero
 // cell after cell 0, or with cell 99.
-std::string BufferToText(const TTextBuffer& buffer);
+std::string BufferToText(const TextBuffer& buffer);

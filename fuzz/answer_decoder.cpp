@@ -1,13 +1,11 @@
 // Fuzzes what a driver does with bytes from a module: the answer decoder and the serial line's
 // resync over the same bytes. Input: address, sequence number, then the bytes on the line.
 
-#include "drivers/core/AnswerScanner.h"
-#include "drivers/core/Frame.h"
+#include "protocol/AnswerScanner.h"
+#include "protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
-
-using namespace drivers;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) {
@@ -18,13 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t* line = data + 2;
     const std::size_t lineSize = size - 2;
 
-    AnswerFrame answer;
-    if (DecodeAnswer(line, lineSize, address, sequence, answer) == FrameError::None) {
+    protocol::AnswerFrame answer;
+    if (protocol::DecodeAnswer(line, lineSize, address, sequence, answer) ==
+        protocol::FrameError::None) {
         // An accepted answer is the one asked for, and exactly the frame it re-encodes to.
         if (answer.address != address || answer.sequence != sequence) {
             __builtin_trap();
         }
-        const AnswerBytes again = EncodeAnswer(answer);
+        const protocol::AnswerBytes again = protocol::EncodeAnswer(answer);
         for (std::size_t i = 0; i < again.size(); ++i) {
             if (again[i] != line[i]) {
                 __builtin_trap();
@@ -32,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
 
-    RequestFrame request;
+    protocol::RequestFrame request;
     request.address = address;
     request.sequence = sequence;
-    AnswerScanner scanner(EncodeRequest(request));
+    protocol::AnswerScanner scanner(protocol::EncodeRequest(request));
     // Fed in pieces of growing size, so frames are split at every kind of boundary.
     std::size_t offset = 0;
     for (std::size_t piece = 1; offset < lineSize; ++piece) {

@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::size_t kCellBytes = 4;
 
-TTextBuffer CellsOf(const uint8_t* data, std::size_t size) {
-    TTextBuffer cells{};
+TextBuffer CellsOf(const uint8_t* data, std::size_t size) {
+    TextBuffer cells{};
     for (std::size_t i = 0; i < std::min(size, cells.size() * kCellBytes); ++i) {
         cells[i / kCellBytes] |= uint32_t{data[i]} << (8 * (i % kCellBytes));
     }
@@ -29,7 +29,7 @@ TTextBuffer CellsOf(const uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const TTextBuffer cells = CellsOf(data, size);
+    const TextBuffer cells = CellsOf(data, size);
     const std::string text = BufferToText(cells);
 
     // One character per cell, the low byte of each: from cell 0 when it is set, else from cell 1,
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // A text put in with TextToBuffer comes back, cut after 99 characters or at a zero byte.
     const std::size_t used = std::min(size, cells.size() * kCellBytes);
     const std::string_view utf8(reinterpret_cast<const char*>(data) + used, size - used);
-    TTextBuffer buffer;
+    TextBuffer buffer;
     buffer.fill(0xFFFFFFFF);
     TextToBuffer(utf8, buffer);
     Require(buffer[0] == 0);

@@ -2,8 +2,8 @@
 // Fed at once and fed in pieces of growing size, the same requests come out, each one a frame
 // that stands in the input, and no more than a frame's worth of bytes is ever held back.
 
-#include "drivers/core/Frame.h"
 #include "fuzz/FuzzCheck.h"
+#include "protocol/Frame.h"
 #include "sim/RequestAssembler.h"
 
 #include <algorithm>
@@ -15,30 +15,30 @@ using fuzz::Require;
 
 namespace {
 
-bool SameRequest(const drivers::RequestFrame& a, const drivers::RequestFrame& b) {
-    return drivers::EncodeRequest(a) == drivers::EncodeRequest(b);
+bool SameRequest(const protocol::RequestFrame& a, const protocol::RequestFrame& b) {
+    return protocol::EncodeRequest(a) == protocol::EncodeRequest(b);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     sim::RequestAssembler whole;
-    const std::vector<drivers::RequestFrame> atOnce = whole.Feed(data, size);
-    Require(whole.Pending() < drivers::kRequestSize);
-    for (const drivers::RequestFrame& request : atOnce) {
-        const drivers::RequestBytes frame = drivers::EncodeRequest(request);
+    const std::vector<protocol::RequestFrame> atOnce = whole.Feed(data, size);
+    Require(whole.Pending() < protocol::kRequestSize);
+    for (const protocol::RequestFrame& request : atOnce) {
+        const protocol::RequestBytes frame = protocol::EncodeRequest(request);
         Require(std::search(data, data + size, frame.begin(), frame.end()) != data + size);
     }
 
     sim::RequestAssembler pieces;
-    std::vector<drivers::RequestFrame> inPieces;
+    std::vector<protocol::RequestFrame> inPieces;
     std::size_t offset = 0;
     for (std::size_t piece = 1; offset < size; ++piece) {
         const std::size_t count = std::min(piece, size - offset);
-        for (const drivers::RequestFrame& request : pieces.Feed(data + offset, count)) {
+        for (const protocol::RequestFrame& request : pieces.Feed(data + offset, count)) {
             inPieces.push_back(request);
         }
-        Require(pieces.Pending() < drivers::kRequestSize);
+        Require(pieces.Pending() < protocol::kRequestSize);
         offset += count;
     }
     Require(

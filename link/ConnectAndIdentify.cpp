@@ -8,7 +8,7 @@ namespace {
 
 class Notifier {
 public:
-    explicit Notifier(const TConnectObserver& observer) : observer_(observer) {}
+    explicit Notifier(const ConnectObserver& observer) : observer_(observer) {}
     void operator()(ConnectStep step, uint32_t code) const {
         if (observer_) {
             observer_(step, code);
@@ -16,20 +16,20 @@ public:
     }
 
 private:
-    const TConnectObserver& observer_;
+    const ConnectObserver& observer_;
 };
 
 } // namespace
 
-TConnectResult ConnectLink(const TConnectRequest& request, uint32_t& handle,
-                           const TConnectObserver& observer, LinkBinding* binding) {
+ConnectResult ConnectLink(const ConnectRequest& request, uint32_t& handle,
+                          const ConnectObserver& observer, LinkBinding* binding) {
     LinkBinding& link = binding != nullptr ? *binding : DefaultLinkBinding();
     const Notifier notify(observer);
-    TConnectResult result;
+    ConnectResult result;
 
     // The driver reads the address as a zero-terminated Windows-1250 text that lives only
     // during Init, so the cells are built here rather than kept pointing into a record.
-    TOpenParams cells = request.params;
+    driver_abi::OpenCells cells = request.params;
     const std::string ipBytes = platform::Utf8ToWin1250(request.ipAddress);
     if (request.kind == kLinkLan) {
         cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
@@ -54,9 +54,9 @@ TConnectResult ConnectLink(const TConnectRequest& request, uint32_t& handle,
     return result;
 }
 
-TConnectResult ConnectAndIdentify(const TConnectRequest& request, uint32_t& handle,
-                                  const TConnectObserver& observer, LinkBinding* binding) {
-    TConnectResult result = ConnectLink(request, handle, observer, binding);
+ConnectResult ConnectAndIdentify(const ConnectRequest& request, uint32_t& handle,
+                                 const ConnectObserver& observer, LinkBinding* binding) {
+    ConnectResult result = ConnectLink(request, handle, observer, binding);
     if (!result.Ok()) {
         return result;
     }
@@ -66,13 +66,13 @@ TConnectResult ConnectAndIdentify(const TConnectRequest& request, uint32_t& hand
     // Every answer byte is one character, a zero byte included; D0 carries over from one
     // answer into the next request.
     result.step = ConnectStep::Identify;
-    std::string parts[kIdentPartCount];
+    std::string parts[protocol::kIdentPartCount];
     uint8_t d0 = 0;
-    TTransferBlock answer{};
-    for (uint8_t index = 0; index < kIdentPartCount; ++index) {
+    TransferBlock answer{};
+    for (uint8_t index = 0; index < protocol::kIdentPartCount; ++index) {
         uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, code = 0;
-        ModuleTransaction(link, handle, request.address, kCmdIdentRead, index, d0, d1, d2, d3, d4,
-                          code, answer);
+        ModuleTransaction(link, handle, request.address, protocol::kCmdIdentRead, index, d0, d1, d2,
+                          d3, d4, code, answer);
         notify(ConnectStep::Identify, code);
         if (code != 0) {
             result.code = code;

@@ -20,7 +20,7 @@ enum class ConnectStep {
     Identify, // one of the three identification reads
 };
 
-struct TConnectRequest {
+struct ConnectRequest {
     uint8_t kind = 0;
     uint8_t address = 0;   // module address the identification reads go to
     uint32_t baudRate = 0; // Bd, for SetConfig
@@ -28,11 +28,11 @@ struct TConnectRequest {
     uint32_t mode = 2;
     // The parameter cells as the record holds them. For kind 4, cell 0 is filled at the call
     // with the address of a Windows-1250 copy of ipAddress, valid during Init only.
-    TOpenParams params{};
+    driver_abi::OpenCells params{};
     std::string ipAddress; // UTF-8; kind 4 only
 };
 
-struct TConnectResult {
+struct ConnectResult {
     uint32_t code = 0;     // the failed call's result code; 0 when none failed
     bool noHandle = false; // Init returned 0 without issuing a handle (nothing usable opened)
     ConnectStep step = ConnectStep::Init; // the step that failed, or the last one on success
@@ -43,18 +43,18 @@ struct TConnectResult {
 
 // Called right after each call with its result code (for an identification read, its low 8
 // bits), before anything else happens; not called for the handle check.
-using TConnectObserver = std::function<void(ConnectStep step, uint32_t code)>;
+using ConnectObserver = std::function<void(ConnectStep step, uint32_t code)>;
 
 // The first part of the sequence: Init, the handle check and SetConfig (request.address is not
 // used). On success the link is open and step is SetConfig; identBytes stays empty.
-TConnectResult ConnectLink(const TConnectRequest& request, uint32_t& handle,
-                           const TConnectObserver& observer = {}, LinkBinding* binding = nullptr);
+ConnectResult ConnectLink(const ConnectRequest& request, uint32_t& handle,
+                          const ConnectObserver& observer = {}, LinkBinding* binding = nullptr);
 
 // handle carries the link handle in and out: Init stores the new one, a closing Done stores
 // what Done leaves. Runs on the given binding (the default binding when null).
-TConnectResult ConnectAndIdentify(const TConnectRequest& request, uint32_t& handle,
-                                  const TConnectObserver& observer = {},
-                                  LinkBinding* binding = nullptr);
+ConnectResult ConnectAndIdentify(const ConnectRequest& request, uint32_t& handle,
+                                 const ConnectObserver& observer = {},
+                                 LinkBinding* binding = nullptr);
 
 // The tool's own text for an Init that returned 0 without a handle.
 std::string NoHandleText(uint8_t kind);

@@ -48,8 +48,8 @@ bool BareNameSearchIsSafe(const std::string& libraryPath) {
 
 } // namespace
 
-TLibrarySearch ProcessLibrarySearch(const std::string& onlyDirectory) {
-    TLibrarySearch search;
+LibrarySearch ProcessLibrarySearch(const std::string& onlyDirectory) {
+    LibrarySearch search;
     search.onlyDirectory = onlyDirectory;
     search.executableDirectory = platform::ExecutableDirectory();
     if (const char* path = std::getenv("LD_LIBRARY_PATH"))
@@ -58,7 +58,7 @@ TLibrarySearch ProcessLibrarySearch(const std::string& onlyDirectory) {
 }
 
 std::vector<std::string> LibraryCandidates(const std::string& fileName,
-                                           const TLibrarySearch& search) {
+                                           const LibrarySearch& search) {
     if (!search.onlyDirectory.empty())
         return {Join(search.onlyDirectory, fileName)};
     std::vector<std::string> candidates;
@@ -73,7 +73,7 @@ std::vector<std::string> LibraryCandidates(const std::string& fileName,
     return candidates;
 }
 
-std::string LocateLibrary(const std::string& fileName, const TLibrarySearch& search) {
+std::string LocateLibrary(const std::string& fileName, const LibrarySearch& search) {
     for (const auto& candidate : LibraryCandidates(fileName, search))
         if (IsFile(candidate))
             return candidate;

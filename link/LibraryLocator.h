@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct TLibrarySearch {
+struct LibrarySearch {
     // When not empty, the one folder searched; nothing else is tried (tests use this).
     std::string onlyDirectory;
     // The running executable's directory; empty when it cannot be told.
@@ -25,12 +25,12 @@ struct TLibrarySearch {
 
 // The search of this process: the executable's directory and LD_LIBRARY_PATH, and the folder
 // set by LinkSetLibraryDirectory.
-TLibrarySearch ProcessLibrarySearch(const std::string& onlyDirectory);
+LibrarySearch ProcessLibrarySearch(const std::string& onlyDirectory);
 
 // The absolute paths tried for fileName, in order.
 std::vector<std::string> LibraryCandidates(const std::string& fileName,
-                                           const TLibrarySearch& search);
+                                           const LibrarySearch& search);
 
 // What to load: the first candidate that exists, else the bare file name when the system's
 // search by name cannot reach the current directory, else empty (nothing to load).
-std::string LocateLibrary(const std::string& fileName, const TLibrarySearch& search);
+std::string LocateLibrary(const std::string& fileName, const LibrarySearch& search);

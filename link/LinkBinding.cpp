@@ -38,7 +38,7 @@ LinkBinding::~LinkBinding() = default;
 
 // Looks up the seven entries in their fixed order; false when any is missing.
 bool LinkBinding::BindEntries(uint8_t kind) {
-    TEntries entries;
+    Entries entries;
     entries.version = Entry<rt417_version_fn>(library_, kind, "Version");
     void* init = Entry<void*>(library_, kind, "Init");
     entries.setConfig = Entry<rt417_setconfig_fn>(library_, kind, "SetConfig");
@@ -75,7 +75,7 @@ std::unique_lock<std::recursive_mutex> LinkBinding::LibraryCallLock() const {
     return std::unique_lock<std::recursive_mutex>(LibraryLock(*kind_));
 }
 
-uint32_t LinkBinding::CallInit(uint32_t* handle, TOpenParams& params) {
+uint32_t LinkBinding::CallInit(uint32_t* handle, driver_abi::OpenCells& params) {
     const auto library = LibraryCallLock();
     if (*kind_ <= kLinkIsa) {
         return entries_.initParam(handle, static_cast<uint32_t>(params[0]));
@@ -86,10 +86,10 @@ uint32_t LinkBinding::CallInit(uint32_t* handle, TOpenParams& params) {
     return entries_.initCells(handle, params.data());
 }
 
-uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const TOpenParams& params) {
-    TOpenParams privateParams = params;
+uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const driver_abi::OpenCells& params) {
+    driver_abi::OpenCells privateParams = params;
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    entries_ = TEntries{};
+    entries_ = Entries{};
     kind_.reset();
     // Released only when the binding ends: a driver whose Init failed may have left a thread
     // running, and one rebound away from may still hold its link. Loading the same file again
@@ -121,7 +121,7 @@ uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing,
     return entries_.setConfig(handle, baud, timing, mode);
 }
 
-uint32_t LinkBinding::Send(uint32_t handle, const TTransferBlock& request, TTransferBlock& answer,
+uint32_t LinkBinding::Send(uint32_t handle, const TransferBlock& request, TransferBlock& answer,
                            uint32_t* status, uint32_t* result) {
     const std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!kind_) {
@@ -141,13 +141,13 @@ uint32_t LinkBinding::Done(uint32_t* handle) {
         const auto library = LibraryCallLock();
         result = entries_.done(handle);
     }
-    entries_ = TEntries{};
+    entries_ = Entries{};
     kind_.reset();
     library_.Close();
     return result;
 }
 
-uint32_t LinkBinding::ErrorText(uint32_t code, TTextBuffer& buffer) {
+uint32_t LinkBinding::ErrorText(uint32_t code, TextBuffer& buffer) {
     if (code < kResultLoadFailed) {
         const std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!kind_) {
@@ -161,7 +161,7 @@ uint32_t LinkBinding::ErrorText(uint32_t code, TTextBuffer& buffer) {
 }
 
 std::string LinkBinding::MessageText(uint32_t code) {
-    TTextBuffer buffer{};
+    TextBuffer buffer{};
     ErrorText(code, buffer);
     return BufferToText(buffer);
 }
@@ -199,7 +199,7 @@ void LinkSetLibraryDirectory(const std::string& directory) {
     DefaultLinkBinding().SetLibraryDirectory(directory);
 }
 
-uint32_t LinkInit(uint8_t kind, uint32_t* handle, const TOpenParams& params) {
+uint32_t LinkInit(uint8_t kind, uint32_t* handle, const driver_abi::OpenCells& params) {
     return DefaultLinkBinding().Init(kind, handle, params);
 }
 
@@ -211,8 +211,8 @@ uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t ti
     return DefaultLinkBinding().SetConfig(handle, baud, timing, mode);
 }
 
-uint32_t LinkSend(uint8_t kind, uint32_t handle, const TTransferBlock& request,
-                  TTransferBlock& answer, uint32_t* status, uint32_t* result) {
+uint32_t LinkSend(uint8_t kind, uint32_t handle, const TransferBlock& request,
+                  TransferBlock& answer, uint32_t* status, uint32_t* result) {
     if (kind >= kLinkKindCount) {
         return kResultNotBound;
     }
@@ -226,7 +226,7 @@ uint32_t LinkDone(uint8_t kind, uint32_t* handle) {
     return DefaultLinkBinding().Done(handle);
 }
 
-uint32_t LinkErrorText(uint8_t kind, uint32_t code, TTextBuffer& buffer) {
+uint32_t LinkErrorText(uint8_t kind, uint32_t code, TextBuffer& buffer) {
     if (code < kResultLoadFailed && kind >= kLinkKindCount) {
         return kResultNotBound;
     }
@@ -234,7 +234,7 @@ uint32_t LinkErrorText(uint8_t kind, uint32_t code, TTextBuffer& buffer) {
 }
 
 std::string MessageText(uint8_t kind, uint32_t code) {
-    TTextBuffer buffer{};
+    TextBuffer buffer{};
     LinkErrorText(kind, code, buffer);
     return BufferToText(buffer);
 }

@@ -18,7 +18,7 @@
 
 #include "data/ProgramData.h"
 #include "data/TextBuffer.h"
-#include "link/rt417_link.h"
+#include "driver_abi/rt417_link.h"
 #include "platform/SharedLibrary.h"
 
 #include <array>
@@ -29,7 +29,7 @@
 #include <vector>
 
 // Request and answer blocks of a transaction.
-using TTransferBlock = std::array<uint32_t, 100>;
+using TransferBlock = std::array<uint32_t, 100>;
 
 // The binding's own result codes: 100 + kind when the library fails to load, 110 + kind when it
 // lacks an entry. 10 is a link kind outside 0-4 or an entry that is not bound.
@@ -53,16 +53,16 @@ public:
     // kind's shape with a private copy of the cells. Init's result is returned unchanged, and the
     // library stays bound whatever it is. 10 for a kind above 4, 100 + kind when the library does
     // not load, 110 + kind when it lacks an entry (it is then released at once).
-    uint32_t Init(uint8_t kind, uint32_t* handle, const TOpenParams& params);
+    uint32_t Init(uint8_t kind, uint32_t* handle, const driver_abi::OpenCells& params);
     // The bound library's SetConfig, Send and Done; 10 when nothing is bound. Done releases the
     // library whatever Done returned.
     uint32_t SetConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode);
-    uint32_t Send(uint32_t handle, const TTransferBlock& request, TTransferBlock& answer,
+    uint32_t Send(uint32_t handle, const TransferBlock& request, TransferBlock& answer,
                   uint32_t* status, uint32_t* result);
     uint32_t Done(uint32_t* handle);
     // Codes below 100: the bound library's Error (10 and the buffer untouched when nothing is
     // bound). From 100 up: the binding's own text, or "neznámý chybový kód"; result 0.
-    uint32_t ErrorText(uint32_t code, TTextBuffer& buffer);
+    uint32_t ErrorText(uint32_t code, TextBuffer& buffer);
     // ErrorText into a cleared buffer, as text.
     std::string MessageText(uint32_t code);
 
@@ -76,7 +76,7 @@ public:
     std::string LibraryDirectory() const;
 
 private:
-    struct TEntries {
+    struct Entries {
         rt417_version_fn version = nullptr;
         rt417_init_param_fn initParam = nullptr; // kinds 0 and 1
         rt417_init_plain_fn initPlain = nullptr; // kinds 2 and 3
@@ -90,14 +90,14 @@ private:
     };
 
     bool BindEntries(uint8_t kind);
-    uint32_t CallInit(uint32_t* handle, TOpenParams& params);
+    uint32_t CallInit(uint32_t* handle, driver_abi::OpenCells& params);
     // Held around a call into the bound library: the kind's lock, or nothing for a concurrent one.
     std::unique_lock<std::recursive_mutex> LibraryCallLock() const;
 
     mutable std::recursive_mutex mutex_;
     platform::SharedLibrary library_;
     std::optional<uint8_t> kind_; // set while entries_ are bound
-    TEntries entries_;
+    Entries entries_;
     // Libraries unbound by a later Init: loaded until the binding ends.
     std::vector<platform::SharedLibrary> keptLoaded_;
     std::string onlyDirectory_;
@@ -108,13 +108,13 @@ LinkBinding& DefaultLinkBinding();
 
 // The tool's binding functions, on the default binding. A kind above 4 gives 10 and calls
 // nothing; otherwise the kind is not compared with the one bound.
-uint32_t LinkInit(uint8_t kind, uint32_t* handle, const TOpenParams& params);
+uint32_t LinkInit(uint8_t kind, uint32_t* handle, const driver_abi::OpenCells& params);
 uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t timing,
                        uint32_t mode);
-uint32_t LinkSend(uint8_t kind, uint32_t handle, const TTransferBlock& request,
-                  TTransferBlock& answer, uint32_t* status, uint32_t* result);
+uint32_t LinkSend(uint8_t kind, uint32_t handle, const TransferBlock& request,
+                  TransferBlock& answer, uint32_t* status, uint32_t* result);
 uint32_t LinkDone(uint8_t kind, uint32_t* handle);
-uint32_t LinkErrorText(uint8_t kind, uint32_t code, TTextBuffer& buffer);
+uint32_t LinkErrorText(uint8_t kind, uint32_t code, TextBuffer& buffer);
 
 // The message text for a link kind and a result code, as every window shows it: LinkErrorText
 // into a cleared buffer, then BufferToText.

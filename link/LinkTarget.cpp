@@ -1,8 +1,8 @@
 #include "link/LinkTarget.h"
 
-std::optional<TLinkTarget> LinkTargetOf(const TData& data) {
+std::optional<LinkTarget> LinkTargetOf(const TData& data) {
     if (!data.Connected || data.LinkHandle == 0) {
         return std::nullopt;
     }
-    return TLinkTarget{data.LinkKind, data.LinkHandle, data.ModuleAddress};
+    return LinkTarget{data.LinkKind, data.LinkHandle, data.ModuleAddress};
 }

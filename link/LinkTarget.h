@@ -8,7 +8,7 @@
 
 class LinkBinding;
 
-struct TLinkTarget {
+struct LinkTarget {
     uint8_t kind = 0;
     uint32_t handle = 0;
     uint8_t address = 0;
@@ -18,4 +18,4 @@ struct TLinkTarget {
 
 // The record's link kind, handle and module address when the record holds a usable link
 // (Connected set and LinkHandle non-zero), else nothing.
-std::optional<TLinkTarget> LinkTargetOf(const TData& data);
+std::optional<LinkTarget> LinkTargetOf(const TData& data);

@@ -14,14 +14,14 @@ uint8_t ResultCode(uint32_t resultCell) {
 template <typename SendFn>
 void Transact(const SendFn& send, uint32_t handle, uint8_t address, uint8_t command, uint8_t index,
               uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& d4, uint8_t& result,
-              TTransferBlock& answer) {
+              TransferBlock& answer) {
     if (handle == 0) {
         return;
     }
 
     // The request is a fixed block on the stack, so it can always be built and result code 9
     // (request not built) never arises here.
-    TTransferBlock request{};
+    TransferBlock request{};
     request[0] = address;
     request[1] = command;
     request[2] = index;
@@ -54,9 +54,9 @@ void Transact(const SendFn& send, uint32_t handle, uint8_t address, uint8_t comm
 
 void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
+                       uint8_t& d4, uint8_t& result, TransferBlock& answer) {
     Transact(
-        [kind, handle](const TTransferBlock& request, TTransferBlock& answerBlock, uint32_t* status,
+        [kind, handle](const TransferBlock& request, TransferBlock& answerBlock, uint32_t* status,
                        uint32_t* resultCell) {
             return LinkSend(kind, handle, request, answerBlock, status, resultCell);
         },
@@ -65,18 +65,18 @@ void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t c
 
 void ModuleTransaction(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                       uint8_t& d4, uint8_t& result, TTransferBlock& answer) {
+                       uint8_t& d4, uint8_t& result, TransferBlock& answer) {
     Transact(
-        [&binding, handle](const TTransferBlock& request, TTransferBlock& answerBlock,
+        [&binding, handle](const TransferBlock& request, TransferBlock& answerBlock,
                            uint32_t* status, uint32_t* resultCell) {
             return binding.Send(handle, request, answerBlock, status, resultCell);
         },
         handle, address, command, index, d0, d1, d2, d3, d4, result, answer);
 }
 
-void ModuleTransaction(const TLinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
+void ModuleTransaction(const LinkTarget& target, uint8_t command, uint8_t index, uint8_t& d0,
                        uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& d4, uint8_t& result,
-                       TTransferBlock& answer) {
+                       TransferBlock& answer) {
     if (target.binding != nullptr) {
         ModuleTransaction(*target.binding, target.handle, target.address, command, index, d0, d1,
                           d2, d3, d4, result, answer);

@@ -5,19 +5,20 @@
 namespace {
 
 // One register transaction: D0 = 0, D1 = D2 = register, D3 = D4 = data. Gives D3 of the answer.
-uint8_t RegisterTransaction(const TLinkTarget& target, uint8_t command, uint8_t reg, uint8_t data,
+uint8_t RegisterTransaction(const LinkTarget& target, uint8_t command, uint8_t reg, uint8_t data,
                             uint8_t& answerD3) {
     uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = data, d4 = data;
     uint8_t result = 0;
-    TTransferBlock answer{};
+    TransferBlock answer{};
     ModuleTransaction(target, command, 0, d0, d1, d2, d3, d4, result, answer);
     answerD3 = d3;
     return result;
 }
 
-uint8_t ReadBack(const TLinkTarget& target, uint8_t reg, uint8_t requestData, uint8_t& value) {
+uint8_t ReadBack(const LinkTarget& target, uint8_t reg, uint8_t requestData, uint8_t& value) {
     uint8_t d3 = 0;
-    const uint8_t result = RegisterTransaction(target, kCmdRegisterRead, reg, requestData, d3);
+    const uint8_t result =
+        RegisterTransaction(target, protocol::kCmdRegisterRead, reg, requestData, d3);
     if (result == 0)
         value = d3;
     return result;
@@ -25,22 +26,22 @@ uint8_t ReadBack(const TLinkTarget& target, uint8_t reg, uint8_t requestData, ui
 
 } // namespace
 
-uint8_t RegisterRead(const TLinkTarget& target, uint8_t reg, uint8_t& value) {
+uint8_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value) {
     return ReadBack(target, reg, 0, value);
 }
 
-TRegisterWriteResult RegisterWrite(const TLinkTarget& target, uint8_t reg, uint8_t value,
-                                   ReadBackRequest readBack,
-                                   const std::function<void()>& betweenWriteAndRead) {
-    TRegisterWriteResult outcome;
+RegisterWriteResult RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t value,
+                                  protocol::ReadBackRequest readBack,
+                                  const std::function<void()>& betweenWriteAndRead) {
+    RegisterWriteResult outcome;
     uint8_t ignored = 0;
-    outcome.code = RegisterTransaction(target, kCmdRegisterWrite, reg, value, ignored);
+    outcome.code = RegisterTransaction(target, protocol::kCmdRegisterWrite, reg, value, ignored);
     if (outcome.code != 0)
         return outcome;
     if (betweenWriteAndRead)
         betweenWriteAndRead();
     uint8_t readValue = 0;
-    const uint8_t requestData = readBack == ReadBackRequest::WrittenValue ? value : 0;
+    const uint8_t requestData = readBack == protocol::ReadBackRequest::WrittenValue ? value : 0;
     outcome.code = ReadBack(target, reg, requestData, readValue);
     outcome.mismatch = outcome.code == 0 && readValue != value;
     return outcome;

@@ -2,21 +2,16 @@
 // Reading and writing one module register (one byte), each write checked by reading it back.
 
 #include "link/LinkTarget.h"
+#include "protocol/ModuleCommands.h"
 
 #include <cstdint>
 #include <functional>
 
 // The result code of a register read (command 102, D1 = D2 = register); value is D3 of the
 // answer on success and untouched otherwise.
-uint8_t RegisterRead(const TLinkTarget& target, uint8_t reg, uint8_t& value);
+uint8_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value);
 
-// What the read-back request of a write carries in D3 and D4.
-enum class ReadBackRequest {
-    Zero,         // 0, as a plain register read
-    WrittenValue, // the value just written
-};
-
-struct TRegisterWriteResult {
+struct RegisterWriteResult {
     uint8_t code = 0;      // result code of the failed transaction, 0 when both succeeded
     bool mismatch = false; // both succeeded but the value read back differs
     bool Ok() const { return code == 0 && !mismatch; }
@@ -24,6 +19,7 @@ struct TRegisterWriteResult {
 
 // Register write (command 103, D1 = D2 = register, D3 = D4 = value), then betweenWriteAndRead
 // (when given), then the read-back. A failed write sends no read-back.
-TRegisterWriteResult RegisterWrite(const TLinkTarget& target, uint8_t reg, uint8_t value,
-                                   ReadBackRequest readBack = ReadBackRequest::Zero,
-                                   const std::function<void()>& betweenWriteAndRead = {});
+RegisterWriteResult
+RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t value,
+              protocol::ReadBackRequest readBack = protocol::ReadBackRequest::Zero,
+              const std::function<void()>& betweenWriteAndRead = {});

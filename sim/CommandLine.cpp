@@ -46,8 +46,8 @@ bool ParseBusModule(const std::string& text, BusModuleOptions& out, std::string&
             return false;
         }
         const uint32_t rate = ParseUnsigned(item.substr(5), UINT32_MAX, number) ? number : 0;
-        const uint8_t index = BaudIndexFromRate(rate);
-        if (BaudRateFromIndex(index) != rate) {
+        const uint8_t index = config::model::BaudIndexFromRate(rate);
+        if (config::model::BaudRateFromIndex(index) != rate) {
             error = "--module: baud must be one of 600, 1200, ... 115200, got \"" + item + "\"";
             return false;
         }

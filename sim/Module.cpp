@@ -3,7 +3,7 @@
 #include "sim/DecimalEncoding.h"
 #include "sim/LiveSignals.h"
 // The command codes and live-value indexes, as the tool sends them.
-#include "drivers/core/ModuleCommands.h"
+#include "protocol/ModuleCommands.h"
 
 namespace sim {
 
@@ -13,7 +13,7 @@ constexpr int kPeriodPlaces = 9;
 
 // A register read or write names its register twice (D1, D2), as a guard against a damaged
 // request, and has index 0.
-bool NamesValidRegister(const drivers::RequestFrame& request) {
+bool NamesValidRegister(const protocol::RequestFrame& request) {
     return request.index == 0 && request.d[1] < kRegisterCount && request.d[2] == request.d[1];
 }
 
@@ -32,17 +32,17 @@ void Module::PowerUp(double now) {
     comparatorOn_ = {};
 }
 
-drivers::AnswerFrame Module::Answer(const drivers::RequestFrame& request, double now) {
-    drivers::AnswerFrame answer;
+protocol::AnswerFrame Module::Answer(const protocol::RequestFrame& request, double now) {
+    protocol::AnswerFrame answer;
     answer.address = address_;
     answer.sequence = request.sequence;
-    answer.status = drivers::kModuleDone;
+    answer.status = protocol::kModuleDone;
     const auto& d = request.d;
     auto& out = answer.d;
 
     switch (request.command) {
-    case kCmdReadLive:
-        if (request.index == kLiveDigitalIo) {
+    case protocol::kCmdReadLive:
+        if (request.index == protocol::kLiveDigitalIo) {
             out[1] = Inputs(now);
         } else {
             const Live live = ReadLive(request.index, now);
@@ -52,61 +52,61 @@ drivers::AnswerFrame Module::Answer(const drivers::RequestFrame& request, double
             }
         }
         break;
-    case kCmdWriteLive:
-        if (request.index == kLiveDigitalIo) {
+    case protocol::kCmdWriteLive:
+        if (request.index == protocol::kLiveDigitalIo) {
             writtenOutputs_ = d[1];
         } else {
-            answer.status = drivers::kModuleBadIndex;
+            answer.status = protocol::kModuleBadIndex;
         }
         break;
-    case kCmdReadStatus:
+    case protocol::kCmdReadStatus:
         if (request.index == 0) {
             for (int i = 0; i < 4; ++i) {
                 out[1 + i] = static_cast<uint8_t>(status_ >> (8 * i));
             }
         } else {
-            answer.status = drivers::kModuleBadIndex;
+            answer.status = protocol::kModuleBadIndex;
         }
         break;
-    case kCmdClearStatus:
+    case protocol::kCmdClearStatus:
         if (request.index == 0) {
             status_ = 0;
         } else {
-            answer.status = drivers::kModuleBadIndex;
+            answer.status = protocol::kModuleBadIndex;
         }
         break;
-    case kCmdRegisterRead:
+    case protocol::kCmdRegisterRead:
         if (!NamesValidRegister(request)) {
-            answer.status = drivers::kModuleBadIndex;
+            answer.status = protocol::kModuleBadIndex;
         } else {
             out[1] = out[2] = d[1];
             out[3] = registers_[d[1]];
         }
         break;
-    case kCmdRegisterWrite:
+    case protocol::kCmdRegisterWrite:
         if (!NamesValidRegister(request)) {
-            answer.status = drivers::kModuleBadIndex;
+            answer.status = protocol::kModuleBadIndex;
         } else if (d[4] != d[3] || (d[1] == kRegBaudIndex && d[3] >= kBaudIndexCount)) {
             // A baud index outside the table would leave the module deaf after its next start.
-            answer.status = drivers::kModuleValueRefused;
+            answer.status = protocol::kModuleValueRefused;
         } else {
             registers_[d[1]] = d[3];
         }
         break;
-    case kCmdIdentRead:
+    case protocol::kCmdIdentRead:
         if (request.index < 3) {
             for (int i = 0; i < 4; ++i) {
                 out[1 + i] = static_cast<uint8_t>(kIdentification[4 * request.index + i]);
             }
         } else {
-            answer.status = drivers::kModuleBadIndex;
+            answer.status = protocol::kModuleBadIndex;
         }
         break;
     default:
-        answer.status = drivers::kModuleUnknownCommand;
+        answer.status = protocol::kModuleUnknownCommand;
         break;
     }
-    if (answer.status != drivers::kModuleDone) {
+    if (answer.status != protocol::kModuleDone) {
         out = {};
     }
     return answer;
@@ -117,27 +117,27 @@ Module::Live Module::ReadLive(uint8_t index, double now) {
     const uint8_t range = registers_[kRegFreqRange];
     const int places = FrequencyPlaces(range);
     switch (index) {
-    case kLiveFrequency:
+    case protocol::kLiveFrequency:
         live.d = EncodeModuleDecimal(Frequency(now), places);
         break;
-    case kLivePeriod: {
+    case protocol::kLivePeriod: {
         const double f = Frequency(now);
         live.d = EncodeModuleDecimal(f > 0.0 ? 1.0 / f : 0.0, kPeriodPlaces);
         break;
     }
-    case kLiveConverted: {
+    case protocol::kLiveConverted: {
         // A value the module cannot give (K2 = 0, or too large for its decimal number) is
         // refused rather than sent as some other number.
         const std::optional<double> converted = ConvertedValue(now);
         if (converted && FitsModuleDecimal(*converted)) {
             live.d = EncodeModuleDecimal(*converted, places);
         } else {
-            live.status = drivers::kModuleValueRefused;
+            live.status = protocol::kModuleValueRefused;
         }
         break;
     }
     default:
-        live.status = drivers::kModuleBadIndex;
+        live.status = protocol::kModuleBadIndex;
         break;
     }
     return live;
@@ -174,9 +174,9 @@ void Module::Tick(double now) {
     }
     for (int i = 0; i < 3; ++i) {
         const double act =
-            Limit(static_cast<uint8_t>(kRegActLimit0 + config::kOutputBlockStride * i));
+            Limit(static_cast<uint8_t>(kRegActLimit0 + config::model::kOutputBlockStride * i));
         const double deact =
-            Limit(static_cast<uint8_t>(kRegDeactLimit0 + config::kOutputBlockStride * i));
+            Limit(static_cast<uint8_t>(kRegDeactLimit0 + config::model::kOutputBlockStride * i));
         bool& on = comparatorOn_[i];
         if (act >= deact) {
             if (*value >= act) {
@@ -198,7 +198,7 @@ uint8_t Module::Outputs(double now) {
     Tick(now);
     uint8_t logical = writtenOutputs_;
     for (int i = 0; i < 3; ++i) {
-        if (registers_[kRegOutFunction0 + config::kOutputBlockStride * i] & 1) {
+        if (registers_[kRegOutFunction0 + config::model::kOutputBlockStride * i] & 1) {
             const uint8_t bit = static_cast<uint8_t>(1u << i);
             logical = static_cast<uint8_t>(comparatorOn_[i] ? (logical | bit) : (logical & ~bit));
         }

@@ -3,7 +3,7 @@
 // the answer it gives to each command. No I/O and no clock of its own: the caller passes the
 // time, so the model is deterministic.
 
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 #include "sim/ModuleRegisters.h"
 
 #include <array>
@@ -33,7 +33,7 @@ public:
     uint8_t BaudIndex() const { return baudIndex_; }
 
     // The module's answer to a request; the caller has already checked the address.
-    drivers::AnswerFrame Answer(const drivers::RequestFrame& request, double now);
+    protocol::AnswerFrame Answer(const protocol::RequestFrame& request, double now);
 
     const RegisterFile& Registers() const { return registers_; }
     uint8_t Register(uint8_t reg) const { return registers_.at(reg); }
@@ -61,7 +61,7 @@ public:
 
 private:
     struct Live {
-        uint8_t status = drivers::kModuleDone;
+        uint8_t status = protocol::kModuleDone;
         std::array<uint8_t, 4> d{};
     };
     Live ReadLive(uint8_t index, double now);

@@ -2,31 +2,31 @@
 // The module's 64 one-byte registers and their factory contents, which are the tool's default
 // configuration image mapped through the settings table.
 
-#include "config/BaudTable.h"
-#include "config/RegisterMap.h"
-#include "config/Settings.h"
+#include "config/model/BaudTable.h"
+#include "config/model/RegisterMap.h"
+#include "config/model/Settings.h"
 
 namespace sim {
 
-using config::kRegisterCount;
-using RegisterFile = config::TRegisterFile;
+using config::model::kRegisterCount;
+using RegisterFile = config::model::RegisterFile;
 
-using config::kRegActLimit0;
-using config::kRegAddress;
-using config::kRegBaudIndex;
-using config::kRegDeactLimit0;
-using config::kRegDinNegation;
-using config::kRegDoutInitial;
-using config::kRegDoutNegation;
-using config::kRegFreqRange;
-using config::kRegK1;
-using config::kRegK2;
-using config::kRegOutFunction0;
+using config::model::kRegActLimit0;
+using config::model::kRegAddress;
+using config::model::kRegBaudIndex;
+using config::model::kRegDeactLimit0;
+using config::model::kRegDinNegation;
+using config::model::kRegDoutInitial;
+using config::model::kRegDoutNegation;
+using config::model::kRegFreqRange;
+using config::model::kRegK1;
+using config::model::kRegK2;
+using config::model::kRegOutFunction0;
 
-using config::kBaudIndexCount;
+using config::model::kBaudIndexCount;
 
 inline RegisterFile FactoryRegisters() {
-    return config::RegistersOf(DefaultImage());
+    return config::model::RegistersOf(DefaultImage());
 }
 
 } // namespace sim

@@ -3,7 +3,7 @@
 // the assembler looks for the start byte, takes a frame's worth of bytes and checks the CRC; on
 // a mismatch it slides on by one byte.
 
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace sim {
 class RequestAssembler {
 public:
     // Adds bytes from the line; returns the requests completed by them, in order.
-    std::vector<drivers::RequestFrame> Feed(const uint8_t* bytes, std::size_t size);
+    std::vector<protocol::RequestFrame> Feed(const uint8_t* bytes, std::size_t size);
     std::size_t Pending() const { return pending_.size(); }
 
 private:

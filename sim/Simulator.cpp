@@ -3,7 +3,7 @@
 #include "sim/PrintableText.h"
 #include "sim/StateFile.h"
 
-#include "drivers/core/ModuleCommands.h"
+#include "protocol/ModuleCommands.h"
 
 #include <poll.h>
 
@@ -201,11 +201,11 @@ Simulator::Received Simulator::ServeUdp(bool wait) {
         // None, or an empty datagram: nothing to answer (the latter wakes the loop to stop).
         return n < 0 ? Received::Nothing : Received::Other;
     }
-    drivers::RequestFrame request;
+    protocol::RequestFrame request;
     // One frame per datagram: anything longer or shorter is no request.
-    if (static_cast<std::size_t>(n) != drivers::kRequestSize ||
-        drivers::DecodeRequest(buffer.data(), drivers::kRequestSize, request) !=
-            drivers::FrameError::None) {
+    if (static_cast<std::size_t>(n) != protocol::kRequestSize ||
+        protocol::DecodeRequest(buffer.data(), protocol::kRequestSize, request) !=
+            protocol::FrameError::None) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++counters_.badFrames;
         return Received::Other;
@@ -233,7 +233,7 @@ bool Simulator::ServePty(std::string& error) {
             return false;
         }
         const std::optional<uint32_t> lineBaud = pty_.LineBaud();
-        for (const drivers::RequestFrame& request :
+        for (const protocol::RequestFrame& request :
              serialInput_.Feed(buffer.data(), static_cast<std::size_t>(n))) {
             std::optional<Outgoing> outgoing = Respond(request, Channel::Pty, lineBaud);
             if (outgoing) {
@@ -252,7 +252,8 @@ Simulator::BusModule* Simulator::Addressee(uint8_t address, std::optional<uint32
         atAddress = true;
         // At another baud rate a real module would hear only noise.
         const uint8_t index = m.module.BaudIndex();
-        if (!lineBaud || (index < kBaudIndexCount && *lineBaud == BaudRateFromIndex(index))) {
+        if (!lineBaud ||
+            (index < kBaudIndexCount && *lineBaud == config::model::BaudRateFromIndex(index))) {
             return &m;
         }
     }
@@ -264,7 +265,7 @@ Simulator::BusModule* Simulator::Addressee(uint8_t address, std::optional<uint32
     return nullptr;
 }
 
-std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFrame& request,
+std::optional<Simulator::Outgoing> Simulator::Respond(const protocol::RequestFrame& request,
                                                       Channel channel,
                                                       std::optional<uint32_t> lineBaud) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -272,9 +273,9 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFram
     if (addressee == nullptr) {
         return std::nullopt;
     }
-    drivers::AnswerFrame answer = addressee->module.Answer(request, Now());
+    protocol::AnswerFrame answer = addressee->module.Answer(request, Now());
     ++counters_.answered;
-    if (request.command == kCmdRegisterWrite && answer.status == drivers::kModuleDone &&
+    if (request.command == protocol::kCmdRegisterWrite && answer.status == protocol::kModuleDone &&
         !addressee->stateFile.empty()) {
         // Saved at once, so that a module killed without warning keeps what it confirmed.
         std::string error;
@@ -306,7 +307,7 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const drivers::RequestFram
     case Fault::BadCrc:
         break;
     }
-    outgoing.bytes = drivers::EncodeAnswer(answer);
+    outgoing.bytes = protocol::EncodeAnswer(answer);
     if (fault == Fault::BadCrc) {
         // A damaged data byte rather than a damaged CRC: a driver that skipped the check would
         // then take a wrong value, which a test can see.
@@ -340,7 +341,7 @@ void Simulator::SendDue() {
     }
 }
 
-void Simulator::Log(const drivers::RequestFrame& request, const drivers::AnswerFrame& answer,
+void Simulator::Log(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer,
                     Fault fault) {
     if (options_.log == nullptr) {
         return;

@@ -4,7 +4,7 @@
 // the accessors below may be used from another thread meanwhile (tests look into the module while
 // it answers a driver).
 
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 #include "sim/FaultInjector.h"
 #include "sim/Module.h"
 #include "sim/PtyEndpoint.h"
@@ -98,7 +98,7 @@ private:
         std::chrono::steady_clock::time_point due;
         Channel channel;
         sockaddr_in to;
-        drivers::AnswerBytes bytes;
+        protocol::AnswerBytes bytes;
     };
 
     struct BusModule {
@@ -117,14 +117,15 @@ private:
     bool ServePty(std::string& error);
     // The answer bytes to send for a request and when, or nothing.
     // lineBaud: the pseudo-terminal's baud rate, when the request came over it and it is known.
-    std::optional<Outgoing> Respond(const drivers::RequestFrame& request, Channel channel,
+    std::optional<Outgoing> Respond(const protocol::RequestFrame& request, Channel channel,
                                     std::optional<uint32_t> lineBaud = std::nullopt);
     // The module a request reaches, or nothing (counted as for another module or baud rate).
     BusModule* Addressee(uint8_t address, std::optional<uint32_t> lineBaud);
     void Send(const Outgoing& outgoing);
     void SendDue();
     int PollTimeout() const;
-    void Log(const drivers::RequestFrame& request, const drivers::AnswerFrame& answer, Fault fault);
+    void Log(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer,
+             Fault fault);
 
     SimulatorOptions options_;
     std::chrono::steady_clock::time_point start_;

@@ -1,8 +1,8 @@
 #include "drivers/core/DriverCodes.h"
 
-#include "drivers/core/Frame.h"
-#include "link/rt417_link.h"
+#include "driver_abi/rt417_link.h"
 #include "platform/Win1250.h"
+#include "protocol/Frame.h"
 
 #include <algorithm>
 #include <string>
@@ -64,11 +64,11 @@ constexpr const char* kUnknownCodeText = "neznámý kód chyby ovladače";
 
 uint32_t CodeForModuleStatus(uint8_t status) {
     switch (status) {
-    case kModuleUnknownCommand:
+    case protocol::kModuleUnknownCommand:
         return kModuleUnknownCommandCode;
-    case kModuleBadIndex:
+    case protocol::kModuleBadIndex:
         return kModuleBadIndexCode;
-    case kModuleValueRefused:
+    case protocol::kModuleValueRefused:
         return kModuleValueRefusedCode;
     default:
         // Codes stop at 99, so the statuses the module does not define share one code.

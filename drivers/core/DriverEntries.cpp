@@ -39,7 +39,7 @@ uint8_t FirstSequence() {
 constexpr std::size_t kRequestCells = 8; // address, command, index, D0-D4
 constexpr std::size_t kAnswerDataCells = 4;
 
-bool BuildRequest(const uint32_t* cells, RequestFrame& frame) {
+bool BuildRequest(const uint32_t* cells, protocol::RequestFrame& frame) {
     for (std::size_t i = 0; i < kRequestCells; ++i) {
         if (cells[i] > 0xFF) {
             return false;
@@ -54,12 +54,12 @@ bool BuildRequest(const uint32_t* cells, RequestFrame& frame) {
     return true;
 }
 
-uint32_t Exchange(uint32_t handle, const uint32_t* request, AnswerFrame& answer) {
+uint32_t Exchange(uint32_t handle, const uint32_t* request, protocol::AnswerFrame& answer) {
     const std::shared_ptr<Link> link = FindLink(handle);
     if (link == nullptr) {
         return kBadHandle;
     }
-    RequestFrame frame;
+    protocol::RequestFrame frame;
     if (!BuildRequest(request, frame)) {
         return kBadRequestCell;
     }
@@ -132,7 +132,7 @@ uint32_t GetLinkConfig(uint32_t handle, uint32_t* baud, uint32_t* timing, uint32
 
 uint32_t SendRequest(uint32_t handle, const uint32_t* request, uint32_t* answer, uint32_t* status,
                      uint32_t* result) {
-    AnswerFrame frame;
+    protocol::AnswerFrame frame;
     uint32_t code = kNullPointer;
     if (request != nullptr && answer != nullptr && status != nullptr && result != nullptr) {
         code = Exchange(handle, request, frame);
@@ -142,7 +142,7 @@ uint32_t SendRequest(uint32_t handle, const uint32_t* request, uint32_t* answer,
             answer[i] = frame.d[1 + i];
         }
         *status = frame.d[0];
-        *result = frame.status == kModuleDone ? kOk : CodeForModuleStatus(frame.status);
+        *result = frame.status == protocol::kModuleDone ? kOk : CodeForModuleStatus(frame.status);
         return *result;
     }
     // A link failure leaves no stale data behind in the outputs the caller gave.

@@ -4,8 +4,8 @@
 // and the optional Concurrent. Every entry checks its handle and pointers and answers with a
 // driver code. The entries may be called from several threads at once for different handles.
 
+#include "driver_abi/rt417_link.h"
 #include "drivers/core/Transport.h"
-#include "link/rt417_link.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,8 +8,8 @@
 // should not do, but may) frees it only after that work; each link has its own lock for its
 // transport, sequence and settings.
 
-#include "drivers/core/SequenceCounter.h"
 #include "drivers/core/Transport.h"
+#include "protocol/SequenceCounter.h"
 
 #include <cstdint>
 #include <map>
@@ -24,7 +24,7 @@ struct Link {
 
     std::mutex mutex; // held for every use of the members below
     std::unique_ptr<Transport> transport;
-    SequenceCounter sequence;
+    protocol::SequenceCounter sequence;
     LineConfig config;
 };
 

@@ -1,7 +1,7 @@
 #include "drivers/core/SerialTransport.h"
 
-#include "drivers/core/AnswerScanner.h"
 #include "drivers/core/DriverCodes.h"
+#include "protocol/AnswerScanner.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ constexpr int kMarginMs = 50;
 } // namespace
 
 std::chrono::milliseconds SerialExchangeTime(uint32_t baud) {
-    const uint64_t bits = uint64_t{kRequestSize + kAnswerSize} * kBitsPerByte;
+    const uint64_t bits = uint64_t{protocol::kRequestSize + protocol::kAnswerSize} * kBitsPerByte;
     const uint64_t wireMs = (bits * 1000 + baud - 1) / std::max<uint32_t>(baud, 1);
     return std::chrono::milliseconds(wireMs + kModuleTurnaroundMs + kMarginMs);
 }
@@ -54,16 +54,17 @@ uint32_t SerialTransport::Configure(const LineConfig& config) {
     return kOk;
 }
 
-uint32_t SerialTransport::Exchange(const RequestFrame& request, AnswerFrame& answer) {
+uint32_t SerialTransport::Exchange(const protocol::RequestFrame& request,
+                                   protocol::AnswerFrame& answer) {
     const Deadline deadline(SerialExchangeTime(config_.baud));
-    const RequestBytes bytes = EncodeRequest(request);
+    const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
     line_->DropInput();
     const uint32_t written = line_->WriteAll(bytes.data(), bytes.size(), deadline);
     if (written != kOk) {
         return written;
     }
 
-    AnswerScanner scanner(bytes);
+    protocol::AnswerScanner scanner(bytes);
     const auto silenceLimit = std::chrono::milliseconds(config_.timingMs);
     Deadline::Clock::time_point lastByte = Deadline::Clock::now();
     for (;;) {

@@ -27,7 +27,8 @@ public:
     static uint32_t Open(const std::string& path, std::unique_ptr<Transport>& transport);
 
     uint32_t Configure(const LineConfig& config) override;
-    uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) override;
+    uint32_t Exchange(const protocol::RequestFrame& request,
+                      protocol::AnswerFrame& answer) override;
 
 private:
     std::unique_ptr<SerialLine> line_;

@@ -1,7 +1,7 @@
 #pragma once
 // The one interface through which the protocol core reaches a link: a serial line or UDP.
 
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 
 #include <cstdint>
 
@@ -26,7 +26,8 @@ public:
     // sequence number, within the link's time-out; nothing left from before is ever taken for
     // it. Returns a driver code (11 when nothing that may have been the answer came, 12 when it
     // came damaged or cut short); answer is written only on success.
-    virtual uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) = 0;
+    virtual uint32_t Exchange(const protocol::RequestFrame& request,
+                              protocol::AnswerFrame& answer) = 0;
 };
 
 } // namespace drivers

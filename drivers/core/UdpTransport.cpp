@@ -56,7 +56,7 @@ bool UdpTransport::WaitForDatagram(const Deadline& deadline) const {
     return ::poll(&ready, 1, deadline.RemainingMs()) != 0;
 }
 
-bool UdpTransport::SendRequest(const RequestBytes& bytes) {
+bool UdpTransport::SendRequest(const protocol::RequestBytes& bytes) {
     // A connected socket reports an earlier datagram's ICMP error (no one at the converter's
     // port) at the next call: that is not this request's fate, so it is sent again.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -71,9 +71,10 @@ bool UdpTransport::SendRequest(const RequestBytes& bytes) {
     return false;
 }
 
-uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer) {
+uint32_t UdpTransport::Exchange(const protocol::RequestFrame& request,
+                                protocol::AnswerFrame& answer) {
     const sockaddr_in peer = SocketAddress(peer_);
-    const RequestBytes bytes = EncodeRequest(request);
+    const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
     // Nothing is drained first: whatever waits from before is an answer to an earlier request
     // and is discarded by its sequence number below.
     const Deadline deadline{std::chrono::milliseconds(timeoutMs_)};
@@ -113,14 +114,14 @@ uint32_t UdpTransport::Exchange(const RequestFrame& request, AnswerFrame& answer
             // such datagrams out; this check holds should it ever let one through.
             continue;
         }
-        if (static_cast<std::size_t>(size) == kAnswerSize) {
-            AnswerFrame frame;
-            if (DecodeAnswer(buffer, kAnswerSize, request.address, request.sequence, frame) ==
-                FrameError::None) {
+        if (static_cast<std::size_t>(size) == protocol::kAnswerSize) {
+            protocol::AnswerFrame frame;
+            if (protocol::DecodeAnswer(buffer, protocol::kAnswerSize, request.address,
+                                       request.sequence, frame) == protocol::FrameError::None) {
                 answer = frame;
                 return kOk;
             }
-            if (IsEarlierAnswer(buffer, kAnswerSize, request.sequence)) {
+            if (protocol::IsEarlierAnswer(buffer, protocol::kAnswerSize, request.sequence)) {
                 continue; // late, not damaged
             }
         }

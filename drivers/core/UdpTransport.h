@@ -28,10 +28,11 @@ public:
 
     // No frame carries the baud rate: the values are only kept.
     uint32_t Configure(const LineConfig& config) override;
-    uint32_t Exchange(const RequestFrame& request, AnswerFrame& answer) override;
+    uint32_t Exchange(const protocol::RequestFrame& request,
+                      protocol::AnswerFrame& answer) override;
 
 private:
-    bool SendRequest(const RequestBytes& bytes);
+    bool SendRequest(const protocol::RequestBytes& bytes);
     // Waits until a datagram can be received or the deadline passes; false when it passed.
     bool WaitForDatagram(const Deadline& deadline) const;
 

@@ -38,17 +38,17 @@ inline const std::vector<WindowMaker>& AllWindows() {
     static const std::vector<WindowMaker> makers = {
         {"Hlavni",
          [](TData&, const std::string& settingsPath) -> std::unique_ptr<QWidget> {
-             return std::make_unique<TForm1>(settingsPath,
-                                             [] { return std::make_unique<TData>(); });
+             return std::make_unique<app::TForm1>(settingsPath,
+                                                  [] { return std::make_unique<TData>(); });
          }},
-        DialogMaker<TForm2>("Pripojeni"),
-        DialogMaker<TForm12>("NastavAdr"),
-        DialogMaker<TForm14>("NastavDIO"),
-        DialogMaker<TForm4>("NastavFrek"),
-        DialogMaker<TForm3>("OkamFrek"),
-        DialogMaker<TForm11>("OkamDIN"),
-        DialogMaker<TForm9>("OkamDOUT"),
-        DialogMaker<TForm15>("StatReg"),
+        DialogMaker<ui::connection::TForm2>("Pripojeni"),
+        DialogMaker<ui::settings::TForm12>("NastavAdr"),
+        DialogMaker<ui::settings::TForm14>("NastavDIO"),
+        DialogMaker<ui::settings::TForm4>("NastavFrek"),
+        DialogMaker<ui::live::TForm3>("OkamFrek"),
+        DialogMaker<ui::live::TForm11>("OkamDIN"),
+        DialogMaker<ui::live::TForm9>("OkamDOUT"),
+        DialogMaker<ui::live::TForm15>("StatReg"),
     };
     return makers;
 }

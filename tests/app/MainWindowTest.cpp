@@ -77,9 +77,10 @@ protected:
     }
 
     // Runs act on the connection dialog once it is up, then closes it with Cancel.
-    static void WhenConnectionDialogOpens(TForm1& window, std::function<void(TForm2&)> act) {
+    static void WhenConnectionDialogOpens(app::TForm1& window,
+                                          std::function<void(ui::connection::TForm2&)> act) {
         QTimer::singleShot(0, &window, [&window, act] {
-            auto* dialog = window.findChild<TForm2*>();
+            auto* dialog = window.findChild<ui::connection::TForm2*>();
             if (dialog != nullptr) {
                 act(*dialog);
                 dialog->findChild<QPushButton*>("Button2")->click();
@@ -93,7 +94,7 @@ protected:
 };
 
 TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
-    TForm1 window(SettingsPath(), NewRecord);
+    app::TForm1 window(SettingsPath(), NewRecord);
     EXPECT_EQ(window.windowTitle(), " RT-417 (v.1.02) -  nastavení modulu");
     EXPECT_EQ(window.size(), QSize(600, 400));
 
@@ -157,7 +158,7 @@ TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
 TEST_F(MainWindow, StartUpLoadsTheSettingsOverTheDefaultsButNotIntoThePanels) {
     WriteSettings("[Připojení]\r\nRozhraní=KD-418\r\nAdresa=300\r\n[KD-418]\r\n"
                   "Bázová adresa=$310\r\n");
-    TForm1 window(SettingsPath(), NewRecord);
+    app::TForm1 window(SettingsPath(), NewRecord);
     ASSERT_NE(window.Data(), nullptr);
     EXPECT_EQ(window.Data()->LinkKind, kLinkIsa);
     EXPECT_EQ(window.Data()->ModuleAddress, 44);
@@ -168,17 +169,17 @@ TEST_F(MainWindow, StartUpLoadsTheSettingsOverTheDefaultsButNotIntoThePanels) {
 }
 
 TEST_F(MainWindow, WithoutARecordNothingOpensAndNothingIsSaved) {
-    const TForm1::RecordFactory failing[] = {
+    const app::TForm1::RecordFactory failing[] = {
         []() -> std::unique_ptr<TData> { throw std::bad_alloc(); },
         [] { return std::unique_ptr<TData>(); },
     };
     for (const auto& factory : failing) {
-        TForm1 window(SettingsPath(), factory);
+        app::TForm1 window(SettingsPath(), factory);
         EXPECT_EQ(window.Data(), nullptr);
         EXPECT_EQ(window.StatusText(3), " Nelze vytvořit datové struktury programu");
 
         bool opened = false;
-        WhenConnectionDialogOpens(window, [&opened](TForm2&) { opened = true; });
+        WhenConnectionDialogOpens(window, [&opened](ui::connection::TForm2&) { opened = true; });
         window.Pipojen1Click();
         QApplication::processEvents();
         EXPECT_FALSE(opened);
@@ -223,7 +224,7 @@ private:
 };
 
 TEST_F(MainWindow, EveryOpeningIsAFreshInstanceDestroyedAfterwards) {
-    TForm1 window(SettingsPath(), NewRecord);
+    app::TForm1 window(SettingsPath(), NewRecord);
     probeLog = {};
     window.OpenWindow<ProbeForm>();
     window.OpenWindow<ProbeForm>();
@@ -238,7 +239,7 @@ TEST_F(MainWindow, EveryOpeningIsAFreshInstanceDestroyedAfterwards) {
     EXPECT_EQ(probeLog.destroyed, 1);
 
     probeLog = {};
-    TForm1 withoutRecord(SettingsPath(), [] { return std::unique_ptr<TData>(); });
+    app::TForm1 withoutRecord(SettingsPath(), [] { return std::unique_ptr<TData>(); });
     withoutRecord.OpenWindow<ProbeForm>();
     EXPECT_EQ(probeLog.created, 0);
 }
@@ -266,7 +267,7 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
         driver.SetInit(0, 9);
         const std::string path =
             row.unwritableSettings ? dir.PathOf("missing/W_rt417.ini") : SettingsPath();
-        TForm1 window(path, NewRecord);
+        app::TForm1 window(path, NewRecord);
         TData& data = *window.Data();
         data.IpAddress = "127.0.0.1";
         data.ModuleAddress = 12;
@@ -335,7 +336,7 @@ TEST_F(MainWindow, AFailedSaveAtCloseIsToldOnce) {
         ScriptedDriver driver(kLinkLan);
         driver.SetInit(0, 9);
         const std::string path = row.prepare();
-        TForm1 window(path, NewRecord);
+        app::TForm1 window(path, NewRecord);
         window.Data()->IpAddress = "127.0.0.1\n";
         ASSERT_EQ(ConnectForTest(*window.Data(), kLinkLan), 0u);
         window.show();
@@ -367,7 +368,7 @@ public:
     void SetData(TData* data) { data_ = data; }
     int exec() override {
         const int result = QDialog::exec();
-        auto* owner = qobject_cast<TForm1*>(parentWidget());
+        auto* owner = qobject_cast<app::TForm1*>(parentWidget());
         recordAfterRun = owner != nullptr && owner->Data() == data_;
         return result;
     }
@@ -381,7 +382,7 @@ private:
 TEST_F(MainWindow, ACloseFromOutsideWaitsForTheOpenWindowAndClosesAsKonec) {
     ScriptedDriver driver(kLinkLan);
     driver.SetInit(0, 9);
-    TForm1 window(SettingsPath(), NewRecord);
+    app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
     ASSERT_EQ(ConnectForTest(*window.Data(), kLinkLan), 0u);
     window.show();
@@ -400,11 +401,11 @@ TEST_F(MainWindow, ACloseFromOutsideWaitsForTheOpenWindowAndClosesAsKonec) {
 }
 
 TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
-    TForm1 window(SettingsPath(), NewRecord);
+    app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
 
     // First start, dialog cancelled.
-    WhenConnectionDialogOpens(window, [](TForm2&) {});
+    WhenConnectionDialogOpens(window, [](ui::connection::TForm2&) {});
     window.findChild<QAction*>("Pipojen1")->trigger();
     EXPECT_EQ(window.StatusText(0), " Modul  ");
     EXPECT_EQ(window.StatusText(1), " Adresa  0");
@@ -413,7 +414,7 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
     ScriptedDriver driver(kLinkLan);
     FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
-    WhenConnectionDialogOpens(window, [](TForm2& dialog) {
+    WhenConnectionDialogOpens(window, [](ui::connection::TForm2& dialog) {
         dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);
         dialog.findChild<QLineEdit*>("Edit1")->setText("5");
         dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(5);
@@ -426,7 +427,7 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
     ASSERT_TRUE(window.Data()->Connected);
 
     // A failed reconnection closes the link but leaves the last module on show.
-    WhenConnectionDialogOpens(window, [](TForm2& dialog) {
+    WhenConnectionDialogOpens(window, [](ui::connection::TForm2& dialog) {
         dialog.findChild<QLineEdit*>("Edit2")->clear();
         dialog.findChild<QLineEdit*>("Edit1")->setText("7");
         dialog.Button1Click();
@@ -442,12 +443,12 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
 // Line breaks and escape from the module reach no panel raw: each shows as a visible
 // placeholder, and the panel's tooltip holds the whole text.
 TEST_F(MainWindow, ControlCharactersOfTheIdentificationShowAsPlaceholders) {
-    TForm1 window(SettingsPath(), NewRecord);
+    app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
     ScriptedDriver driver(kLinkLan);
     FakeModule module(driver);
     module.SetIdent("AB\r\nCD\x1b[1.02");
-    WhenConnectionDialogOpens(window, [](TForm2& dialog) {
+    WhenConnectionDialogOpens(window, [](ui::connection::TForm2& dialog) {
         dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);
         dialog.Button1Click();
         EXPECT_EQ(dialog.StatusText(),

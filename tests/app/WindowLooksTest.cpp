@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<QWidget> Open(const WindowMaker& maker) {
         std::unique_ptr<QWidget> window = maker.make(record, dir.PathOf("W_rt417.ini"));
         window->show();
-        if (auto* main = qobject_cast<TForm1*>(window.get())) {
+        if (auto* main = qobject_cast<app::TForm1*>(window.get())) {
             QTimer::singleShot(0, main, [] {
                 if (QWidget* dialog = QApplication::activeModalWidget()) {
                     dialog->close();

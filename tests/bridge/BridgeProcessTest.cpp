@@ -2,7 +2,7 @@
 // watched by a subscriber as a dashboard would.
 
 #include "tests/bridge/BridgeProcess.h"
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 #include "tests/bridge/RunningBroker.h"
 #include "tests/bridge/Subscriber.h"
 #include "tests/bridge/TestCertificates.h"
@@ -36,7 +36,7 @@ protected:
             module_->SetRegister(33, 0, i); // no input negation: DIN as pinned
             module_->SetRegister(34, 0, i); // no output negation
             // A stored setting of each module's own, to be found in its configuration topic.
-            module_->SetRegister(config::FindSetting("dout1_activation")->firstRegister,
+            module_->SetRegister(config::model::FindSetting("dout1_activation")->firstRegister,
                                  static_cast<uint8_t>(40 + i), i);
         }
         dir_ = std::filesystem::temp_directory_path() /

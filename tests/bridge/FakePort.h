@@ -18,7 +18,7 @@ struct FakeModuleState {
     int outputsWritten = -1; // the last value written, -1 before any
     int clears = 0;
     int identReads = 0;
-    TConfigImage config = DefaultImage();
+    ConfigImage config = DefaultImage();
     bool configFails = false; // the configuration read fails while the module answers otherwise
 };
 
@@ -75,7 +75,7 @@ public:
             ident = "FAKE" + std::to_string(address);
         });
     }
-    uint32_t ReadConfiguration(uint8_t address, TConfigImage& image) override {
+    uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
         return Answer(address, [&](FakeModuleState& m) {
             image = m.config;
             return m.configFails ? FakeBus::kTimeout : 0;

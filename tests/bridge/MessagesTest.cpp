@@ -5,7 +5,7 @@
 #include "bridge/Discovery.h"
 #include "bridge/Payloads.h"
 #include "bridge/Topics.h"
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,7 +50,7 @@ TEST(Payloads, InputsAndStatusBitsByName) {
 }
 
 TEST(Payloads, ConfigurationUnderTheProfileNames) {
-    TConfigImage image = DefaultImage();
+    ConfigImage image = DefaultImage();
     image.Address = 7;
     image.BaudIndex = 8;
     image.K1 = 1000;
@@ -63,7 +63,7 @@ TEST(Payloads, ConfigurationUnderTheProfileNames) {
         names.push_back(item.key());
     }
     std::vector<std::string> expected;
-    for (const config::TSetting& setting : config::Settings()) {
+    for (const config::model::Setting& setting : config::model::Settings()) {
         expected.push_back(setting.name);
     }
     expected.push_back("time");

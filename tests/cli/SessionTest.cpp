@@ -1,6 +1,6 @@
 #include "cli/Session.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "link/LinkBinding.h"
 #include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
@@ -89,7 +89,7 @@ TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
     driver.SetInit(0, 4);
     cli::Session session(LanRecord());
     cli::Failure failure;
-    ASSERT_TRUE(session.Open(BaudIndexFromRate(9600), failure)) << failure.text;
+    ASSERT_TRUE(session.Open(config::model::BaudIndexFromRate(9600), failure)) << failure.text;
     ASSERT_EQ(driver.Calls("Init").size(), 1u);
     const auto configs = driver.Calls("SetConfig");
     ASSERT_EQ(configs.size(), 1u);

@@ -1,4 +1,4 @@
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +16,19 @@ TEST(BaudTables, RateAndTimingOfEveryIndexAndBack) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
-        EXPECT_EQ(BaudRateFromIndex(row.index), row.rate);
-        EXPECT_EQ(LinkTimingFromIndex(row.index), row.timing);
-        EXPECT_EQ(BaudIndexFromRate(row.rate), row.index);
+        EXPECT_EQ(config::model::BaudRateFromIndex(row.index), row.rate);
+        EXPECT_EQ(config::model::LinkTimingFromIndex(row.index), row.timing);
+        EXPECT_EQ(config::model::BaudIndexFromRate(row.rate), row.index);
     }
 }
 
 TEST(BaudTables, AnythingOutsideTheTableMeans9600) {
     for (uint8_t index : {9, 255}) {
-        EXPECT_EQ(BaudRateFromIndex(index), 9600u);
-        EXPECT_EQ(LinkTimingFromIndex(index), 13u);
+        EXPECT_EQ(config::model::BaudRateFromIndex(index), 9600u);
+        EXPECT_EQ(config::model::LinkTimingFromIndex(index), 13u);
     }
     for (uint32_t rate : {0u, 300u, 9601u, 230400u}) {
-        EXPECT_EQ(BaudIndexFromRate(rate), 4);
+        EXPECT_EQ(config::model::BaudIndexFromRate(rate), 4);
     }
 }
 

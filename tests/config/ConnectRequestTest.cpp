@@ -1,11 +1,14 @@
-#include "config/ConnectRequest.h"
+#include "config/ops/ConnectRequest.h"
 
-#include "config/BaudTable.h"
-#include "config/ModuleScan.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ModuleScan.h"
 
 #include <gtest/gtest.h>
 
-namespace config {
+namespace config::ops {
+
+using model::LinkChoice;
+
 namespace {
 
 // Each kind's Init cells from the link's own fields; the rate and timing of the index; cell 0 of
@@ -25,7 +28,7 @@ TEST(ConnectRequest, TheKindsCellsAndTheRateOfTheIndex) {
     lan.udpPort = 5001;
     const struct {
         LinkChoice link;
-        TOpenParams cells;
+        driver_abi::OpenCells cells;
         std::string ipAddress;
     } rows[] = {
         {com, {3}, ""},
@@ -33,19 +36,19 @@ TEST(ConnectRequest, TheKindsCellsAndTheRateOfTheIndex) {
         {usb, {}, ""},
         {lan, {0, 5001, 250}, "127.0.0.1"},
     };
-    const uint8_t index = BaudIndexFromRate(19200);
+    const uint8_t index = config::model::BaudIndexFromRate(19200);
     for (const auto& row : rows) {
         SCOPED_TRACE(int{row.link.kind});
-        const TConnectRequest request = ConnectRequestFor(row.link, 250, index);
+        const ConnectRequest request = ConnectRequestFor(row.link, 250, index);
         EXPECT_EQ(request.kind, row.link.kind);
         EXPECT_EQ(request.params, row.cells);
         EXPECT_EQ(request.ipAddress, row.ipAddress);
         EXPECT_EQ(request.baudRate, 19200u);
-        EXPECT_EQ(request.timing, LinkTimingFromIndex(index));
+        EXPECT_EQ(request.timing, config::model::LinkTimingFromIndex(index));
         EXPECT_EQ(request.mode, kLineMode);
         EXPECT_EQ(request.address, 0);
     }
 }
 
 } // namespace
-} // namespace config
+} // namespace config::ops

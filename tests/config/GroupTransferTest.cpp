@@ -1,4 +1,4 @@
-#include "config/GroupTransfer.h"
+#include "config/ops/GroupTransfer.h"
 
 #include "link/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
@@ -10,19 +10,19 @@
 
 namespace {
 
-using config::TTransferResult;
+using config::ops::TransferResult;
 
 class GroupTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(LinkInit(2, &target_.handle, TOpenParams{}), 0u);
+        ASSERT_EQ(LinkInit(2, &target_.handle, driver_abi::OpenCells{}), 0u);
         target_.kind = 2;
         target_.address = 5;
     }
     void TearDown() override { LinkDone(2, &target_.handle); }
 
     // Progress figures and pauses, each with the number of requests sent before it.
-    config::TTransferCallbacks Tracing() {
+    config::ops::TransferCallbacks Tracing() {
         return {[this](int percent) { Trace(std::to_string(percent) + "%"); },
                 [this] { Trace("pause"); }};
     }
@@ -32,24 +32,24 @@ protected:
 
     ScriptedDriver driver_{2};
     FakeModule module_{driver_};
-    TLinkTarget target_;
+    LinkTarget target_;
     std::vector<std::string> trace_;
 };
 
 TEST_F(GroupTransfer, PacingFollowsThePlan) {
     const struct {
-        const config::TTransferPlan* plan;
+        const config::model::TransferPlan* plan;
         bool write;
         std::vector<std::string> trace;
     } rows[] = {
-        {&config::AddressPlan(), false, {"0%@0", "50%@1", "pause@1", "100%@2"}},
-        {&config::AddressPlan(),
+        {&config::model::AddressPlan(), false, {"0%@0", "50%@1", "pause@1", "100%@2"}},
+        {&config::model::AddressPlan(),
          true,
          {"0%@0", "pause@1", "50%@2", "pause@2", "pause@3", "100%@4"}},
-        {&config::DigitalIoPlan(),
+        {&config::model::DigitalIoPlan(),
          false,
          {"0%@0", "8%@1", "pause@1", "41%@2", "pause@2", "75%@3", "pause@3"}},
-        {&config::DigitalIoPlan(),
+        {&config::model::DigitalIoPlan(),
          true,
          {"0%@0", "pause@1", "8%@2", "pause@2", "pause@3", "41%@4", "pause@4", "pause@5", "75%@6",
           "pause@6"}},
@@ -57,10 +57,10 @@ TEST_F(GroupTransfer, PacingFollowsThePlan) {
     for (const auto& row : rows) {
         trace_.clear();
         module_.requests.clear();
-        TConfigImage image = DefaultImage();
-        const TTransferResult result =
-            row.write ? config::WriteGroup(target_, *row.plan, image, Tracing())
-                      : config::ReadGroup(target_, *row.plan, image, Tracing());
+        ConfigImage image = DefaultImage();
+        const TransferResult result =
+            row.write ? config::ops::WriteGroup(target_, *row.plan, image, Tracing())
+                      : config::ops::ReadGroup(target_, *row.plan, image, Tracing());
         EXPECT_TRUE(result.Ok());
         EXPECT_EQ(result.step, row.plan->steps.size());
         EXPECT_EQ(trace_, row.trace) << (row.write ? "write" : "read");
@@ -68,10 +68,10 @@ TEST_F(GroupTransfer, PacingFollowsThePlan) {
 }
 
 TEST_F(GroupTransfer, FrequencyWriteRunsBackToBackAndCarriesTheValueInItsReadBack) {
-    TConfigImage image = DefaultImage();
+    ConfigImage image = DefaultImage();
     image.K1 = 1000;
-    const TTransferResult result =
-        config::WriteGroup(target_, config::FrequencyPlan(), image, Tracing());
+    const TransferResult result =
+        config::ops::WriteGroup(target_, config::model::FrequencyPlan(), image, Tracing());
     EXPECT_TRUE(result.Ok());
     ASSERT_EQ(module_.requests.size(), 52u);
     for (const std::string& event : trace_) {
@@ -93,9 +93,10 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
     module_.registers[10] = 0x56;
     module_.registers[11] = 0x34;
     module_.FailAt(8, 13); // step 9: register 12
-    TConfigImage image = DefaultImage();
+    ConfigImage image = DefaultImage();
     image.DeactLimit[0] = 77;
-    const TTransferResult result = config::ReadGroup(target_, config::FrequencyPlan(), image);
+    const TransferResult result =
+        config::ops::ReadGroup(target_, config::model::FrequencyPlan(), image);
     EXPECT_EQ(result.code, 13);
     EXPECT_FALSE(result.mismatch);
     EXPECT_EQ(result.step, 8u);
@@ -107,8 +108,9 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
 
 TEST_F(GroupTransfer, MismatchIsItsOwnFlagAndStopsTheWrite) {
     module_.ReadBackOverride(33, 0x00);
-    TConfigImage image = DefaultImage();
-    const TTransferResult result = config::WriteGroup(target_, config::DigitalIoPlan(), image);
+    ConfigImage image = DefaultImage();
+    const TransferResult result =
+        config::ops::WriteGroup(target_, config::model::DigitalIoPlan(), image);
     EXPECT_EQ(result.code, 0);
     EXPECT_TRUE(result.mismatch);
     EXPECT_FALSE(result.Ok());
@@ -118,28 +120,29 @@ TEST_F(GroupTransfer, MismatchIsItsOwnFlagAndStopsTheWrite) {
 
 TEST_F(GroupTransfer, FailedWriteSendsNoReadBack) {
     module_.FailAt(0, 12);
-    const TTransferResult result =
-        config::WriteGroup(target_, config::AddressPlan(), DefaultImage());
+    const TransferResult result =
+        config::ops::WriteGroup(target_, config::model::AddressPlan(), DefaultImage());
     EXPECT_EQ(result.code, 12);
     EXPECT_EQ(result.step, 0u);
     EXPECT_EQ(module_.requests.size(), 1u);
 }
 
 TEST_F(GroupTransfer, WholeConfigurationRoundTrip) {
-    TConfigImage written = DefaultImage();
+    ConfigImage written = DefaultImage();
     written.K2 = 999;
     written.ActLimit[2] = 8388607;
     written.DoutInitial = 0x81;
     written.Address = 9;
-    ASSERT_TRUE(
-        config::WriteSettings(target_, written,
-                              {config::FindSetting("k2"), config::FindSetting("dout2_activation"),
-                               config::FindSetting("dout_initial"), config::FindSetting("address")})
-            .Ok());
+    ASSERT_TRUE(config::ops::WriteSettings(target_, written,
+                                           {config::model::FindSetting("k2"),
+                                            config::model::FindSetting("dout2_activation"),
+                                            config::model::FindSetting("dout_initial"),
+                                            config::model::FindSetting("address")})
+                    .Ok());
     EXPECT_EQ(module_.requests.size(), 2u * 7u);
-    TConfigImage read{};
+    ConfigImage read{};
     read.DinNegation = 0xFFFF0000;
-    const TTransferResult result = config::ReadConfiguration(target_, read);
+    const TransferResult result = config::ops::ReadConfiguration(target_, read);
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(result.step, 31u);
     EXPECT_EQ(read.K2, 999);

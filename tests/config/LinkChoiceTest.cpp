@@ -1,10 +1,10 @@
-#include "config/LinkChoice.h"
+#include "config/model/LinkChoice.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using config::LinkChoice;
+using config::model::LinkChoice;
 
 LinkChoice Com(uint8_t n) {
     LinkChoice s;
@@ -55,12 +55,12 @@ TEST(LinkChoiceTest, AcceptsEveryKindAndGivesItsCanonicalTextBack) {
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error = "untouched";
-        const std::optional<LinkChoice> choice = config::ParseLinkChoice(c.text, &error);
+        const std::optional<LinkChoice> choice = config::model::ParseLinkChoice(c.text, &error);
         ASSERT_TRUE(choice.has_value());
         EXPECT_EQ(*choice, c.choice);
         EXPECT_EQ(error, "untouched");
-        EXPECT_EQ(config::LinkChoiceText(*choice), c.canonical);
-        EXPECT_EQ(config::ParseLinkChoice(config::LinkChoiceText(*choice)), choice);
+        EXPECT_EQ(config::model::LinkChoiceText(*choice), c.canonical);
+        EXPECT_EQ(config::model::ParseLinkChoice(config::model::LinkChoiceText(*choice)), choice);
     }
 }
 
@@ -101,37 +101,37 @@ TEST(LinkChoiceTest, RefusesWithAReasonThatQuotesTheText) {
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error;
-        EXPECT_FALSE(config::ParseLinkChoice(c.text, &error).has_value());
+        EXPECT_FALSE(config::model::ParseLinkChoice(c.text, &error).has_value());
         EXPECT_NE(error.find(c.reasonPart), std::string::npos) << error;
         EXPECT_NE(error.find(std::string("\"") + c.text + "\""), std::string::npos) << error;
     }
-    EXPECT_FALSE(config::ParseLinkChoice("com:0").has_value()); // no error text asked for
+    EXPECT_FALSE(config::model::ParseLinkChoice("com:0").has_value()); // no error text asked for
 }
 
 TEST(LinkChoiceTest, RecordTakesTheKindAndOnlyItsParameters) {
     TData data;
     SetDefaults(&data);
-    config::ApplyLinkChoice(Lan("127.0.0.1", 5001), data);
+    config::model::ApplyLinkChoice(Lan("127.0.0.1", 5001), data);
     EXPECT_EQ(data.LinkKind, kLinkLan);
     EXPECT_EQ(data.IpAddress, "127.0.0.1");
     EXPECT_EQ(data.UdpPort, 5001u);
     EXPECT_EQ(data.ComPortNumber, 1);
     EXPECT_EQ(data.IsaBaseAddress, 0x300);
     EXPECT_EQ(data.UdpTimeout, 100u);
-    EXPECT_EQ(config::LinkChoiceOf(data), Lan("127.0.0.1", 5001));
+    EXPECT_EQ(config::model::LinkChoiceOf(data), Lan("127.0.0.1", 5001));
 
-    config::ApplyLinkChoice(Isa(0x2F8), data);
+    config::model::ApplyLinkChoice(Isa(0x2F8), data);
     EXPECT_EQ(data.LinkKind, kLinkIsa);
     EXPECT_EQ(data.IsaBaseAddress, 0x2F8);
     EXPECT_EQ(data.IpAddress, "127.0.0.1");
-    EXPECT_EQ(config::LinkChoiceOf(data), Isa(0x2F8));
+    EXPECT_EQ(config::model::LinkChoiceOf(data), Isa(0x2F8));
 
     // The connection dialog keeps the low 3 bits of the kind; 5-7 name no link.
     data.LinkKind = 8 + kLinkCom;
     data.ComPortNumber = 3;
-    EXPECT_EQ(config::LinkChoiceOf(data), Com(3));
+    EXPECT_EQ(config::model::LinkChoiceOf(data), Com(3));
     data.LinkKind = 255;
-    EXPECT_FALSE(config::LinkChoiceOf(data).has_value());
+    EXPECT_FALSE(config::model::LinkChoiceOf(data).has_value());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "config/ModuleScan.h"
+#include "config/ops/ModuleScan.h"
 
 #include "link/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
@@ -17,11 +17,11 @@ TEST(ModuleScan, IdentificationGoesThroughTheTargetsBinding) {
     LinkBinding binding;
     binding.SetLibraryDirectory(ScriptedDriver::Folder());
     uint32_t handle = 0;
-    ASSERT_EQ(binding.Init(kLinkUsb, &handle, TOpenParams{}), 0u);
+    ASSERT_EQ(binding.Init(kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
     ASSERT_FALSE(DefaultLinkBinding().BoundKind());
 
     std::string ident;
-    EXPECT_EQ(config::ReadModuleIdent(TLinkTarget{kLinkUsb, handle, 1, &binding}, ident), 0);
+    EXPECT_EQ(config::ops::ReadModuleIdent(LinkTarget{kLinkUsb, handle, 1, &binding}, ident), 0);
     EXPECT_EQ(ident, "ABCDEF   v.1.02");
     EXPECT_EQ(module.requests.size(), 3u);
     binding.Done(&handle);

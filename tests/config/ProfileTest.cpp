@@ -1,4 +1,4 @@
-#include "config/Profile.h"
+#include "config/model/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,15 @@
 
 namespace {
 
-using config::TProfileValues;
+using config::model::ProfileValues;
 
 std::size_t IndexOf(const char* name) {
-    return static_cast<std::size_t>(config::FindSetting(name) - config::Settings().data());
+    return static_cast<std::size_t>(config::model::FindSetting(name) -
+                                    config::model::Settings().data());
 }
 
-TConfigImage SampleImage() {
-    TConfigImage image = DefaultImage();
+ConfigImage SampleImage() {
+    ConfigImage image = DefaultImage();
     image.Address = 17;
     image.BaudIndex = 8;
     image.FreqRange = 1;
@@ -29,8 +30,8 @@ TConfigImage SampleImage() {
 }
 
 TEST(ProfileTest, TextNamesEverySettingInOrderAndReadsBack) {
-    const TProfileValues values = config::ProfileValuesOf(SampleImage());
-    const std::string text = config::ProfileText(values, "first\nsecond");
+    const ProfileValues values = config::model::ProfileValuesOf(SampleImage());
+    const std::string text = config::model::ProfileText(values, "first\nsecond");
     EXPECT_EQ(text.rfind("rt417-profile 1\n# first\n# second\naddress = 17\nbaud = 115200\n"
                          "frequency_range = 1kHz\nk1 = 1000\nk2 = 3\n"
                          "dout0_function = comparator\ndout1_function = output\n",
@@ -41,14 +42,14 @@ TEST(ProfileTest, TextNamesEverySettingInOrderAndReadsBack) {
     EXPECT_NE(text.find("din_negation = 0x5A\ndout_negation = 0x00\ndout_initial = 0x81\n"),
               std::string::npos);
 
-    config::TProfileError error;
-    const std::optional<TProfileValues> read = config::ParseProfile(text, &error);
+    config::model::ProfileError error;
+    const std::optional<ProfileValues> read = config::model::ParseProfile(text, &error);
     ASSERT_TRUE(read.has_value()) << error.line << ": " << error.reason;
     EXPECT_EQ(*read, values);
 
     // Stored as a module read stores it: a mask keeps its bits 8-31.
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(*read, image);
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(*read, image);
     EXPECT_EQ(image.DinNegation, 0xFFFFFF5Au);
     EXPECT_EQ(image.DoutInitial, 0x81u);
     EXPECT_EQ(image.BaudIndex, 8);
@@ -93,7 +94,7 @@ TEST(ProfileTest, ValuesUseTheToolsIntegerSyntaxAndTheDialogsRanges) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.text);
         std::string reason;
         const std::optional<uint32_t> value =
-            config::ParseSettingValue(*config::FindSetting(c.name), c.text, &reason);
+            config::model::ParseSettingValue(*config::model::FindSetting(c.name), c.text, &reason);
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(reason.empty(), c.value.has_value()) << reason;
     }
@@ -112,7 +113,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 TEST(ProfileTest, RefusesWithLineNumberAndReason) {
-    const std::string good = config::ProfileText(config::ProfileValuesOf(DefaultImage()));
+    const std::string good =
+        config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     // Line 1 is the header, so address is line 2, baud 3, ... dout_initial 18.
     const BadProfile cases[] = {
         {"no header", Replace(good, "rt417-profile 1", "# profile"), 1, "první řádek"},
@@ -129,8 +131,8 @@ TEST(ProfileTest, RefusesWithLineNumberAndReason) {
     };
     for (const BadProfile& c : cases) {
         SCOPED_TRACE(c.what);
-        config::TProfileError error;
-        EXPECT_FALSE(config::ParseProfile(c.text, &error).has_value());
+        config::model::ProfileError error;
+        EXPECT_FALSE(config::model::ParseProfile(c.text, &error).has_value());
         EXPECT_EQ(error.line, c.line);
         EXPECT_NE(error.reason.find(c.reasonPart), std::string::npos) << error.reason;
     }
@@ -139,14 +141,14 @@ TEST(ProfileTest, RefusesWithLineNumberAndReason) {
 TEST(ProfileTest, PeopleMayEditFreely) {
     // A byte-order mark, CR LF line ends, blanks, comments after values and another order.
     std::string text = "\xEF\xBB\xBFrt417-profile 1\r\n\r\n  # moved about\r\n";
-    const TProfileValues values = config::ProfileValuesOf(SampleImage());
-    for (auto i = config::kSettingCount; i-- > 0;) {
-        const config::TSetting& setting = config::Settings()[i];
+    const ProfileValues values = config::model::ProfileValuesOf(SampleImage());
+    for (auto i = config::model::kSettingCount; i-- > 0;) {
+        const config::model::Setting& setting = config::model::Settings()[i];
         text += std::string("\t") + setting.name + "=" +
-                config::SettingValueText(setting, values[i]) + "   # note\r\n";
+                config::model::SettingValueText(setting, values[i]) + "   # note\r\n";
     }
-    config::TProfileError error;
-    const std::optional<TProfileValues> read = config::ParseProfile(text, &error);
+    config::model::ProfileError error;
+    const std::optional<ProfileValues> read = config::model::ParseProfile(text, &error);
     ASSERT_TRUE(read.has_value()) << error.line << ": " << error.reason;
     EXPECT_EQ(*read, values);
     EXPECT_EQ((*read)[IndexOf("k1")], 1000u);
@@ -154,7 +156,7 @@ TEST(ProfileTest, PeopleMayEditFreely) {
 
 TEST(ProfileTest, FileErrorsNameTheFile) {
     std::string error;
-    EXPECT_FALSE(config::ReadProfileFile("/nonexistent-rt417/p.txt", error).has_value());
+    EXPECT_FALSE(config::model::ReadProfileFile("/nonexistent-rt417/p.txt", error).has_value());
     EXPECT_EQ(error, "/nonexistent-rt417/p.txt: soubor neexistuje");
 }
 

@@ -1,4 +1,4 @@
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using config::TSetting;
+using config::model::Setting;
 
 TEST(Settings, ProfileNamesInProfileOrder) {
     const std::vector<std::string> expected = {"address",
@@ -29,20 +29,20 @@ TEST(Settings, ProfileNamesInProfileOrder) {
                                                "dout_negation",
                                                "dout_initial"};
     std::vector<std::string> names;
-    for (const TSetting& setting : config::Settings()) {
+    for (const Setting& setting : config::model::Settings()) {
         names.push_back(setting.name);
-        EXPECT_EQ(config::FindSetting(setting.name), &setting);
+        EXPECT_EQ(config::model::FindSetting(setting.name), &setting);
     }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(config::FindSetting("K1"), nullptr);
-    EXPECT_EQ(config::FindSetting(""), nullptr);
+    EXPECT_EQ(config::model::FindSetting("K1"), nullptr);
+    EXPECT_EQ(config::model::FindSetting(""), nullptr);
 }
 
 // Each register holds at most one byte of one setting; the gaps inside the frequency block stay
 // unused.
 TEST(Settings, RegistersDoNotOverlapAndLeaveTheGaps) {
     std::set<int> used;
-    for (const TSetting& setting : config::Settings()) {
+    for (const Setting& setting : config::model::Settings()) {
         for (uint8_t byte = 0; byte < setting.width; ++byte) {
             EXPECT_TRUE(used.insert(setting.Register(byte)).second)
                 << setting.name << " byte " << int(byte);
@@ -55,7 +55,7 @@ TEST(Settings, RegistersDoNotOverlapAndLeaveTheGaps) {
 
 // A distinct value in every setting lands, least significant byte first, in its registers.
 TEST(Settings, RegistersOfAnImageHoldEachSettingsBytes) {
-    TConfigImage image{};
+    ConfigImage image{};
     image.Address = 0x11;
     image.BaudIndex = 7;
     image.FreqRange = 1;
@@ -67,7 +67,7 @@ TEST(Settings, RegistersOfAnImageHoldEachSettingsBytes) {
     image.DinNegation = 0xFFFFFF21;
     image.DoutNegation = 0x22;
     image.DoutInitial = 0x100 | 0x20;
-    const config::TRegisterFile r = config::RegistersOf(image);
+    const config::model::RegisterFile r = config::model::RegistersOf(image);
     const std::vector<std::pair<int, int>> expected = {
         {0, 1},     {2, 0x02},  {3, 0x03},  {5, 0x05},  {6, 0x06},  {8, 1},     {10, 0x0A},
         {11, 0x0B}, {12, 0x0C}, {13, 0x0D}, {14, 0x0E}, {15, 0x0F}, {16, 0},    {18, 0x12},
@@ -81,7 +81,7 @@ TEST(Settings, RegistersOfAnImageHoldEachSettingsBytes) {
 }
 
 TEST(Settings, SetStoresAsAReadDoes) {
-    TConfigImage image = DefaultImage();
+    ConfigImage image = DefaultImage();
     const struct {
         const char* name;
         uint32_t value;
@@ -93,7 +93,7 @@ TEST(Settings, SetStoresAsAReadDoes) {
         {"din_negation", 0x5A, 0x5A},
     };
     for (const auto& row : rows) {
-        const TSetting& setting = *config::FindSetting(row.name);
+        const Setting& setting = *config::model::FindSetting(row.name);
         setting.set(image, row.value);
         EXPECT_EQ(setting.get(image), row.got) << row.name;
     }
@@ -121,14 +121,14 @@ TEST(Settings, DefaultsAndRangesAsTheDialogsAcceptThem) {
         {"dout_initial", 0, 255, 0},
     };
     for (const auto& row : rows) {
-        const TSetting& setting = *config::FindSetting(row.name);
+        const Setting& setting = *config::model::FindSetting(row.name);
         EXPECT_EQ(setting.low, row.low) << row.name;
         EXPECT_EQ(setting.high, row.high) << row.name;
         EXPECT_EQ(setting.Default(), row.defaultValue) << row.name;
         EXPECT_TRUE(setting.Accepts(row.high)) << row.name;
         EXPECT_FALSE(setting.Accepts(row.high + 1)) << row.name;
     }
-    EXPECT_FALSE(config::FindSetting("k1")->Accepts(0));
+    EXPECT_FALSE(config::model::FindSetting("k1")->Accepts(0));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "config/TextToIntInRange.h"
+#include "config/model/TextToIntInRange.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(TextToByteInRange, TakesTheToolsIntegerSyntaxWithinBounds) {
     };
     for (const ByteCase& c : cases) {
         uint8_t value = kByteUntouched;
-        const bool ok = TextToByteInRange(c.text, 0, 255, value);
+        const bool ok = config::model::TextToByteInRange(c.text, 0, 255, value);
         EXPECT_EQ(ok, c.value.has_value()) << '"' << c.text << '"';
         EXPECT_EQ(value, c.value.value_or(kByteUntouched)) << '"' << c.text << '"';
     }
@@ -53,7 +53,7 @@ TEST(TextToWordInRange, ChecksTheBoundsAsSignedNumbersAndLeavesTheVariableOnFail
     };
     for (const auto& c : cases) {
         uint16_t value = 0x1234;
-        const bool ok = TextToWordInRange(c.text, c.low, c.high, value);
+        const bool ok = config::model::TextToWordInRange(c.text, c.low, c.high, value);
         EXPECT_EQ(ok, c.value.has_value()) << '"' << c.text << '"';
         EXPECT_EQ(value, c.value.value_or(0x1234)) << '"' << c.text << '"';
     }
@@ -69,12 +69,12 @@ TEST(TextToDWordInRange, KeepsAll32BitsOfTheValue) {
     };
     for (const auto& c : cases) {
         uint32_t value = 0xDEADBEEF;
-        const bool ok = TextToDWordInRange(c.text, 0, 8388607, value);
+        const bool ok = config::model::TextToDWordInRange(c.text, 0, 8388607, value);
         EXPECT_EQ(ok, c.value.has_value()) << '"' << c.text << '"';
         EXPECT_EQ(value, c.value.value_or(0xDEADBEEF)) << '"' << c.text << '"';
     }
     uint32_t negative = 0;
-    ASSERT_TRUE(TextToDWordInRange("-2", -5, 5, negative));
+    ASSERT_TRUE(config::model::TextToDWordInRange("-2", -5, 5, negative));
     EXPECT_EQ(negative, 0xFFFFFFFEu);
 }
 

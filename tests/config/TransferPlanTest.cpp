@@ -1,4 +1,4 @@
-#include "config/TransferPlan.h"
+#include "config/model/TransferPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using config::TTransferPlan;
+using config::model::TransferPlan;
 
-std::vector<int> Registers(const TTransferPlan& plan) {
+std::vector<int> Registers(const TransferPlan& plan) {
     std::vector<int> registers;
     for (const auto& step : plan.steps) {
         registers.push_back(step.Register());
@@ -17,7 +17,7 @@ std::vector<int> Registers(const TTransferPlan& plan) {
     return registers;
 }
 
-std::vector<int> Percents(const TTransferPlan& plan) {
+std::vector<int> Percents(const TransferPlan& plan) {
     std::vector<int> percents;
     for (const auto& step : plan.steps) {
         percents.push_back(step.percent);
@@ -26,50 +26,50 @@ std::vector<int> Percents(const TTransferPlan& plan) {
 }
 
 TEST(TransferPlan, AddressDialog) {
-    const TTransferPlan& plan = config::AddressPlan();
+    const TransferPlan& plan = config::model::AddressPlan();
     EXPECT_EQ(Registers(plan), (std::vector<int>{63, 62}));
     EXPECT_EQ(Percents(plan), (std::vector<int>{50, 100}));
-    EXPECT_EQ(plan.pause, config::Pause::BetweenTransactions);
-    EXPECT_EQ(plan.readBack, ReadBackRequest::Zero);
+    EXPECT_EQ(plan.pause, config::model::Pause::BetweenTransactions);
+    EXPECT_EQ(plan.readBack, protocol::ReadBackRequest::Zero);
 }
 
 TEST(TransferPlan, DigitalIoDialog) {
-    const TTransferPlan& plan = config::DigitalIoPlan();
+    const TransferPlan& plan = config::model::DigitalIoPlan();
     EXPECT_EQ(Registers(plan), (std::vector<int>{32, 33, 34}));
     EXPECT_EQ(Percents(plan), (std::vector<int>{8, 41, 75}));
-    EXPECT_EQ(plan.pause, config::Pause::AlsoAfterLast);
-    EXPECT_EQ(plan.readBack, ReadBackRequest::Zero);
+    EXPECT_EQ(plan.pause, config::model::Pause::AlsoAfterLast);
+    EXPECT_EQ(plan.readBack, protocol::ReadBackRequest::Zero);
 }
 
 TEST(TransferPlan, FrequencyDialog) {
-    const TTransferPlan& plan = config::FrequencyPlan();
+    const TransferPlan& plan = config::model::FrequencyPlan();
     EXPECT_EQ(Registers(plan),
               (std::vector<int>{0,  2,  3,  5,  6,  8,  10, 11, 12, 13, 14, 15, 16,
                                 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 31}));
     EXPECT_EQ(Percents(plan),
               (std::vector<int>{3,  7,  11, 15, 19, 23, 26, 30, 34, 38, 42, 46, 50,
                                 53, 57, 61, 65, 69, 73, 76, 80, 84, 88, 92, 96, 100}));
-    EXPECT_EQ(plan.pause, config::Pause::Never);
-    EXPECT_EQ(plan.readBack, ReadBackRequest::WrittenValue);
+    EXPECT_EQ(plan.pause, config::model::Pause::Never);
+    EXPECT_EQ(plan.readBack, protocol::ReadBackRequest::WrittenValue);
 }
 
 TEST(TransferPlan, WholeConfigurationTakesEveryRegisterOnceAddressLast) {
-    const TTransferPlan& plan = config::WholeConfigurationPlan();
+    const TransferPlan& plan = config::model::WholeConfigurationPlan();
     const std::vector<int> registers = Registers(plan);
     EXPECT_EQ(std::set<int>(registers.begin(), registers.end()).size(), registers.size());
     ASSERT_EQ(registers.size(), 31u);
     EXPECT_EQ(registers[29], 63);
     EXPECT_EQ(registers[30], 62);
     EXPECT_EQ(plan.steps.back().percent, 100);
-    EXPECT_EQ(plan.pause, config::Pause::Never);
+    EXPECT_EQ(plan.pause, config::model::Pause::Never);
 }
 
 TEST(TransferPlan, ChosenSettingsInTheirOrder) {
-    const TTransferPlan plan =
-        config::PlanFor({config::FindSetting("dout1_activation"), config::FindSetting("baud")});
+    const TransferPlan plan = config::model::PlanFor(
+        {config::model::FindSetting("dout1_activation"), config::model::FindSetting("baud")});
     EXPECT_EQ(Registers(plan), (std::vector<int>{21, 22, 23, 62}));
     EXPECT_EQ(Percents(plan), (std::vector<int>{25, 50, 75, 100}));
-    EXPECT_TRUE(config::PlanFor({}).steps.empty());
+    EXPECT_TRUE(config::model::PlanFor({}).steps.empty());
 }
 
 } // namespace

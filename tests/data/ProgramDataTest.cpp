@@ -22,9 +22,9 @@ TEST(ProgramData, DefaultsAreThoseOfAFreshRun) {
     EXPECT_EQ(data.LinkHandle, 0u);
     EXPECT_FALSE(data.Connected);
     EXPECT_EQ(data.ModuleIdent, "");
-    EXPECT_EQ(data.OpenParams, TOpenParams{});
+    EXPECT_EQ(data.OpenParams, driver_abi::OpenCells{});
 
-    const TConfigImage& image = data.Image;
+    const ConfigImage& image = data.Image;
     EXPECT_EQ(image.Address, 1);
     EXPECT_EQ(image.BaudIndex, 4);
     EXPECT_EQ(image.FreqRange, 0);
@@ -58,7 +58,7 @@ TEST(ProgramData, SetDefaultsResetsARecordInUseButKeepsTheIdentification) {
     EXPECT_EQ(data.IpAddress, expected.IpAddress);
     EXPECT_EQ(data.LinkHandle, 0u);
     EXPECT_FALSE(data.Connected);
-    EXPECT_EQ(data.OpenParams, TOpenParams{});
+    EXPECT_EQ(data.OpenParams, driver_abi::OpenCells{});
     EXPECT_EQ(data.Image, DefaultImage());
     EXPECT_EQ(data.ModuleIdent, "RT-417 v1.02");
 }
@@ -68,22 +68,22 @@ TEST(ProgramData, SetDefaultsWithoutARecordDoesNothing) {
 }
 
 TEST(ProgramData, ImagesDifferInAnyOneField) {
-    const std::function<void(TConfigImage&)> changes[] = {
-        [](TConfigImage& i) { i.Address = 2; },
-        [](TConfigImage& i) { i.BaudIndex = 8; },
-        [](TConfigImage& i) { i.FreqRange = 1; },
-        [](TConfigImage& i) { i.K1 = 2; },
-        [](TConfigImage& i) { i.K2 = 2; },
-        [](TConfigImage& i) { i.OutFunction[2] = 1; },
-        [](TConfigImage& i) { i.DeactLimit[1] = 1; },
-        [](TConfigImage& i) { i.ActLimit[0] = 1; },
-        [](TConfigImage& i) { i.DinNegation = 0xFE; },
-        [](TConfigImage& i) { i.DoutNegation = 0x7FFFFFFF; },
-        [](TConfigImage& i) { i.DoutInitial = 0x80; },
+    const std::function<void(ConfigImage&)> changes[] = {
+        [](ConfigImage& i) { i.Address = 2; },
+        [](ConfigImage& i) { i.BaudIndex = 8; },
+        [](ConfigImage& i) { i.FreqRange = 1; },
+        [](ConfigImage& i) { i.K1 = 2; },
+        [](ConfigImage& i) { i.K2 = 2; },
+        [](ConfigImage& i) { i.OutFunction[2] = 1; },
+        [](ConfigImage& i) { i.DeactLimit[1] = 1; },
+        [](ConfigImage& i) { i.ActLimit[0] = 1; },
+        [](ConfigImage& i) { i.DinNegation = 0xFE; },
+        [](ConfigImage& i) { i.DoutNegation = 0x7FFFFFFF; },
+        [](ConfigImage& i) { i.DoutInitial = 0x80; },
     };
     for (size_t n = 0; n < std::size(changes); ++n) {
         SCOPED_TRACE(n);
-        TConfigImage changed = DefaultImage();
+        ConfigImage changed = DefaultImage();
         changes[n](changed);
         EXPECT_FALSE(changed == DefaultImage());
         EXPECT_TRUE(changed != DefaultImage());

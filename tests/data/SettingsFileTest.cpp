@@ -320,7 +320,7 @@ TEST_F(SettingsFile, AValueTheFileCannotKeepIsSkippedAndTold) {
     data.BaudRate = 19200;
     data.IpAddress = "127.0.0.2\n";
     data.UdpPort = 5001;
-    const TSettingsSave save = SaveSettingsTelling(&data, Path());
+    const SettingsSave save = SaveSettingsTelling(&data, Path());
     EXPECT_FALSE(save.complete);
     EXPECT_NE(save.reason.find("„IP adresa“"), std::string::npos) << save.reason;
     EXPECT_FALSE(SaveSettings(&data, Path()));
@@ -351,7 +351,7 @@ TEST_F(SettingsFile, AFailedSaveTellsWhyInCzech) {
     TData data = Defaults();
     for (const auto& [path, reason] : rows) {
         SCOPED_TRACE(path);
-        const TSettingsSave save = SaveSettingsTelling(&data, path);
+        const SettingsSave save = SaveSettingsTelling(&data, path);
         EXPECT_FALSE(save.complete);
         EXPECT_EQ(save.reason, reason);
     }

@@ -70,7 +70,7 @@ TEST_F(SettingsLocation, BesideTheExecutableUnlessItsDriversAreInstalledBelowLib
         if (c.lib) {
             Put(tree.PathOf("lib/rt417"), *c.lib);
         }
-        const TSettingsPlace place{bin, "/cfg", "/home/u", ""};
+        const SettingsPlace place{bin, "/cfg", "/home/u", ""};
         EXPECT_EQ(SettingsFilePathFor(place),
                   c.inUserFolder ? "/cfg/rt417/W_rt417.ini" : bin + "/W_rt417.ini");
     }
@@ -81,7 +81,7 @@ TEST_F(SettingsLocation, UserFolderFollowsTheBaseDirectoryRules) {
     Put(Lib(), {"LKN1418.DLL"});
     const struct {
         const char* what;
-        TSettingsPlace environment; // its executableDirectory is set below
+        SettingsPlace environment; // its executableDirectory is set below
         const char* expected;
     } cases[] = {
         {"XDG_CONFIG_HOME", {"", "/x/cfg", "/home/u", "/home/acct"}, "/x/cfg/rt417/W_rt417.ini"},
@@ -101,7 +101,7 @@ TEST_F(SettingsLocation, UserFolderFollowsTheBaseDirectoryRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TSettingsPlace place = c.environment;
+        SettingsPlace place = c.environment;
         place.executableDirectory = Bin();
         EXPECT_EQ(SettingsFilePathFor(place), c.expected);
     }
@@ -135,7 +135,7 @@ TEST_F(SettingsLocation, SaveCreatesTheUserFolderPrivatelyAndLoadsFromIt) {
     const std::string configHome = dir_.PathOf("new/config");
     const EnvironmentValue xdg("XDG_CONFIG_HOME", configHome.c_str());
     const EnvironmentValue home("HOME", "/nonexistent-home");
-    const TSettingsPlace place = ProcessSettingsPlace();
+    const SettingsPlace place = ProcessSettingsPlace();
     EXPECT_EQ(place.configHome, configHome);
     EXPECT_EQ(place.home, "/nonexistent-home");
     ASSERT_EQ(UserSettingsDirectory(place), configHome + "/rt417");
@@ -166,7 +166,7 @@ TEST_F(SettingsLocation, WithoutAUsableHomeTheAccountDatabaseIsAsked) {
     for (const char* value : {static_cast<const char*>(nullptr), "relative"}) {
         SCOPED_TRACE(value != nullptr ? value : "unset");
         const EnvironmentValue home("HOME", value);
-        const TSettingsPlace place = ProcessSettingsPlace();
+        const SettingsPlace place = ProcessSettingsPlace();
         ASSERT_FALSE(place.accountHome.empty());
         EXPECT_EQ(place.accountHome.front(), '/');
         EXPECT_EQ(fs::path(UserSettingsDirectory(place)),

@@ -7,8 +7,8 @@
 
 namespace {
 
-TTextBuffer BufferOf(const std::vector<std::pair<size_t, uint32_t>>& cells) {
-    TTextBuffer buffer{};
+TextBuffer BufferOf(const std::vector<std::pair<size_t, uint32_t>>& cells) {
+    TextBuffer buffer{};
     for (const auto& [index, value] : cells) {
         buffer[index] = value;
     }
@@ -16,7 +16,7 @@ TTextBuffer BufferOf(const std::vector<std::pair<size_t, uint32_t>>& cells) {
 }
 
 TEST(TextBuffer, WritesFromCellOneInWindows1250) {
-    TTextBuffer buffer;
+    TextBuffer buffer;
     buffer.fill(0xFFFFFFFF);
     TextToBuffer("Chyba č. 5", buffer);
     EXPECT_EQ(buffer[0], 0u);
@@ -36,7 +36,7 @@ TEST(TextBuffer, CutsALongTextAfter99Characters) {
         czech += "ř";
     }
     for (const std::string& t : {text + std::string(50, 'b'), czech}) {
-        TTextBuffer buffer;
+        TextBuffer buffer;
         TextToBuffer(t, buffer);
         EXPECT_EQ(buffer[0], 0u);
         EXPECT_NE(buffer[99], 0u);
@@ -48,7 +48,7 @@ TEST(TextBuffer, CutsALongTextAfter99Characters) {
 TEST(TextBuffer, ReadsTextsThatStartInCellZeroOrOne) {
     const struct {
         const char* name;
-        TTextBuffer buffer;
+        TextBuffer buffer;
         std::string text;
     } cases[] = {
         {"empty", BufferOf({}), ""},
@@ -60,7 +60,7 @@ TEST(TextBuffer, ReadsTextsThatStartInCellZeroOrOne) {
          std::string("a\0b", 3)},
         {"all 100 cells",
          [] {
-             TTextBuffer b;
+             TextBuffer b;
              b.fill('z');
              return b;
          }(),
@@ -73,7 +73,7 @@ TEST(TextBuffer, ReadsTextsThatStartInCellZeroOrOne) {
 }
 
 TEST(TextToBuffer, WritesFromCellOneInWindows1250AndCutsAfter99) {
-    TTextBuffer buffer;
+    TextBuffer buffer;
     buffer.fill(0xFFFFFFFF);
     TextToBuffer(std::string(150, 'a'), buffer);
     EXPECT_EQ(buffer[0], 0u);
@@ -89,19 +89,19 @@ TEST(TextToBuffer, WritesFromCellOneInWindows1250AndCutsAfter99) {
 
 TEST(BufferToText, ReadsFromCellZeroOrOneToTheFirstZero) {
     const auto make = [](std::initializer_list<std::pair<size_t, uint32_t>> cells) {
-        TTextBuffer buffer{};
+        TextBuffer buffer{};
         for (const auto& [cell, value] : cells) {
             buffer[cell] = value;
         }
         return buffer;
     };
-    EXPECT_EQ(BufferToText(TTextBuffer{}), "");
+    EXPECT_EQ(BufferToText(TextBuffer{}), "");
     EXPECT_EQ(BufferToText(make({{1, 'o'}, {2, 'k'}})), "ok");
     EXPECT_EQ(BufferToText(make({{0, 'o'}, {1, 'k'}})), "ok");
     EXPECT_EQ(BufferToText(make({{0, 'x'}, {2, 'y'}})), "x");
     EXPECT_EQ(BufferToText(make({{1, 0x1E8}})), "č"); // low 8 bits only
 
-    TTextBuffer full;
+    TextBuffer full;
     full.fill('z');
     EXPECT_EQ(BufferToText(full), std::string(100, 'z'));
 }

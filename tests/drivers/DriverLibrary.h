@@ -1,7 +1,7 @@
 #pragma once
 // One of our driver libraries loaded from the build's bin folder, its seven entries resolved.
 
-#include "link/rt417_link.h"
+#include "driver_abi/rt417_link.h"
 #include "platform/SharedLibrary.h"
 
 #include <array>

@@ -198,7 +198,7 @@ TEST(DriverLibraries, SerialDriversTalkOverTheNamedDevice) {
         uint32_t status = 0, result = 99;
         {
             PeerThread peer([&] {
-                RequestBytes r;
+                protocol::RequestBytes r;
                 if (pty.ReadRequest(r, 2000)) {
                     pty.Write(AnswerTo(r, {0, {0x41, 0x42, 0x43, 0x44, 0x45}}));
                 }
@@ -248,7 +248,7 @@ protected:
     uint32_t SendAnswered(uint32_t handle, const Block& request, uint8_t moduleStatus,
                           Block& answer, uint32_t& status, uint32_t& result) {
         PeerThread peer([&] {
-            RequestBytes r;
+            protocol::RequestBytes r;
             sockaddr_in from{};
             if (converter_.Receive(r, from, 2000)) {
                 sequences_.push_back(r[2]);
@@ -374,7 +374,7 @@ TEST_F(LanDriverTest, OtherLinksAreServedWhileOneWaits) {
         waitingResult = driver_.Send(waiting, request.data(), answer.data(), &status, &result);
         waitingReturned = true;
     });
-    RequestBytes unanswered;
+    protocol::RequestBytes unanswered;
     sockaddr_in from{};
     ASSERT_TRUE(converter_.Receive(unanswered, from, 5000));
 

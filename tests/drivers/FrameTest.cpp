@@ -1,35 +1,34 @@
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using namespace drivers;
-
 namespace {
 
 TEST(Crc16Modbus, MatchesTheStandardCheckValue) {
     const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(Crc16Modbus(text, sizeof text), 0x4B37);
+    EXPECT_EQ(protocol::Crc16Modbus(text, sizeof text), 0x4B37);
 }
 
 TEST(FrameCodec, RequestRoundTripAndLayout) {
-    RequestFrame request;
+    protocol::RequestFrame request;
     request.address = 0x5A; // the answer's start byte inside a request changes nothing
     request.sequence = 0xFF;
     request.command = 103;
     request.index = 7;
     request.d = {0, 63, 63, 0xA5, 0xA5};
-    const RequestBytes bytes = EncodeRequest(request);
-    EXPECT_EQ(bytes[0], kRequestStart);
+    const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
+    EXPECT_EQ(bytes[0], protocol::kRequestStart);
     EXPECT_EQ(bytes[3], 103);
     EXPECT_EQ(bytes[9], 0xA5);
-    const uint16_t crc = Crc16Modbus(bytes.data(), 10);
+    const uint16_t crc = protocol::Crc16Modbus(bytes.data(), 10);
     EXPECT_EQ(bytes[10], crc & 0xFF); // low byte first
     EXPECT_EQ(bytes[11], crc >> 8);
 
-    RequestFrame decoded;
-    ASSERT_EQ(DecodeRequest(bytes.data(), bytes.size(), decoded), FrameError::None);
+    protocol::RequestFrame decoded;
+    ASSERT_EQ(protocol::DecodeRequest(bytes.data(), bytes.size(), decoded),
+              protocol::FrameError::None);
     EXPECT_EQ(decoded.address, request.address);
     EXPECT_EQ(decoded.sequence, request.sequence);
     EXPECT_EQ(decoded.command, request.command);
@@ -38,70 +37,72 @@ TEST(FrameCodec, RequestRoundTripAndLayout) {
 }
 
 TEST(FrameCodec, AnswerRoundTripAndLayout) {
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     answer.address = 1;
     answer.sequence = 200;
-    answer.status = kModuleBadIndex;
+    answer.status = protocol::kModuleBadIndex;
     answer.d = {9, 8, 7, 6, 5};
-    const AnswerBytes bytes = EncodeAnswer(answer);
-    EXPECT_EQ(bytes[0], kAnswerStart);
-    EXPECT_EQ(bytes[3], kModuleBadIndex);
+    const protocol::AnswerBytes bytes = protocol::EncodeAnswer(answer);
+    EXPECT_EQ(bytes[0], protocol::kAnswerStart);
+    EXPECT_EQ(bytes[3], protocol::kModuleBadIndex);
     EXPECT_EQ(bytes[4], 9);
     EXPECT_EQ(bytes[8], 5);
 
-    AnswerFrame decoded;
-    ASSERT_EQ(DecodeAnswer(bytes.data(), bytes.size(), 1, 200, decoded), FrameError::None);
-    EXPECT_EQ(decoded.status, kModuleBadIndex);
+    protocol::AnswerFrame decoded;
+    ASSERT_EQ(protocol::DecodeAnswer(bytes.data(), bytes.size(), 1, 200, decoded),
+              protocol::FrameError::None);
+    EXPECT_EQ(decoded.status, protocol::kModuleBadIndex);
     EXPECT_EQ(decoded.d, answer.d);
 }
 
 TEST(FrameCodec, AnswerRejections) {
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     answer.address = 4;
     answer.sequence = 17;
-    const AnswerBytes good = EncodeAnswer(answer);
+    const protocol::AnswerBytes good = protocol::EncodeAnswer(answer);
 
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         uint8_t address;
         uint8_t sequence;
-        FrameError expected;
+        protocol::FrameError expected;
     };
     std::vector<uint8_t> badStart(good.begin(), good.end());
-    badStart[0] = kRequestStart;
+    badStart[0] = protocol::kRequestStart;
     std::vector<uint8_t> badCrc(good.begin(), good.end());
     badCrc[10] ^= 0x80;
     std::vector<uint8_t> badData(good.begin(), good.end());
     badData[5] ^= 0x01;
     const std::vector<Case> cases = {
-        {"empty", {}, 4, 17, FrameError::Short},
-        {"one byte short", {good.begin(), good.end() - 1}, 4, 17, FrameError::Short},
-        {"wrong start byte", badStart, 4, 17, FrameError::BadStart},
-        {"bad CRC byte", badCrc, 4, 17, FrameError::BadCrc},
-        {"data changed", badData, 4, 17, FrameError::BadCrc},
-        {"other module", {good.begin(), good.end()}, 5, 17, FrameError::WrongAddress},
-        {"other request", {good.begin(), good.end()}, 4, 18, FrameError::WrongSequence},
+        {"empty", {}, 4, 17, protocol::FrameError::Short},
+        {"one byte short", {good.begin(), good.end() - 1}, 4, 17, protocol::FrameError::Short},
+        {"wrong start byte", badStart, 4, 17, protocol::FrameError::BadStart},
+        {"bad CRC byte", badCrc, 4, 17, protocol::FrameError::BadCrc},
+        {"data changed", badData, 4, 17, protocol::FrameError::BadCrc},
+        {"other module", {good.begin(), good.end()}, 5, 17, protocol::FrameError::WrongAddress},
+        {"other request", {good.begin(), good.end()}, 4, 18, protocol::FrameError::WrongSequence},
     };
     for (const Case& c : cases) {
-        AnswerFrame out;
+        protocol::AnswerFrame out;
         out.status = 0xEE;
-        EXPECT_EQ(DecodeAnswer(c.bytes.data(), c.bytes.size(), c.address, c.sequence, out),
-                  c.expected)
+        EXPECT_EQ(
+            protocol::DecodeAnswer(c.bytes.data(), c.bytes.size(), c.address, c.sequence, out),
+            c.expected)
             << c.name;
         EXPECT_EQ(out.status, 0xEE) << c.name << ": a rejected answer must leave out alone";
     }
 }
 
 TEST(FrameCodec, TellsALateAnswerFromADamagedOne) {
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     answer.address = 4;
     answer.sequence = 10;
-    const AnswerBytes good = EncodeAnswer(answer);
+    const protocol::AnswerBytes good = protocol::EncodeAnswer(answer);
     std::vector<uint8_t> badCrc(good.begin(), good.end());
     badCrc[6] ^= 0x01;
     answer.address = 9;
-    const AnswerBytes otherModule = EncodeAnswer(answer);
+    const protocol::AnswerBytes otherModule = protocol::EncodeAnswer(answer);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -119,22 +120,26 @@ TEST(FrameCodec, TellsALateAnswerFromADamagedOne) {
         {"cut short", {good.begin(), good.end() - 1}, 11, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsEarlierAnswer(c.bytes.data(), c.bytes.size(), c.requestSequence), c.earlier)
+        EXPECT_EQ(protocol::IsEarlierAnswer(c.bytes.data(), c.bytes.size(), c.requestSequence),
+                  c.earlier)
             << c.name;
     }
 }
 
 TEST(FrameCodec, RequestRejections) {
-    const RequestBytes good = EncodeRequest(RequestFrame{});
-    RequestFrame out;
-    EXPECT_EQ(DecodeRequest(good.data(), good.size() - 1, out), FrameError::Short);
-    EXPECT_EQ(DecodeRequest(nullptr, 0, out), FrameError::Short);
-    RequestBytes badStart = good;
-    badStart[0] = kAnswerStart;
-    EXPECT_EQ(DecodeRequest(badStart.data(), badStart.size(), out), FrameError::BadStart);
-    RequestBytes badCrc = good;
+    const protocol::RequestBytes good = protocol::EncodeRequest(protocol::RequestFrame{});
+    protocol::RequestFrame out;
+    EXPECT_EQ(protocol::DecodeRequest(good.data(), good.size() - 1, out),
+              protocol::FrameError::Short);
+    EXPECT_EQ(protocol::DecodeRequest(nullptr, 0, out), protocol::FrameError::Short);
+    protocol::RequestBytes badStart = good;
+    badStart[0] = protocol::kAnswerStart;
+    EXPECT_EQ(protocol::DecodeRequest(badStart.data(), badStart.size(), out),
+              protocol::FrameError::BadStart);
+    protocol::RequestBytes badCrc = good;
     badCrc[6] ^= 0x40;
-    EXPECT_EQ(DecodeRequest(badCrc.data(), badCrc.size(), out), FrameError::BadCrc);
+    EXPECT_EQ(protocol::DecodeRequest(badCrc.data(), badCrc.size(), out),
+              protocol::FrameError::BadCrc);
 }
 
 } // namespace

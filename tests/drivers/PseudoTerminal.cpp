@@ -27,7 +27,7 @@ PseudoTerminal::PseudoTerminal() {
     ::tcsetattr(slave, TCSANOW, &raw);
 }
 
-bool PseudoTerminal::ReadRequest(drivers::RequestBytes& request, int waitMs) {
+bool PseudoTerminal::ReadRequest(protocol::RequestBytes& request, int waitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::size_t got = 0;
     while (got < request.size()) {

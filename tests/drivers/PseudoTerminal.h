@@ -2,8 +2,8 @@
 // A pseudo-terminal pair: the driver opens the slave by its path, the test plays the module on
 // the master.
 
-#include "drivers/core/Frame.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
 
     // Reads one request frame (12 bytes) within waitMs; false when none came.
-    bool ReadRequest(drivers::RequestBytes& request, int waitMs);
+    bool ReadRequest(protocol::RequestBytes& request, int waitMs);
 
     void Write(const std::vector<uint8_t>& bytes);
 

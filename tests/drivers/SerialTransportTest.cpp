@@ -28,10 +28,10 @@ struct Chunk {
     int pauseMsBefore;
     std::vector<uint8_t> bytes;
 };
-using Script = std::function<std::vector<Chunk>(const RequestBytes&)>;
+using Script = std::function<std::vector<Chunk>(const protocol::RequestBytes&)>;
 
-RequestFrame SomeRequest() {
-    RequestFrame request;
+protocol::RequestFrame SomeRequest() {
+    protocol::RequestFrame request;
     request.address = 1;
     request.sequence = 0x5A; // the answer's start byte inside the echo must not confuse resync
     request.command = 102;
@@ -52,7 +52,7 @@ protected:
     }
 
     // Runs one exchange against a peer that plays the script after reading the request.
-    uint32_t ExchangeWith(const Script& script, AnswerFrame& answer) {
+    uint32_t ExchangeWith(const Script& script, protocol::AnswerFrame& answer) {
         PeerThread peer([&] {
             if (pty_.ReadRequest(seenRequest_, 2000)) {
                 for (const Chunk& chunk : script(seenRequest_)) {
@@ -66,18 +66,18 @@ protected:
 
     PseudoTerminal pty_;
     std::unique_ptr<Transport> transport_;
-    RequestBytes seenRequest_{};
+    protocol::RequestBytes seenRequest_{};
 };
 
 TEST_F(SerialTransportTest, SendsTheEncodedRequest) {
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     ASSERT_EQ(ExchangeWith(
-                  [](const RequestBytes& r) {
+                  [](const protocol::RequestBytes& r) {
                       return std::vector<Chunk>{{0, AnswerTo(r)}};
                   },
                   answer),
               kOk);
-    EXPECT_EQ(seenRequest_, EncodeRequest(SomeRequest()));
+    EXPECT_EQ(seenRequest_, protocol::EncodeRequest(SomeRequest()));
     EXPECT_EQ(answer.d, (std::array<uint8_t, 5>{0x10, 0x11, 0x12, 0x13, 0x14}));
 }
 
@@ -89,38 +89,38 @@ TEST_F(SerialTransportTest, FindsTheAnswerAmongOtherBytes) {
     };
     const std::vector<Case> cases = {
         {"garbage before the frame",
-         [&](const RequestBytes& r) {
+         [&](const protocol::RequestBytes& r) {
              return std::vector<Chunk>{{0, {0x00, 0x5A, 0xFF, 0x5A, 0x01, 0x5A}},
                                        {0, AnswerTo(r, right)}};
          }},
         {"a frame with a bad CRC, then a good one",
-         [&](const RequestBytes& r) {
+         [&](const protocol::RequestBytes& r) {
              return std::vector<Chunk>{
                  {0, Joined(WithBadCrc(AnswerTo(r, right)), AnswerTo(r, right))}};
          }},
         {"the echo of the request first",
-         [&](const RequestBytes& r) {
+         [&](const protocol::RequestBytes& r) {
              return std::vector<Chunk>{{0, {r.begin(), r.end()}}, {0, AnswerTo(r, right)}};
          }},
         {"a late answer to an earlier request first",
-         [&](const RequestBytes& r) {
+         [&](const protocol::RequestBytes& r) {
              AnswerShape late{0, {9, 9, 9, 9, 9}, static_cast<uint8_t>(-1)};
              return std::vector<Chunk>{{0, Joined(AnswerTo(r, late), AnswerTo(r, right))}};
          }},
         {"an answer from another module first",
-         [&](const RequestBytes& r) {
+         [&](const protocol::RequestBytes& r) {
              AnswerShape other{0, {9, 9, 9, 9, 9}, 0, 1};
              return std::vector<Chunk>{{0, Joined(AnswerTo(r, other), AnswerTo(r, right))}};
          }},
         {"the answer a few bytes at a time",
-         [&](const RequestBytes& r) {
+         [&](const protocol::RequestBytes& r) {
              const auto bytes = AnswerTo(r, right);
              return std::vector<Chunk>{
                  {0, Slice(bytes, 0, 1)}, {5, Slice(bytes, 1, 6)}, {5, Slice(bytes, 6, 11)}};
          }},
     };
     for (const Case& c : cases) {
-        AnswerFrame answer;
+        protocol::AnswerFrame answer;
         EXPECT_EQ(ExchangeWith(c.script, answer), kOk) << c.name;
         EXPECT_EQ(answer.d, right.d) << c.name;
     }
@@ -133,37 +133,37 @@ TEST_F(SerialTransportTest, FailsWithoutAGoodAnswer) {
         uint32_t expected;
     };
     const std::vector<Case> cases = {
-        {"silence", [](const RequestBytes&) { return std::vector<Chunk>{}; }, kNoAnswer},
+        {"silence", [](const protocol::RequestBytes&) { return std::vector<Chunk>{}; }, kNoAnswer},
         {"only the echo",
-         [](const RequestBytes& r) {
+         [](const protocol::RequestBytes& r) {
              return std::vector<Chunk>{{0, {r.begin(), r.end()}}};
          },
          kNoAnswer},
         {"only a late answer to an earlier request",
-         [](const RequestBytes& r) {
+         [](const protocol::RequestBytes& r) {
              const AnswerShape late{0, {9, 9, 9, 9, 9}, static_cast<uint8_t>(-2)};
              return std::vector<Chunk>{{0, AnswerTo(r, late)}};
          },
          kNoAnswer},
         {"this request's answer from another module",
-         [](const RequestBytes& r) {
+         [](const protocol::RequestBytes& r) {
              return std::vector<Chunk>{{0, AnswerTo(r, {0, {}, 0, 1})}};
          },
          kBrokenAnswer},
         {"only a bad-CRC answer",
-         [](const RequestBytes& r) {
+         [](const protocol::RequestBytes& r) {
              return std::vector<Chunk>{{0, WithBadCrc(AnswerTo(r))}};
          },
          kBrokenAnswer},
         {"an answer broken by a silence longer than the timing value",
-         [](const RequestBytes& r) {
+         [](const protocol::RequestBytes& r) {
              const auto bytes = AnswerTo(r);
              return std::vector<Chunk>{{0, Slice(bytes, 0, 5)}, {200, Slice(bytes, 5, 11)}};
          },
          kBrokenAnswer},
     };
     for (const Case& c : cases) {
-        AnswerFrame answer;
+        protocol::AnswerFrame answer;
         answer.status = 0xEE;
         EXPECT_EQ(ExchangeWith(c.script, answer), c.expected) << c.name;
         EXPECT_EQ(answer.status, 0xEE) << c.name;
@@ -172,13 +172,13 @@ TEST_F(SerialTransportTest, FailsWithoutAGoodAnswer) {
 
 TEST_F(SerialTransportTest, DropsStaleInputBeforeTheRequest) {
     // A valid answer for the coming request that was already waiting: it must not be taken.
-    const RequestBytes coming = EncodeRequest(SomeRequest());
+    const protocol::RequestBytes coming = protocol::EncodeRequest(SomeRequest());
     pty_.Write(AnswerTo(coming, {0, {7, 7, 7, 7, 7}}));
-    ASSERT_TRUE(pty_.WaitForSlaveInput(static_cast<int>(kAnswerSize), 1000));
+    ASSERT_TRUE(pty_.WaitForSlaveInput(static_cast<int>(protocol::kAnswerSize), 1000));
 
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     ASSERT_EQ(ExchangeWith(
-                  [](const RequestBytes& r) {
+                  [](const protocol::RequestBytes& r) {
                       return std::vector<Chunk>{{0, AnswerTo(r, {0, {1, 1, 1, 1, 1}})}};
                   },
                   answer),
@@ -187,7 +187,7 @@ TEST_F(SerialTransportTest, DropsStaleInputBeforeTheRequest) {
 }
 
 TEST_F(SerialTransportTest, ReportsAVanishedDevice) {
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     // Gone in the middle of an exchange, then gone before the next one.
     PeerThread peer([&] {
         if (pty_.ReadRequest(seenRequest_, 2000)) {
@@ -208,10 +208,10 @@ TEST_F(SerialTransportTest, RefusesLineSettingsItCannotKeep) {
     EXPECT_EQ(transport_->Configure({0, 13, 2}), kBaudNotSupported);
     // The line still holds: an answer split by a pause far past a refused setting's 13 ms is
     // still accepted.
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     EXPECT_EQ(
         ExchangeWith(
-            [](const RequestBytes& r) {
+            [](const protocol::RequestBytes& r) {
                 const auto bytes = AnswerTo(r);
                 return std::vector<Chunk>{{0, Slice(bytes, 0, 3)}, {100, Slice(bytes, 3, 11)}};
             },

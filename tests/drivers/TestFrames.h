@@ -1,7 +1,7 @@
 #pragma once
 // Answers a test peer sends back to a request, right or deliberately wrong.
 
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,14 +15,14 @@ struct AnswerShape {
     uint8_t addressShift = 0;  // non-zero: an answer from another module
 };
 
-inline std::vector<uint8_t> AnswerTo(const drivers::RequestBytes& request,
+inline std::vector<uint8_t> AnswerTo(const protocol::RequestBytes& request,
                                      const AnswerShape& shape = {}) {
-    drivers::AnswerFrame frame;
+    protocol::AnswerFrame frame;
     frame.address = static_cast<uint8_t>(request[1] + shape.addressShift);
     frame.sequence = static_cast<uint8_t>(request[2] + shape.sequenceShift);
     frame.status = shape.status;
     frame.d = shape.d;
-    const drivers::AnswerBytes bytes = drivers::EncodeAnswer(frame);
+    const protocol::AnswerBytes bytes = protocol::EncodeAnswer(frame);
     return {bytes.begin(), bytes.end()};
 }
 

@@ -20,7 +20,7 @@ UdpResponder::UdpResponder() : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEX
     port_ = ntohs(address.sin_port);
 }
 
-bool UdpResponder::Receive(drivers::RequestBytes& request, sockaddr_in& sender, int waitMs) {
+bool UdpResponder::Receive(protocol::RequestBytes& request, sockaddr_in& sender, int waitMs) {
     pollfd entry{socket_.Get(), POLLIN, 0};
     if (::poll(&entry, 1, waitMs) <= 0) {
         return false;

@@ -2,8 +2,8 @@
 // A tiny converter stand-in on 127.0.0.1: receives the driver's datagrams and sends whatever a
 // test scripts, from its own port.
 
-#include "drivers/core/Frame.h"
 #include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
 
 #include <cstdint>
 #include <netinet/in.h>
@@ -18,7 +18,7 @@ public:
     uint16_t Port() const { return port_; }
 
     // Waits for one datagram of a request's size; gives it and its sender.
-    bool Receive(drivers::RequestBytes& request, sockaddr_in& sender, int waitMs);
+    bool Receive(protocol::RequestBytes& request, sockaddr_in& sender, int waitMs);
 
     void SendTo(const sockaddr_in& to, const std::vector<uint8_t>& bytes);
 

@@ -19,8 +19,8 @@ namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001; // 127.0.0.1
 
-RequestFrame SomeRequest(uint8_t sequence) {
-    RequestFrame request;
+protocol::RequestFrame SomeRequest(uint8_t sequence) {
+    protocol::RequestFrame request;
     request.address = 3;
     request.sequence = sequence;
     request.command = 200;
@@ -36,10 +36,10 @@ protected:
     }
 
     // One exchange; the converter's script gets the request and where it came from.
-    using Script = std::function<void(const RequestBytes&, const sockaddr_in&)>;
-    uint32_t ExchangeWith(uint8_t sequence, const Script& script, AnswerFrame& answer) {
+    using Script = std::function<void(const protocol::RequestBytes&, const sockaddr_in&)>;
+    uint32_t ExchangeWith(uint8_t sequence, const Script& script, protocol::AnswerFrame& answer) {
         PeerThread peer([&] {
-            RequestBytes request{};
+            protocol::RequestBytes request{};
             if (converter_.Receive(request, driver_, 2000)) {
                 seenRequest_ = request;
                 script(request, driver_);
@@ -52,22 +52,22 @@ protected:
     UdpResponder stranger_; // another port on the same host
     std::unique_ptr<Transport> transport_;
     sockaddr_in driver_{};
-    RequestBytes seenRequest_{};
+    protocol::RequestBytes seenRequest_{};
 };
 
 const AnswerShape kRight{0, {1, 2, 3, 4, 5}};
 const AnswerShape kWrongData{0, {9, 9, 9, 9, 9}};
 
 TEST_F(UdpTransportTest, OneRequestDatagramOneAnswer) {
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     ASSERT_EQ(ExchangeWith(
                   40,
-                  [&](const RequestBytes& r, const sockaddr_in& to) {
+                  [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
                       converter_.SendTo(to, AnswerTo(r, kRight));
                   },
                   answer),
               kOk);
-    EXPECT_EQ(seenRequest_, EncodeRequest(SomeRequest(40)));
+    EXPECT_EQ(seenRequest_, protocol::EncodeRequest(SomeRequest(40)));
     EXPECT_EQ(answer.d, kRight.d);
 }
 
@@ -78,19 +78,19 @@ TEST_F(UdpTransportTest, DiscardsEverythingButTheAnswer) {
     };
     const std::vector<Case> cases = {
         {"the right answer from another port",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              stranger_.SendTo(to, AnswerTo(r, kWrongData));
          }},
         {"an answer to another request",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              converter_.SendTo(to, AnswerTo(r, {0, kWrongData.d, 1}));
          }},
         {"an answer from another module",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              converter_.SendTo(to, AnswerTo(r, {0, kWrongData.d, 0, 1}));
          }},
         {"bad CRC, a byte too many, a byte too few",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              const auto good = AnswerTo(r, kWrongData);
              converter_.SendTo(to, WithBadCrc(good));
              converter_.SendTo(to, Joined(good, {0}));
@@ -99,10 +99,10 @@ TEST_F(UdpTransportTest, DiscardsEverythingButTheAnswer) {
     };
     uint8_t sequence = 0;
     for (const Case& c : cases) {
-        AnswerFrame answer;
+        protocol::AnswerFrame answer;
         EXPECT_EQ(ExchangeWith(
                       ++sequence,
-                      [&](const RequestBytes& r, const sockaddr_in& to) {
+                      [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
                           c.junk(r, to);
                           converter_.SendTo(to, AnswerTo(r, kRight));
                       },
@@ -114,22 +114,22 @@ TEST_F(UdpTransportTest, DiscardsEverythingButTheAnswer) {
 }
 
 TEST_F(UdpTransportTest, LateAnswersWaitingFromBeforeAreSkipped) {
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     ASSERT_EQ(ExchangeWith(
                   7,
-                  [&](const RequestBytes& r, const sockaddr_in& to) {
+                  [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
                       converter_.SendTo(to, AnswerTo(r));
                   },
                   answer),
               kOk);
     // Late answers to this and an earlier request, waiting before the next one is sent.
-    const RequestBytes done = EncodeRequest(SomeRequest(7));
+    const protocol::RequestBytes done = protocol::EncodeRequest(SomeRequest(7));
     converter_.SendTo(driver_, AnswerTo(done, kWrongData));
     converter_.SendTo(driver_, AnswerTo(done, {0, kWrongData.d, static_cast<uint8_t>(-1)}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(ExchangeWith(
                   8,
-                  [&](const RequestBytes& r, const sockaddr_in& to) {
+                  [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
                       converter_.SendTo(to, AnswerTo(r, kRight));
                   },
                   answer),
@@ -146,7 +146,7 @@ TEST_F(UdpTransportTest, ReportsNoAnswerWhenNoOneListens) {
     ASSERT_EQ(UdpTransport::Open({kLoopback, closedPort}, 50, transport_), kOk);
     // The host's report that no one listens is no answer; nor is it a failure of the socket,
     // and the next request is still sent.
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     EXPECT_EQ(transport_->Exchange(SomeRequest(1), answer), kNoAnswer);
     EXPECT_EQ(transport_->Exchange(SomeRequest(2), answer), kNoAnswer);
 }
@@ -161,33 +161,35 @@ TEST_F(UdpTransportTest, TimesOut) {
         uint32_t expected;
     };
     const std::vector<Case> cases = {
-        {"no answer", [](const RequestBytes&, const sockaddr_in&) {}, kNoAnswer},
+        {"no answer", [](const protocol::RequestBytes&, const sockaddr_in&) {}, kNoAnswer},
         {"an answer from another port only",
-         [&](const RequestBytes& r, const sockaddr_in& to) { stranger_.SendTo(to, AnswerTo(r)); },
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
+             stranger_.SendTo(to, AnswerTo(r));
+         },
          kNoAnswer},
         {"a late answer to an earlier request only",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              converter_.SendTo(to, AnswerTo(r, {0, {}, static_cast<uint8_t>(-1)}));
          },
          kNoAnswer},
         {"an answer with a sequence number never sent",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              converter_.SendTo(to, AnswerTo(r, {0, {}, 100}));
          },
          kBrokenAnswer},
         {"this request's answer from another module",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              converter_.SendTo(to, AnswerTo(r, {0, {}, 0, 1}));
          },
          kBrokenAnswer},
         {"a late answer, then a damaged one",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              converter_.SendTo(to, AnswerTo(r, {0, {}, static_cast<uint8_t>(-1)}));
              converter_.SendTo(to, WithBadCrc(AnswerTo(r)));
          },
          kBrokenAnswer},
         {"a short datagram",
-         [&](const RequestBytes& r, const sockaddr_in& to) {
+         [&](const protocol::RequestBytes& r, const sockaddr_in& to) {
              const auto good = AnswerTo(r);
              converter_.SendTo(to, {good.begin(), good.end() - 1});
          },
@@ -195,7 +197,7 @@ TEST_F(UdpTransportTest, TimesOut) {
     };
     uint8_t sequence = 0;
     for (const Case& c : cases) {
-        AnswerFrame answer;
+        protocol::AnswerFrame answer;
         answer.status = 0xEE;
         sequence = static_cast<uint8_t>(sequence + 10);
         EXPECT_EQ(ExchangeWith(sequence, c.script, answer), c.expected) << c.name;
@@ -208,7 +210,7 @@ TEST_F(UdpTransportTest, DiscardedDatagramsDoNotExtendTheDeadline) {
     std::atomic<bool> done{false};
     // Junk every 5 ms until the exchange has given up, for a second at most.
     PeerThread peer([&] {
-        RequestBytes r{};
+        protocol::RequestBytes r{};
         if (converter_.Receive(r, driver_, 2000)) {
             for (int i = 0; i < 200 && !done; ++i) {
                 converter_.SendTo(driver_, WithBadCrc(AnswerTo(r)));
@@ -216,7 +218,7 @@ TEST_F(UdpTransportTest, DiscardedDatagramsDoNotExtendTheDeadline) {
             }
         }
     });
-    AnswerFrame answer;
+    protocol::AnswerFrame answer;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(transport_->Exchange(SomeRequest(1), answer), kBrokenAnswer);
     const auto took = std::chrono::steady_clock::now() - start;

@@ -34,7 +34,7 @@ uint32_t SendAnswered(uint32_t handle, PseudoTerminal& line, uint8_t d0, uint32_
     Block answer{};
     uint32_t result = 0;
     PeerThread peer([&] {
-        RequestBytes r;
+        protocol::RequestBytes r;
         if (line.ReadRequest(r, 2000)) {
             line.Write(AnswerTo(r, {0, {d0, 0, 0, 0, 0}}));
         }

@@ -22,7 +22,7 @@ double Decimal(const Transaction& t) {
 TEST_P(CommandSet, IdentificationReadGivesNameAndVersion) {
     std::string text;
     for (uint8_t index = 0; index < 3; ++index) {
-        const Transaction t = link_.Send(kCmdIdentRead, index);
+        const Transaction t = link_.Send(protocol::kCmdIdentRead, index);
         ASSERT_EQ(t.result, 0) << MessageText(link_.Kind(), t.result);
         for (int i = 1; i <= 4; ++i) {
             text += static_cast<char>(t.d[i]);
@@ -32,11 +32,11 @@ TEST_P(CommandSet, IdentificationReadGivesNameAndVersion) {
 }
 
 TEST_P(CommandSet, RegisterWriteAndReadReachTheModule) {
-    const TLinkTarget target{link_.Kind(), link_.Handle(), 1};
+    const LinkTarget target{link_.Kind(), link_.Handle(), 1};
     for (uint8_t reg : {0, 13, 31, 32, 62}) {
         const uint8_t value = reg == 62 ? 7 : static_cast<uint8_t>(0xC0 + reg);
-        const TRegisterWriteResult write =
-            RegisterWrite(target, reg, value, ReadBackRequest::WrittenValue);
+        const RegisterWriteResult write =
+            RegisterWrite(target, reg, value, protocol::ReadBackRequest::WrittenValue);
         ASSERT_TRUE(write.Ok()) << "register " << int(reg) << ": code " << int(write.code);
         EXPECT_EQ(module_->Register(reg), value);
     }
@@ -50,9 +50,9 @@ TEST_P(CommandSet, LiveValuesAreModuleDecimalNumbers) {
     module_->PinFrequency(2500.0);
     module_->SetRegister(2, 3); // K1 = 3
     module_->SetRegister(5, 4); // K2 = 4
-    const Transaction f = link_.Send(kCmdReadLive, kLiveFrequency);
-    const Transaction p = link_.Send(kCmdReadLive, kLivePeriod);
-    const Transaction c = link_.Send(kCmdReadLive, kLiveConverted);
+    const Transaction f = link_.Send(protocol::kCmdReadLive, protocol::kLiveFrequency);
+    const Transaction p = link_.Send(protocol::kCmdReadLive, protocol::kLivePeriod);
+    const Transaction c = link_.Send(protocol::kCmdReadLive, protocol::kLiveConverted);
     ASSERT_EQ(f.result + p.result + c.result, 0);
     EXPECT_DOUBLE_EQ(Decimal(f), 2500.0);
     EXPECT_NEAR(Decimal(p), 0.0004, 1e-12);
@@ -60,29 +60,30 @@ TEST_P(CommandSet, LiveValuesAreModuleDecimalNumbers) {
 
     module_->PinInputs(0x35);
     module_->SetRegister(33, 0x0F);
-    const Transaction din = link_.Send(kCmdReadLive, kLiveDigitalIo);
+    const Transaction din = link_.Send(protocol::kCmdReadLive, protocol::kLiveDigitalIo);
     ASSERT_EQ(din.result, 0);
     EXPECT_EQ(din.d[1], 0x3A);
 }
 
 TEST_P(CommandSet, OutputsAreWritten) {
     module_->SetRegister(34, 0); // no negation
-    const Transaction t = link_.Send(kCmdWriteLive, kLiveDigitalIo, {0, 0x81, 0, 0, 0});
+    const Transaction t =
+        link_.Send(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, {0, 0x81, 0, 0, 0});
     ASSERT_EQ(t.result, 0);
     EXPECT_EQ(module_->WrittenOutputs(), 0x81);
     EXPECT_EQ(module_->Outputs(), 0x81);
 }
 
 TEST_P(CommandSet, StatusRegisterIsReadAndCleared) {
-    Transaction t = link_.Send(kCmdReadStatus, 0);
+    Transaction t = link_.Send(protocol::kCmdReadStatus, 0);
     ASSERT_EQ(t.result, 0);
     EXPECT_EQ(t.d[1], 0x10); // PWR since start
 
     module_->SetStatusWord(0x80000074);
-    t = link_.Send(kCmdReadStatus, 0);
+    t = link_.Send(protocol::kCmdReadStatus, 0);
     EXPECT_EQ(t.d, (std::array<uint8_t, 5>{0, 0x74, 0, 0, 0x80}));
 
-    ASSERT_EQ(link_.Send(kCmdClearStatus, 0).result, 0);
+    ASSERT_EQ(link_.Send(protocol::kCmdClearStatus, 0).result, 0);
     EXPECT_EQ(module_->StatusWord(), 0u);
 }
 
@@ -94,8 +95,16 @@ TEST_P(CommandSet, ModuleRefusalsBecomeTheirDriverCodes) {
         uint32_t code;
     } cases[] = {
         {"unknown command", 7, 0, {}, drivers::kModuleUnknownCommandCode},
-        {"register 64", kCmdRegisterRead, 0, {0, 64, 64, 0, 0}, drivers::kModuleBadIndexCode},
-        {"baud index 9", kCmdRegisterWrite, 0, {0, 62, 62, 9, 9}, drivers::kModuleValueRefusedCode},
+        {"register 64",
+         protocol::kCmdRegisterRead,
+         0,
+         {0, 64, 64, 0, 0},
+         drivers::kModuleBadIndexCode},
+        {"baud index 9",
+         protocol::kCmdRegisterWrite,
+         0,
+         {0, 62, 62, 9, 9},
+         drivers::kModuleValueRefusedCode},
     };
     for (const auto& c : cases) {
         const Transaction t = link_.Send(c.command, c.index, c.d);
@@ -107,13 +116,13 @@ TEST_P(CommandSet, ModuleRefusalsBecomeTheirDriverCodes) {
 }
 
 TEST_P(CommandSet, NewAddressAnswersAfterTheNextStartOnly) {
-    const TLinkTarget target{link_.Kind(), link_.Handle(), 1};
+    const LinkTarget target{link_.Kind(), link_.Handle(), 1};
     ASSERT_TRUE(RegisterWrite(target, 63, 5).Ok());
-    ASSERT_EQ(link_.Send(kCmdReadStatus, 0, {}, 1).result, 0);
+    ASSERT_EQ(link_.Send(protocol::kCmdReadStatus, 0, {}, 1).result, 0);
 
     module_->PowerCycle();
-    EXPECT_EQ(link_.Send(kCmdReadStatus, 0, {}, 1).result, drivers::kNoAnswer);
-    EXPECT_EQ(link_.Send(kCmdReadStatus, 0, {}, 5).result, 0);
+    EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0, {}, 1).result, drivers::kNoAnswer);
+    EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0, {}, 5).result, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CommandSet, ::testing::Values(kLinkLan, kLinkCom), LinkName);
@@ -122,9 +131,9 @@ using CommandSetSerial = LinkedModuleTest;
 
 TEST_P(CommandSetSerial, ModuleDoesNotHearAnotherBaudRate) {
     ASSERT_EQ(LinkSetConfig(kLinkCom, link_.Handle(), 19200, 7, 2), 0u);
-    EXPECT_EQ(link_.Send(kCmdReadStatus, 0).result, drivers::kNoAnswer);
+    EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0).result, drivers::kNoAnswer);
     ASSERT_EQ(LinkSetConfig(kLinkCom, link_.Handle(), 9600, 13, 2), 0u);
-    EXPECT_EQ(link_.Send(kCmdReadStatus, 0).result, 0);
+    EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0).result, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CommandSetSerial, ::testing::Values(kLinkCom), LinkName);

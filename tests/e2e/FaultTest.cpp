@@ -3,7 +3,7 @@
 
 #include "tests/support/DriverLink.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "drivers/core/DriverCodes.h"
 #include "drivers/core/SerialTransport.h"
 #include "drivers/core/UdpInitCells.h"
@@ -26,7 +26,7 @@ protected:
         }
     }
     Transaction ReadRegister(uint8_t reg) {
-        return link_.Send(kCmdRegisterRead, 0, {0, reg, reg, 0, 0});
+        return link_.Send(protocol::kCmdRegisterRead, 0, {0, reg, reg, 0, 0});
     }
     void Inject(sim::FaultRate sim::FaultOptions::*rate, uint32_t lateMs = 0) {
         sim::FaultOptions faults;
@@ -85,7 +85,7 @@ TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
 // their default time-outs: at 600 Bd a serial exchange may take 439 ms.
 TEST(LateFault, DefaultDelayIsPastEveryDefaultDeadline) {
     const uint32_t lateMs = sim::FaultOptions{}.lateMilliseconds;
-    for (const config::TBaudRow& row : config::kBaudTable) {
+    for (const config::model::BaudRow& row : config::model::kBaudTable) {
         EXPECT_GT(lateMs, drivers::SerialExchangeTime(row.rate).count()) << row.rate << " Bd";
     }
     EXPECT_GT(lateMs, drivers::kDefaultUdpTimeoutMs);

@@ -18,7 +18,7 @@ class LanBus {
 public:
     LanBus(RunningSimulator& module, uint32_t udpTimeoutMs) {
         binding_.SetLibraryDirectory(RT417_BIN_DIR);
-        TOpenParams params{};
+        driver_abi::OpenCells params{};
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
         params[1] = module.Port();
         params[2] = udpTimeoutMs;
@@ -41,9 +41,9 @@ public:
     // Reads register 10 of module 1; the transaction's result.
     uint8_t ReadRegister() {
         uint8_t d0 = 0, d1 = 10, d2 = 10, d3 = 0, d4 = 0, result = 0xEE;
-        TTransferBlock answer{};
-        ModuleTransaction(binding_, handle_, 1, kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
-                          answer);
+        TransferBlock answer{};
+        ModuleTransaction(binding_, handle_, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
+                          result, answer);
         return result;
     }
 

@@ -36,7 +36,7 @@ TEST(Soak, NoWrongAnswerAmongTwentyThousandTransactionsWithFivePercentFaults) {
         const Transaction t = link.Send(command, 0, {0, reg, reg, value, value});
         if (t.result != 0) {
             ++failures[t.result];
-        } else if (command == kCmdRegisterRead && (t.d[1] != reg || t.d[2] != reg)) {
+        } else if (command == protocol::kCmdRegisterRead && (t.d[1] != reg || t.d[2] != reg)) {
             ++mismatches; // the answer to a read of another register
         }
         return t;
@@ -46,11 +46,11 @@ TEST(Soak, NoWrongAnswerAmongTwentyThousandTransactionsWithFivePercentFaults) {
         // Registers 0-61: 62 refuses most values and 63 would only matter after a restart.
         const uint8_t reg = static_cast<uint8_t>(random() % 62);
         const uint8_t value = static_cast<uint8_t>(random());
-        while (send(kCmdRegisterWrite, reg, value).result != 0) {
+        while (send(protocol::kCmdRegisterWrite, reg, value).result != 0) {
         }
         shadow[reg] = value;
         const uint8_t readReg = static_cast<uint8_t>(random() % 62);
-        const Transaction read = send(kCmdRegisterRead, readReg, 0);
+        const Transaction read = send(protocol::kCmdRegisterRead, readReg, 0);
         if (read.result == 0 && read.d[3] != shadow[readReg]) {
             ++mismatches;
         }

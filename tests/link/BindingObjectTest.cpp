@@ -15,8 +15,9 @@ namespace {
 
 uint8_t ReadRegister(LinkBinding& binding, uint32_t handle, uint8_t reg) {
     uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = 0, d4 = 0, result = 0;
-    TTransferBlock answer{};
-    ModuleTransaction(binding, handle, 1, kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result, answer);
+    TransferBlock answer{};
+    ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+                      answer);
     EXPECT_EQ(result, 0);
     return d3;
 }
@@ -40,8 +41,8 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     }
     uint32_t pciHandle = 0;
     uint32_t lanHandle = 0;
-    ASSERT_EQ(pciBinding.Init(kLinkPci, &pciHandle, TOpenParams{}), 0u);
-    ASSERT_EQ(lanBinding.Init(kLinkLan, &lanHandle, TOpenParams{}), 0u);
+    ASSERT_EQ(pciBinding.Init(kLinkPci, &pciHandle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(lanBinding.Init(kLinkLan, &lanHandle, driver_abi::OpenCells{}), 0u);
     EXPECT_EQ(pciBinding.BoundKind(), std::optional<uint8_t>(kLinkPci));
     EXPECT_EQ(lanBinding.BoundKind(), std::optional<uint8_t>(kLinkLan));
     EXPECT_FALSE(DefaultLinkBinding().BoundKind());
@@ -68,8 +69,9 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     EXPECT_EQ(pciBinding.Done(&pciHandle), 0u);
     EXPECT_FALSE(pciBinding.BoundKind());
     uint8_t d0 = 0, d1 = 5, d2 = 5, d3 = 0, d4 = 0, result = 0;
-    TTransferBlock answer{};
-    ModuleTransaction(pciBinding, 7, 1, kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result, answer);
+    TransferBlock answer{};
+    ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+                      answer);
     EXPECT_EQ(result, kResultNotBound);
     EXPECT_EQ(pciBinding.MessageText(114), "chybná knihovna LKN1418.DLL");
     EXPECT_EQ(lanBinding.Done(&lanHandle), 0u);
@@ -137,7 +139,7 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
             bindings[i]->SetLibraryDirectory(ScriptedDriver::Folder(c.variant));
             driver.SetInit(0, static_cast<uint32_t>(i + 1));
             if (i == 0 || c.twoBindings) {
-                ASSERT_EQ(bindings[i]->Init(kLinkLan, &handles[i], TOpenParams{}), 0u);
+                ASSERT_EQ(bindings[i]->Init(kLinkLan, &handles[i], driver_abi::OpenCells{}), 0u);
             } else {
                 handles[i] = handles[0];
             }

@@ -1,6 +1,6 @@
 #include "link/ConnectAndIdentify.h"
 
-#include "drivers/core/ModuleCommands.h"
+#include "protocol/ModuleCommands.h"
 
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
@@ -17,8 +17,8 @@ namespace {
 
 using Observed = std::vector<std::pair<ConnectStep, uint32_t>>;
 
-TConnectRequest LanRequest() {
-    TConnectRequest request;
+ConnectRequest LanRequest() {
+    ConnectRequest request;
     request.kind = kLinkLan;
     request.address = 3;
     request.baudRate = 19200;
@@ -38,7 +38,7 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
     driver.SetInit(0, 4);
     Observed observed;
     uint32_t handle = 0;
-    const TConnectResult result =
+    const ConnectResult result =
         ConnectAndIdentify(LanRequest(), handle, [&](ConnectStep step, uint32_t code) {
             observed.emplace_back(step, code);
         });
@@ -64,7 +64,7 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
     ASSERT_EQ(module.requests.size(), 3u);
     for (uint8_t i = 0; i < 3; ++i) {
         EXPECT_EQ(module.requests[i].address, 3);
-        EXPECT_EQ(module.requests[i].command, kCmdIdentRead);
+        EXPECT_EQ(module.requests[i].command, protocol::kCmdIdentRead);
         EXPECT_EQ(module.requests[i].index, i);
     }
     LinkDone(kLinkLan, &handle);
@@ -90,7 +90,7 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
         FakeModule module(driver);
         ScriptConnectFault(driver, module, row.fault);
         uint32_t handle = 0;
-        const TConnectResult result = ConnectAndIdentify(LanRequest(), handle);
+        const ConnectResult result = ConnectAndIdentify(LanRequest(), handle);
         EXPECT_FALSE(result.Ok());
         EXPECT_EQ(result.step, row.step);
         EXPECT_EQ(result.code, row.code);
@@ -115,7 +115,7 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
     LinkBinding binding;
     binding.SetLibraryDirectory(ScriptedDriver::Folder());
     uint32_t handle = 0;
-    const TConnectResult result = ConnectLink(LanRequest(), handle, {}, &binding);
+    const ConnectResult result = ConnectLink(LanRequest(), handle, {}, &binding);
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(result.step, ConnectStep::SetConfig);
     EXPECT_EQ(handle, 4u);
@@ -125,9 +125,9 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
     EXPECT_FALSE(DefaultLinkBinding().BoundKind());
 
     uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, code = 0;
-    TTransferBlock answer{};
-    ModuleTransaction(TLinkTarget{kLinkLan, handle, 3, &binding}, kCmdRegisterRead, 0, d0, d1, d2,
-                      d3, d4, code, answer);
+    TransferBlock answer{};
+    ModuleTransaction(LinkTarget{kLinkLan, handle, 3, &binding}, protocol::kCmdRegisterRead, 0, d0,
+                      d1, d2, d3, d4, code, answer);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(module.requests.size(), 1u);
     EXPECT_EQ(module.requests[0].address, 3);

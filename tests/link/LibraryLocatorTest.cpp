@@ -30,7 +30,7 @@ protected:
     }
 
     testsupport::ScratchDirectory root;
-    TLibrarySearch search;
+    LibrarySearch search;
 };
 
 TEST_F(Locator, ExecutableFolderComesFirstThenLibRt417ThenSearchPath) {

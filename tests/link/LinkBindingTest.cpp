@@ -12,8 +12,8 @@ namespace {
 
 const char* const kUnknownCode = "neznámý chybový kód";
 
-TOpenParams NoParams() {
-    return TOpenParams{};
+driver_abi::OpenCells NoParams() {
+    return driver_abi::OpenCells{};
 }
 
 // Opens the fixture's control entries on a copy, so a test can script it.
@@ -28,7 +28,7 @@ TEST(LinkInit, KindAboveFourGivesTenAndLoadsNothing) {
     EXPECT_EQ(handle, 77u);
     for (uint8_t kind = 0; kind < 5; ++kind)
         EXPECT_FALSE(copies.IsLoaded(kind)) << int(kind);
-    TTransferBlock request{}, answer{};
+    TransferBlock request{}, answer{};
     uint32_t status = 0, result = 0;
     EXPECT_EQ(LinkSend(4, 1, request, answer, &status, &result), 10u);
 }
@@ -90,7 +90,7 @@ TEST(LinkInit, RefusedLibraryIsNeverInitialised) {
 
 TEST(LinkInit, EachKindGetsItsInitShape) {
     std::string ip = "127.0.0.1";
-    TOpenParams params{};
+    driver_abi::OpenCells params{};
     params[0] = 0x2F8;
     for (uint8_t kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(int(kind));
@@ -109,7 +109,7 @@ TEST(LinkInit, EachKindGetsItsInitShape) {
     }
 
     ScriptedDriver lan(4);
-    params = TOpenParams{};
+    params = driver_abi::OpenCells{};
     params[0] = reinterpret_cast<intptr_t>(ip.c_str());
     params[1] = 5000;
     params[2] = 250;
@@ -246,7 +246,7 @@ TEST(LinkErrorText, TextsOfTheBindingAndOfTheLibrary) {
         {0xFFFFFFFFu, kUnknownCode},
     };
     for (const auto& c : cases) {
-        TTextBuffer buffer{};
+        TextBuffer buffer{};
         EXPECT_EQ(LinkErrorText(4, c.code, buffer), 0u) << c.code;
         EXPECT_EQ(BufferToText(buffer), c.text) << c.code;
     }
@@ -259,7 +259,7 @@ TEST(LinkErrorText, LibraryCodeWithoutLibraryLeavesTheBuffer) {
     ASSERT_EQ(LinkInit(4, &handle, NoParams()), 0u);
     LinkDone(4, &handle);
 
-    TTextBuffer buffer{};
+    TextBuffer buffer{};
     buffer[1] = 'x';
     EXPECT_EQ(LinkErrorText(4, 7, buffer), 10u);
     EXPECT_EQ(BufferToText(buffer), "x");

@@ -14,13 +14,13 @@ struct Bytes {
 
 class Transaction : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(LinkInit(4, &handle, TOpenParams{}), 0u); }
+    void SetUp() override { ASSERT_EQ(LinkInit(4, &handle, driver_abi::OpenCells{}), 0u); }
     void TearDown() override { LinkDone(4, &handle); }
 
     // One transaction with D0-D4 = 1, 2, 3, 4, 5 and the result preset to presetResult.
     Bytes Run(uint8_t command, uint8_t& result, uint32_t onHandle) {
         Bytes d{1, 2, 3, 4, 5};
-        TTransferBlock answer{};
+        TransferBlock answer{};
         ModuleTransaction(4, onHandle, 9, command, 2, d.d0, d.d1, d.d2, d.d3, d.d4, result, answer);
         return d;
     }
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(Transaction, RequestCarriesAddressCommandIndexAndBytes) {
-    TTransferBlock seen{};
+    TransferBlock seen{};
     seen.fill(0xDEAD);
     driver.OnSend([&](const uint32_t* request, uint32_t*, uint32_t*, uint32_t* result) {
         std::copy(request, request + seen.size(), seen.begin());
@@ -38,8 +38,8 @@ TEST_F(Transaction, RequestCarriesAddressCommandIndexAndBytes) {
         return 0u;
     });
     uint8_t result = 0;
-    Run(kCmdRegisterWrite, result, handle);
-    const std::array<uint32_t, 8> expected{9, kCmdRegisterWrite, 2, 1, 2, 3, 4, 5};
+    Run(protocol::kCmdRegisterWrite, result, handle);
+    const std::array<uint32_t, 8> expected{9, protocol::kCmdRegisterWrite, 2, 1, 2, 3, 4, 5};
     for (size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], i < 8 ? expected[i] : 0u) << "cell " << i;
     EXPECT_EQ(driver.Calls("Send").at(0).handle, handle);
@@ -56,7 +56,7 @@ TEST_F(Transaction, AnswerBytesAreTheLowBitsOfStatusAndAnswerCells) {
         return 0u;
     });
     uint8_t result = 77;
-    const Bytes d = Run(kCmdReadLive, result, handle);
+    const Bytes d = Run(protocol::kCmdReadLive, result, handle);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(d.d0, 0xFE);
     EXPECT_EQ(d.d1, 0x41);
@@ -87,7 +87,7 @@ TEST_F(Transaction, FailureGivesLowEightBitsAndClearsTheBytes) {
             return c.returned;
         });
         uint8_t result = 0;
-        const Bytes d = Run(kCmdReadStatus, result, handle);
+        const Bytes d = Run(protocol::kCmdReadStatus, result, handle);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(d.d0 | d.d1 | d.d2 | d.d3 | d.d4, 0);
     }
@@ -96,7 +96,7 @@ TEST_F(Transaction, FailureGivesLowEightBitsAndClearsTheBytes) {
 TEST_F(Transaction, HandleZeroSendsNothingAndKeepsResultAndBytes) {
     for (const uint8_t preset : {0, 42}) {
         uint8_t result = preset;
-        const Bytes d = Run(kCmdReadLive, result, 0);
+        const Bytes d = Run(protocol::kCmdReadLive, result, 0);
         EXPECT_EQ(result, preset);
         EXPECT_EQ(d.d0, 1);
         EXPECT_EQ(d.d4, 5);
@@ -107,7 +107,7 @@ TEST_F(Transaction, HandleZeroSendsNothingAndKeepsResultAndBytes) {
 TEST_F(Transaction, NothingBoundGivesTen) {
     LinkDone(4, &handle);
     uint8_t result = 0;
-    const Bytes d = Run(kCmdReadLive, result, 1);
+    const Bytes d = Run(protocol::kCmdReadLive, result, 1);
     EXPECT_EQ(result, 10);
     EXPECT_EQ(d.d0 | d.d1 | d.d2 | d.d3 | d.d4, 0);
 }

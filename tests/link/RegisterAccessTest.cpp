@@ -13,7 +13,7 @@ namespace {
 class RegisterAccess : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(LinkInit(2, &target.handle, TOpenParams{}), 0u);
+        ASSERT_EQ(LinkInit(2, &target.handle, driver_abi::OpenCells{}), 0u);
         target.kind = 2;
         target.address = 6;
     }
@@ -21,7 +21,7 @@ protected:
 
     ScriptedDriver driver{2};
     FakeModule module{driver};
-    TLinkTarget target;
+    LinkTarget target;
 };
 
 TEST_F(RegisterAccess, ReadAsksForTheRegisterAndGivesD3) {
@@ -45,7 +45,8 @@ TEST_F(RegisterAccess, FailedReadLeavesTheValue) {
 }
 
 TEST_F(RegisterAccess, WriteThenPauseThenReadBack) {
-    for (const auto readBack : {ReadBackRequest::Zero, ReadBackRequest::WrittenValue}) {
+    for (const auto readBack :
+         {protocol::ReadBackRequest::Zero, protocol::ReadBackRequest::WrittenValue}) {
         module.requests.clear();
         size_t sentBeforePause = 99;
         const auto outcome = RegisterWrite(target, 33, 0x5C, readBack,
@@ -56,7 +57,7 @@ TEST_F(RegisterAccess, WriteThenPauseThenReadBack) {
         EXPECT_EQ(module.requests[0].command, 103);
         EXPECT_EQ(module.requests[0].d, (std::array<uint8_t, 5>{0, 33, 33, 0x5C, 0x5C}));
         EXPECT_EQ(module.requests[1].command, 102);
-        const uint8_t carried = readBack == ReadBackRequest::WrittenValue ? 0x5C : 0;
+        const uint8_t carried = readBack == protocol::ReadBackRequest::WrittenValue ? 0x5C : 0;
         EXPECT_EQ(module.requests[1].d, (std::array<uint8_t, 5>{0, 33, 33, carried, carried}));
         EXPECT_EQ(module.registers[33], 0x5C);
     }
@@ -84,8 +85,8 @@ TEST_F(RegisterAccess, WriteOutcomes) {
         if (c.overrideReadBack)
             fresh.ReadBackOverride(34, 0x01);
         bool paused = false;
-        const auto outcome =
-            RegisterWrite(target, 34, 0x80, ReadBackRequest::Zero, [&] { paused = true; });
+        const auto outcome = RegisterWrite(target, 34, 0x80, protocol::ReadBackRequest::Zero,
+                                           [&] { paused = true; });
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.mismatch, c.mismatch);
         EXPECT_FALSE(outcome.Ok());

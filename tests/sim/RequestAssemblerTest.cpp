@@ -6,16 +6,16 @@
 
 namespace {
 
-drivers::RequestBytes Frame(uint8_t sequence) {
-    drivers::RequestFrame r;
+protocol::RequestBytes Frame(uint8_t sequence) {
+    protocol::RequestFrame r;
     r.address = 1;
     r.sequence = sequence;
     r.command = 102;
     r.d = {0, 0xA5, 0xA5, 0, 0}; // start bytes inside a frame must not confuse the search
-    return drivers::EncodeRequest(r);
+    return protocol::EncodeRequest(r);
 }
 
-std::vector<uint8_t> Sequences(const std::vector<drivers::RequestFrame>& frames) {
+std::vector<uint8_t> Sequences(const std::vector<protocol::RequestFrame>& frames) {
     std::vector<uint8_t> out;
     for (const auto& f : frames) {
         out.push_back(f.sequence);
@@ -39,14 +39,14 @@ TEST(RequestAssembler, FindsFramesInNoiseSplitsAndDamage) {
 
     // Fed in uneven pieces, as a line delivers them.
     sim::RequestAssembler assembler;
-    std::vector<drivers::RequestFrame> found;
+    std::vector<protocol::RequestFrame> found;
     for (std::size_t at = 0; at < line.size(); at += 5) {
         const std::size_t n = std::min<std::size_t>(5, line.size() - at);
         const auto frames = assembler.Feed(line.data() + at, n);
         found.insert(found.end(), frames.begin(), frames.end());
     }
     EXPECT_EQ(Sequences(found), (std::vector<uint8_t>{1, 3, 5}));
-    EXPECT_LT(assembler.Pending(), drivers::kRequestSize);
+    EXPECT_LT(assembler.Pending(), protocol::kRequestSize);
 }
 
 } // namespace

@@ -20,9 +20,9 @@
 
 namespace {
 
-using drivers::AnswerFrame;
-using drivers::FrameError;
-using drivers::RequestFrame;
+using protocol::AnswerFrame;
+using protocol::FrameError;
+using protocol::RequestFrame;
 
 RequestFrame Request(uint8_t address, uint8_t sequence, uint8_t command,
                      std::array<uint8_t, 5> d = {}) {
@@ -62,11 +62,11 @@ public:
         ASSERT_EQ(::send(fd_.Get(), bytes, size, 0), static_cast<ssize_t>(size));
     }
     void Send(const RequestFrame& r) {
-        const auto bytes = drivers::EncodeRequest(r);
+        const auto bytes = protocol::EncodeRequest(r);
         Send(bytes.data(), bytes.size());
     }
     std::vector<uint8_t> Receive(int timeoutMs) {
-        return ReadWithin(fd_.Get(), timeoutMs, drivers::kAnswerSize);
+        return ReadWithin(fd_.Get(), timeoutMs, protocol::kAnswerSize);
     }
 
 private:
@@ -75,7 +75,7 @@ private:
 
 FrameError Check(const std::vector<uint8_t>& bytes, uint8_t address, uint8_t sequence,
                  AnswerFrame& out) {
-    return drivers::DecodeAnswer(bytes.data(), bytes.size(), address, sequence, out);
+    return protocol::DecodeAnswer(bytes.data(), bytes.size(), address, sequence, out);
 }
 
 TEST(SimulatorWire, UdpAnswersItsAddressOnlyAndIgnoresGarbage) {
@@ -86,7 +86,7 @@ TEST(SimulatorWire, UdpAnswersItsAddressOnlyAndIgnoresGarbage) {
     client.Send(Request(2, 1, 102, {0, 63, 63, 0, 0}));
     const uint8_t junk[] = {0xA5, 1, 2, 3};
     client.Send(junk, sizeof junk);
-    auto corrupt = drivers::EncodeRequest(Request(1, 2, 102, {0, 63, 63, 0, 0}));
+    auto corrupt = protocol::EncodeRequest(Request(1, 2, 102, {0, 63, 63, 0, 0}));
     corrupt[11] ^= 0xFF;
     client.Send(corrupt.data(), corrupt.size());
     EXPECT_TRUE(client.Receive(50).empty());
@@ -94,7 +94,7 @@ TEST(SimulatorWire, UdpAnswersItsAddressOnlyAndIgnoresGarbage) {
     client.Send(Request(1, 3, 102, {0, 63, 63, 0, 0}));
     AnswerFrame answer;
     ASSERT_EQ(Check(client.Receive(1000), 1, 3, answer), FrameError::None);
-    EXPECT_EQ(answer.status, drivers::kModuleDone);
+    EXPECT_EQ(answer.status, protocol::kModuleDone);
     EXPECT_EQ(answer.d[3], 1);
 
     const sim::SimulatorCounters counters = module->Counters();
@@ -155,13 +155,13 @@ public:
         ASSERT_EQ(::tcsetattr(fd_.Get(), TCSANOW, &tio), 0);
     }
     void Send(const RequestFrame& r) {
-        const auto bytes = drivers::EncodeRequest(r);
+        const auto bytes = protocol::EncodeRequest(r);
         // Two pieces, as a slow line delivers them.
         ASSERT_EQ(::write(fd_.Get(), bytes.data(), 5), 5);
         ASSERT_EQ(::write(fd_.Get(), bytes.data() + 5, 7), 7);
     }
     std::vector<uint8_t> Receive(int timeoutMs) {
-        return ReadWithin(fd_.Get(), timeoutMs, drivers::kAnswerSize);
+        return ReadWithin(fd_.Get(), timeoutMs, protocol::kAnswerSize);
     }
 
 private:

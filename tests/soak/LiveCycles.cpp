@@ -55,9 +55,10 @@ Texts FrequencyPanelTexts(const sim::RegisterFile& registers, double hertz) {
     model.PinFrequency(hertz);
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     Texts texts;
-    for (uint8_t index : {kLiveFrequency, kLivePeriod, kLiveConverted}) {
-        drivers::RequestFrame request;
-        request.command = kCmdReadLive;
+    for (uint8_t index :
+         {protocol::kLiveFrequency, protocol::kLivePeriod, protocol::kLiveConverted}) {
+        protocol::RequestFrame request;
+        request.command = protocol::kCmdReadLive;
         request.index = index;
         const auto d = model.Answer(request, 0.0).d;
         texts.push_back(
@@ -96,7 +97,7 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
     if (session.Module()->Register(5) == 0 && session.Module()->Register(6) == 0) {
         session.Module()->SetRegister(5, 1);
     }
-    TForm3 window;
+    ui::live::TForm3 window;
     Open(window, session.Data());
     for (int poll = 0; poll < polls; ++poll) {
         const Texts before = PanelTexts(window);
@@ -120,7 +121,7 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
 
 void SoakInputsWindow(SoakSession& session, int polls) {
     const std::string operation = "TForm11 Timer1Timer";
-    TForm11 window;
+    ui::live::TForm11 window;
     Open(window, session.Data());
     for (int poll = 0; poll < polls; ++poll) {
         const Texts before = LabelTexts(window, 33, 8);
@@ -137,7 +138,7 @@ void SoakInputsWindow(SoakSession& session, int polls) {
 void SoakStatusRegisterWindow(SoakSession& session, int polls) {
     const std::string pollOperation = "TForm15 Timer1Timer";
     const std::string clearOperation = "TForm15 Button2Click";
-    TForm15 window;
+    ui::live::TForm15 window;
     Open(window, session.Data());
     for (int poll = 0; poll < polls; ++poll) {
         const Texts before = LabelTexts(window, 33, 32);
@@ -168,7 +169,7 @@ void SoakStatusRegisterWindow(SoakSession& session, int polls) {
 
 void SoakOutputsWindow(SoakSession& session, int writes) {
     const std::string operation = "TForm9 Button1Click";
-    TForm9 window;
+    ui::live::TForm9 window;
     Open(window, session.Data());
     for (int write = 0; write < writes; ++write) {
         const auto outputs = static_cast<uint8_t>(RandomWord(session));

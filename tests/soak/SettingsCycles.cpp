@@ -45,16 +45,17 @@ void AppendBytes(std::vector<RegisterByte>& out, uint8_t first, uint32_t value, 
 SettingsDialogUnderSoak AddressDialog() {
     SettingsDialogUnderSoak d;
     d.name = "TForm12";
-    d.create = [] { return std::make_unique<TForm12>(); };
-    d.randomise = [](std::mt19937& random, TConfigImage& image) {
+    d.create = [] { return std::make_unique<ui::settings::TForm12>(); };
+    d.randomise = [](std::mt19937& random, ConfigImage& image) {
         image.Address = static_cast<uint8_t>(RandomIn(random, 0, 255));
         image.BaudIndex = static_cast<uint8_t>(RandomIn(random, 0, 8));
     };
-    d.type = [](SettingsDialog& dialog, const TConfigImage& image, std::mt19937& random) {
+    d.type = [](ui::settings::SettingsDialog& dialog, const ConfigImage& image,
+                std::mt19937& random) {
         SetEdit(dialog, "Edit1", TypedNumber(image.Address, random));
         dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(image.BaudIndex);
     };
-    d.registers = [](const TConfigImage& image) {
+    d.registers = [](const ConfigImage& image) {
         return std::vector<RegisterByte>{{63, image.Address}, {62, image.BaudIndex}};
     };
     return d;
@@ -63,23 +64,23 @@ SettingsDialogUnderSoak AddressDialog() {
 SettingsDialogUnderSoak DigitalIoDialog() {
     struct Group {
         int firstBox;
-        uint32_t TConfigImage::*mask;
+        uint32_t ConfigImage::*mask;
         uint8_t reg;
     };
     static constexpr Group kGroups[] = {
-        {65, &TConfigImage::DoutInitial, 32},
-        {1, &TConfigImage::DinNegation, 33},
-        {33, &TConfigImage::DoutNegation, 34},
+        {65, &ConfigImage::DoutInitial, 32},
+        {1, &ConfigImage::DinNegation, 33},
+        {33, &ConfigImage::DoutNegation, 34},
     };
     SettingsDialogUnderSoak d;
     d.name = "TForm14";
-    d.create = [] { return std::make_unique<TForm14>(); };
-    d.randomise = [](std::mt19937& random, TConfigImage& image) {
+    d.create = [] { return std::make_unique<ui::settings::TForm14>(); };
+    d.randomise = [](std::mt19937& random, ConfigImage& image) {
         for (const Group& group : kGroups) {
             image.*group.mask = RandomIn(random, 0, 255);
         }
     };
-    d.type = [](SettingsDialog& dialog, const TConfigImage& image, std::mt19937&) {
+    d.type = [](ui::settings::SettingsDialog& dialog, const ConfigImage& image, std::mt19937&) {
         for (const Group& group : kGroups) {
             for (int n = 0; n < 8; ++n) {
                 dialog.findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(group.firstBox + n))
@@ -87,7 +88,7 @@ SettingsDialogUnderSoak DigitalIoDialog() {
             }
         }
     };
-    d.registers = [](const TConfigImage& image) {
+    d.registers = [](const ConfigImage& image) {
         std::vector<RegisterByte> out;
         for (const Group& group : kGroups) {
             out.push_back({group.reg, static_cast<uint8_t>(image.*group.mask)});
@@ -113,8 +114,8 @@ SettingsDialogUnderSoak FrequencyDialog() {
     };
     SettingsDialogUnderSoak d;
     d.name = "TForm4";
-    d.create = [] { return std::make_unique<TForm4>(); };
-    d.randomise = [](std::mt19937& random, TConfigImage& image) {
+    d.create = [] { return std::make_unique<ui::settings::TForm4>(); };
+    d.randomise = [](std::mt19937& random, ConfigImage& image) {
         image.FreqRange = static_cast<uint8_t>(RandomIn(random, 0, 1));
         image.K1 = static_cast<uint16_t>(RandomIn(random, 1, 1000));
         image.K2 = static_cast<uint16_t>(RandomIn(random, 1, 1000));
@@ -124,7 +125,8 @@ SettingsDialogUnderSoak FrequencyDialog() {
             image.DeactLimit[i] = RandomIn(random, 0, 8388607);
         }
     };
-    d.type = [](SettingsDialog& dialog, const TConfigImage& image, std::mt19937& random) {
+    d.type = [](ui::settings::SettingsDialog& dialog, const ConfigImage& image,
+                std::mt19937& random) {
         Check(dialog, image.FreqRange ? "RadioButton2" : "RadioButton1");
         SetEdit(dialog, "Edit1", TypedNumber(image.K1, random));
         SetEdit(dialog, "Edit2", TypedNumber(image.K2, random));
@@ -135,7 +137,7 @@ SettingsDialogUnderSoak FrequencyDialog() {
             SetEdit(dialog, output.deact, TypedNumber(image.DeactLimit[i], random));
         }
     };
-    d.registers = [](const TConfigImage& image) {
+    d.registers = [](const ConfigImage& image) {
         std::vector<RegisterByte> out;
         AppendBytes(out, 0, image.FreqRange, 1);
         AppendBytes(out, 2, image.K1, 2);
@@ -166,9 +168,9 @@ bool ModuleHolds(SoakSession& session, const std::vector<RegisterByte>& expected
     return differences.empty();
 }
 
-std::unique_ptr<SettingsDialog> OpenDialog(SoakSession& session,
-                                           const SettingsDialogUnderSoak& dialog) {
-    std::unique_ptr<SettingsDialog> window = dialog.create();
+std::unique_ptr<ui::settings::SettingsDialog> OpenDialog(SoakSession& session,
+                                                         const SettingsDialogUnderSoak& dialog) {
+    std::unique_ptr<ui::settings::SettingsDialog> window = dialog.create();
     window->SetData(&session.Data());
     window->show();
     return window;
@@ -176,8 +178,9 @@ std::unique_ptr<SettingsDialog> OpenDialog(SoakSession& session,
 
 // Presses a button of the window, again after each failure, at most attempts times; true when
 // the window showed the success text.
-bool PressUntilDone(SoakSession& session, SettingsDialog& window, const std::string& operation,
-                    const char* button, const QString& successText, int attempts) {
+bool PressUntilDone(SoakSession& session, ui::settings::SettingsDialog& window,
+                    const std::string& operation, const char* button, const QString& successText,
+                    int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         {
             const Watchdog::Operation watched(session.Guard(), operation);
@@ -200,8 +203,8 @@ const std::vector<SettingsDialogUnderSoak>& SettingsDialogsUnderSoak() {
 
 void SoakWrite(SoakSession& session, const SettingsDialogUnderSoak& dialog, int attempts) {
     const std::string operation = WriteOperation(dialog);
-    const std::unique_ptr<SettingsDialog> window = OpenDialog(session, dialog);
-    TConfigImage typed = DefaultImage();
+    const std::unique_ptr<ui::settings::SettingsDialog> window = OpenDialog(session, dialog);
+    ConfigImage typed = DefaultImage();
     dialog.randomise(session.Random(), typed);
     dialog.type(*window, typed, session.Random());
     if (!PressUntilDone(session, *window, operation, "Button1", kWritten, attempts)) {
@@ -218,7 +221,7 @@ void SoakRead(SoakSession& session, const SettingsDialogUnderSoak& dialog, int a
     for (const RegisterByte& byte : dialog.registers(DefaultImage())) {
         session.Module()->SetRegister(byte.reg, static_cast<uint8_t>(session.Random()()));
     }
-    const std::unique_ptr<SettingsDialog> window = OpenDialog(session, dialog);
+    const std::unique_ptr<ui::settings::SettingsDialog> window = OpenDialog(session, dialog);
     if (!PressUntilDone(session, *window, operation, "Button2", kRead, attempts)) {
         return;
     }

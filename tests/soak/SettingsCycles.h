@@ -21,13 +21,13 @@ struct RegisterByte {
 
 struct SettingsDialogUnderSoak {
     std::string name;
-    std::function<std::unique_ptr<SettingsDialog>()> create;
+    std::function<std::unique_ptr<ui::settings::SettingsDialog>()> create;
     // Puts random values that the window accepts into the dialog's fields of the image.
-    std::function<void(std::mt19937&, TConfigImage&)> randomise;
+    std::function<void(std::mt19937&, ConfigImage&)> randomise;
     // Types the dialog's fields of the image into its window.
-    std::function<void(SettingsDialog&, const TConfigImage&, std::mt19937&)> type;
+    std::function<void(ui::settings::SettingsDialog&, const ConfigImage&, std::mt19937&)> type;
     // The dialog's module registers and the bytes the image gives them.
-    std::function<std::vector<RegisterByte>(const TConfigImage&)> registers;
+    std::function<std::vector<RegisterByte>(const ConfigImage&)> registers;
 };
 
 // Names under which the tally counts a dialog's "Zapsat" and "Přečíst".

@@ -71,7 +71,7 @@ SoakSession::~SoakSession() {
 }
 
 bool SoakSession::Connect(int attempts) {
-    TForm2 form;
+    ui::connection::TForm2 form;
     form.SetData(&data_);
     form.show();
     form.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);

@@ -25,7 +25,7 @@ public:
     // udpTimeoutMs is used by LKN1418 only.
     DriverLink(uint8_t kind, RunningSimulator& module, uint32_t udpTimeoutMs = 100) : kind_(kind) {
         LinkSetLibraryDirectory(RT417_BIN_DIR);
-        TOpenParams params{};
+        driver_abi::OpenCells params{};
         if (kind == kLinkLan) {
             params[0] = reinterpret_cast<intptr_t>(kLoopback);
             params[1] = module.Port();
@@ -64,7 +64,7 @@ public:
                      uint8_t address = 1) {
         Transaction t;
         t.d = d;
-        TTransferBlock answer{};
+        TransferBlock answer{};
         ModuleTransaction(kind_, handle_, address, command, index, t.d[0], t.d[1], t.d[2], t.d[3],
                           t.d[4], t.result, answer);
         return t;

@@ -51,7 +51,7 @@ protected:
 
     TData data{};
     std::optional<ScriptedDriver> driver;
-    TForm2 form;
+    ui::connection::TForm2 form;
 };
 
 TEST_F(ConnectionDialog, ShowingLaysOutTheFieldsOfTheRecordedKind) {
@@ -79,7 +79,7 @@ TEST_F(ConnectionDialog, ShowingLaysOutTheFieldsOfTheRecordedKind) {
         data.IsaBaseAddress = row.isaBase;
         data.ModuleAddress = 17;
         data.BaudRate = 19200;
-        TForm2 shown;
+        ui::connection::TForm2 shown;
         shown.SetData(&data);
         shown.show();
 
@@ -359,7 +359,7 @@ TEST_F(ConnectionDialog, SuccessRecordsTheFifteenCharacterIdentification) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sends[i].handle, 7u);
         EXPECT_EQ(sends[i].request[0], 5u);
-        EXPECT_EQ(sends[i].request[1], kCmdIdentRead);
+        EXPECT_EQ(sends[i].request[1], protocol::kCmdIdentRead);
         EXPECT_EQ(sends[i].request[2], i);
         // D0 carries the previous answer's D0; D1-D4 start at 0.
         EXPECT_EQ(sends[i].request[3], i == 0 ? 0u : 0x40 + i - 1);

@@ -39,7 +39,7 @@ protected:
 
     RunningSimulator module;
     TData data;
-    TForm2 form;
+    ui::connection::TForm2 form;
 };
 
 TEST_F(ConnectionEndToEnd, ShowsTheModulesIdentification) {

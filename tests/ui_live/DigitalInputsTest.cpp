@@ -6,7 +6,7 @@ namespace {
 
 using DigitalInputsTest = LiveWindowTest;
 
-std::vector<QString> Rows(const TForm11& window) {
+std::vector<QString> Rows(const ui::live::TForm11& window) {
     return LabelTexts(window, 33, 8);
 }
 
@@ -19,7 +19,7 @@ std::vector<QString> Bits(std::initializer_list<const char*> texts) {
 }
 
 TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
-    TForm11 window;
+    ui::live::TForm11 window;
     ASSERT_NE(TimerOf(window), nullptr);
     EXPECT_TRUE(TimerOf(window)->isActive());
     EXPECT_EQ(TimerOf(window)->interval(), 100);
@@ -28,30 +28,30 @@ TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
 }
 
 TEST_F(DigitalInputsTest, ShowsEachInputOnItsRow) {
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0xA5, 0xFF, 0xFF, 0xFF});
-    TForm11 window;
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0xA5, 0xFF, 0xFF, 0xFF});
+    ui::live::TForm11 window;
     Open(window, data);
     window.Timer1Timer();
 
     ASSERT_EQ(module.requests.size(), 1u);
     const SentRequest& sent = module.requests[0];
     EXPECT_EQ(sent.address, kAddress);
-    EXPECT_EQ(sent.command, kCmdReadLive);
-    EXPECT_EQ(sent.index, kLiveDigitalIo);
+    EXPECT_EQ(sent.command, protocol::kCmdReadLive);
+    EXPECT_EQ(sent.index, protocol::kLiveDigitalIo);
     EXPECT_EQ(sent.d, (std::array<uint8_t, 5>{}));
     EXPECT_EQ(Rows(window), Bits({"1", "0", "1", "0", "0", "1", "0", "1"}));
     EXPECT_EQ(window.StatusText(), kOkText);
 
     // Only D1 carries the inputs.
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0x00, 0xFF, 0xFF, 0xFF});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0x00, 0xFF, 0xFF, 0xFF});
     window.Timer1Timer();
     EXPECT_EQ(Rows(window), Bits({"0", "0", "0", "0", "0", "0", "0", "0"}));
 }
 
 TEST_F(DigitalInputsTest, FailedReadKeepsTheLastStates) {
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0x81, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0x81, 0, 0, 0});
     module.FailAt(1, 5);
-    TForm11 window;
+    ui::live::TForm11 window;
     Open(window, data);
     window.Timer1Timer();
     window.Timer1Timer();
@@ -65,7 +65,7 @@ TEST_F(DigitalInputsTest, FailedReadKeepsTheLastStates) {
 }
 
 TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
-    module.SetLive(kCmdReadLive, kLiveDigitalIo, {0xFF, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0xFF, 0, 0, 0});
     const uint32_t handle = data.LinkHandle;
     struct Case {
         bool connected;
@@ -74,7 +74,7 @@ TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
     for (const Case& c : {Case{false, handle}, Case{true, 0}}) {
         data.Connected = c.connected;
         data.LinkHandle = c.handle;
-        TForm11 window;
+        ui::live::TForm11 window;
         Open(window, data);
         window.Timer1Timer();
         EXPECT_TRUE(module.requests.empty());
@@ -93,7 +93,7 @@ TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
 }
 
 TEST_F(DigitalInputsTest, WithoutARecordTicksDoNothing) {
-    TForm11 window;
+    ui::live::TForm11 window;
     window.show();
     window.Timer1Timer();
     EXPECT_TRUE(module.requests.empty());

@@ -11,13 +11,13 @@ namespace {
 
 using DigitalOutputsTest = LiveWindowTest;
 
-void Tick(TForm9& window, std::initializer_list<int> outputs) {
+void Tick(ui::live::TForm9& window, std::initializer_list<int> outputs) {
     for (int n : outputs) {
         window.findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(n + 1))->setChecked(true);
     }
 }
 
-QPushButton* Write(TForm9& window) {
+QPushButton* Write(ui::live::TForm9& window) {
     return window.findChild<QPushButton*>("Button1");
 }
 
@@ -28,7 +28,7 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
     };
     for (const Case& c : {Case{{0, 7}, 0x81}, Case{{}, 0x00}, Case{{1, 2, 4}, 0x16}}) {
         module.requests.clear();
-        TForm9 window;
+        ui::live::TForm9 window;
         Open(window, data);
         Tick(window, c.ticked);
         Write(window)->click();
@@ -36,8 +36,8 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
         ASSERT_EQ(module.requests.size(), 1u);
         const SentRequest& sent = module.requests[0];
         EXPECT_EQ(sent.address, kAddress);
-        EXPECT_EQ(sent.command, kCmdWriteLive);
-        EXPECT_EQ(sent.index, kLiveDigitalIo);
+        EXPECT_EQ(sent.command, protocol::kCmdWriteLive);
+        EXPECT_EQ(sent.index, protocol::kLiveDigitalIo);
         EXPECT_EQ(sent.d, (std::array<uint8_t, 5>{0, c.byte, 0, 0, 0}));
         // Its own text, not the driver's text for success.
         EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Data zapsána"));
@@ -46,7 +46,7 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
 
 TEST_F(DigitalOutputsTest, FailedWriteShowsTheTextAndKeepsTheBoxes) {
     module.FailAt(0, 7);
-    TForm9 window;
+    ui::live::TForm9 window;
     Open(window, data);
     Tick(window, {3});
     Write(window)->click();
@@ -62,14 +62,14 @@ TEST_F(DigitalOutputsTest, FailedWriteShowsTheTextAndKeepsTheBoxes) {
 
 TEST_F(DigitalOutputsTest, SendsNothingWhileTheLinkIsNotInitialised) {
     data.Connected = false;
-    TForm9 window;
+    ui::live::TForm9 window;
     Open(window, data);
     Tick(window, {0});
     Write(window)->click();
     EXPECT_TRUE(module.requests.empty());
     EXPECT_EQ(window.StatusText(), kNotInitialised);
 
-    TForm9 unattached;
+    ui::live::TForm9 unattached;
     unattached.show();
     Write(unattached)->click();
     EXPECT_TRUE(module.requests.empty());
@@ -77,7 +77,7 @@ TEST_F(DigitalOutputsTest, SendsNothingWhileTheLinkIsNotInitialised) {
 }
 
 TEST_F(DigitalOutputsTest, EnterPressesNoButton) {
-    TForm9 window;
+    ui::live::TForm9 window;
     Open(window, data);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(Write(window), &enter);

@@ -19,15 +19,15 @@ QString Shown(const char* withPoint) {
                                                   QLocale::system().decimalPoint());
 }
 
-std::vector<QString> Panels(const TForm3& window) {
+std::vector<QString> Panels(const ui::live::TForm3& window) {
     return {TextOf(window, "Panel1"), TextOf(window, "Panel2"), TextOf(window, "Panel3")};
 }
 
 TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
-    module.SetLive(kCmdReadLive, kLiveFrequency, {0x39, 0x30, 0x00, 0x02});
-    module.SetLive(kCmdReadLive, kLivePeriod, {0xF4, 0x01, 0x00, 0x03});
-    module.SetLive(kCmdReadLive, kLiveConverted, {0x39, 0x30, 0x80, 0x82});
-    TForm3 window;
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0x39, 0x30, 0x00, 0x02});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLivePeriod, {0xF4, 0x01, 0x00, 0x03});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveConverted, {0x39, 0x30, 0x80, 0x82});
+    ui::live::TForm3 window;
     Open(window, data);
     EXPECT_EQ(Panels(window), (std::vector<QString>{"0", "0", "0"}));
     window.Timer1Timer();
@@ -35,7 +35,7 @@ TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
     ASSERT_EQ(module.requests.size(), 3u);
     for (uint8_t i = 0; i < 3; ++i) {
         EXPECT_EQ(module.requests[i].address, kAddress);
-        EXPECT_EQ(module.requests[i].command, kCmdReadLive);
+        EXPECT_EQ(module.requests[i].command, protocol::kCmdReadLive);
         EXPECT_EQ(module.requests[i].index, i);
         EXPECT_EQ(module.requests[i].d, (std::array<uint8_t, 5>{}));
     }
@@ -47,9 +47,9 @@ TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
 // A value wider than its panel keeps its sign and first digits in view, cut on the right, and
 // the panel's tooltip holds it whole; a short one stays centred.
 TEST_F(FrequencyInputTest, AValueTooLongForItsPanelIsCutOnTheRightWithTheWholeAsTooltip) {
-    module.SetLive(kCmdReadLive, kLiveFrequency, {0xFF, 0xFF, 0xFF, 18});
-    module.SetLive(kCmdReadLive, kLivePeriod, {0x05, 0x00, 0x00, 0x00});
-    TForm3 window;
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0xFF, 0xFF, 0xFF, 18});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLivePeriod, {0x05, 0x00, 0x00, 0x00});
+    ui::live::TForm3 window;
     Open(window, data);
     window.Timer1Timer();
     const auto* longValue = window.findChild<QLabel*>("Panel1");
@@ -63,15 +63,15 @@ TEST_F(FrequencyInputTest, AValueTooLongForItsPanelIsCutOnTheRightWithTheWholeAs
 }
 
 TEST_F(FrequencyInputTest, FailedReadLeavesTheLaterPanelsAsTheyWere) {
-    module.SetLive(kCmdReadLive, kLiveFrequency, {0x0A, 0, 0, 0});
-    module.SetLive(kCmdReadLive, kLivePeriod, {0x01, 0, 0, 1});
-    module.SetLive(kCmdReadLive, kLiveConverted, {0x14, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0x0A, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLivePeriod, {0x01, 0, 0, 1});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveConverted, {0x14, 0, 0, 0});
     module.FailAt(4, 5); // the period read of the second poll
-    TForm3 window;
+    ui::live::TForm3 window;
     Open(window, data);
     window.Timer1Timer();
 
-    module.SetLive(kCmdReadLive, kLiveFrequency, {0x0B, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0x0B, 0, 0, 0});
     window.Timer1Timer();
     ASSERT_EQ(module.requests.size(), 5u); // the converted value was not read
     EXPECT_EQ(Panels(window), (std::vector<QString>{"11", Shown("0.1"), "20"}));
@@ -80,12 +80,12 @@ TEST_F(FrequencyInputTest, FailedReadLeavesTheLaterPanelsAsTheyWere) {
     // The next poll starts again from the frequency.
     window.Timer1Timer();
     ASSERT_EQ(module.requests.size(), 8u);
-    EXPECT_EQ(module.requests[5].index, kLiveFrequency);
+    EXPECT_EQ(module.requests[5].index, protocol::kLiveFrequency);
     EXPECT_EQ(window.StatusText(), kOkText);
 }
 
 TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
-    TForm3 window;
+    ui::live::TForm3 window;
     QTimer* timer = TimerOf(window);
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive()); // until shown
@@ -100,7 +100,7 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
         for (int k = 0; k < 4; ++k) {
             answer[k] = 0;
         }
-        *result = request[2] == kLivePeriod ? failWith : 0;
+        *result = request[2] == protocol::kLivePeriod ? failWith : 0;
         return *result;
     });
 
@@ -122,7 +122,7 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
 
 TEST_F(FrequencyInputTest, NotInitialisedLinkSendsNothingAndKeepsTheTimer) {
     data.LinkHandle = 0;
-    TForm3 window;
+    ui::live::TForm3 window;
     Open(window, data);
     window.Timer1Timer();
     EXPECT_TRUE(module.requests.empty());
@@ -130,7 +130,7 @@ TEST_F(FrequencyInputTest, NotInitialisedLinkSendsNothingAndKeepsTheTimer) {
     EXPECT_EQ(Panels(window), (std::vector<QString>{"0", "0", "0"}));
     EXPECT_TRUE(TimerOf(window)->isActive());
 
-    TForm3 unattached;
+    ui::live::TForm3 unattached;
     unattached.show();
     unattached.Timer1Timer();
     EXPECT_TRUE(module.requests.empty());
@@ -138,15 +138,15 @@ TEST_F(FrequencyInputTest, NotInitialisedLinkSendsNothingAndKeepsTheTimer) {
 }
 
 TEST_F(FrequencyInputTest, EveryWayOfClosingStopsTheTimer) {
-    const auto cancel = [](TForm3& w) { w.findChild<QPushButton*>("Button2")->click(); };
-    const auto escape = [](TForm3& w) {
+    const auto cancel = [](ui::live::TForm3& w) { w.findChild<QPushButton*>("Button2")->click(); };
+    const auto escape = [](ui::live::TForm3& w) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &key);
     };
-    const auto closeBox = [](TForm3& w) { w.close(); };
-    const std::vector<std::function<void(TForm3&)>> closers = {cancel, escape, closeBox};
+    const auto closeBox = [](ui::live::TForm3& w) { w.close(); };
+    const std::vector<std::function<void(ui::live::TForm3&)>> closers = {cancel, escape, closeBox};
     for (const auto& closeIt : closers) {
-        TForm3 window;
+        ui::live::TForm3 window;
         Open(window, data);
         ASSERT_TRUE(TimerOf(window)->isActive());
         closeIt(window);

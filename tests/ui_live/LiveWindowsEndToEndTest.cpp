@@ -33,7 +33,7 @@ protected:
 };
 
 // A panel's number, whatever the locale's separator.
-double Number(const TForm3& window, const char* panel) {
+double Number(const ui::live::TForm3& window, const char* panel) {
     QString text = TextOf(window, panel);
     text.replace(QLocale::system().decimalPoint(), QStringLiteral("."));
     bool ok = false;
@@ -43,7 +43,7 @@ double Number(const TForm3& window, const char* panel) {
 }
 
 TEST_F(LiveWindowsEndToEnd, WrittenOutputsReachTheModule) {
-    TForm9 window;
+    ui::live::TForm9 window;
     Open(window, data);
     window.findChild<QCheckBox*>("CheckBox2")->setChecked(true);
     window.findChild<QCheckBox*>("CheckBox7")->setChecked(true);
@@ -55,7 +55,7 @@ TEST_F(LiveWindowsEndToEnd, WrittenOutputsReachTheModule) {
 TEST_F(LiveWindowsEndToEnd, InputsShowAsTheModuleReportsThem) {
     module->SetRegister(33, 0x00); // no negation
     module->PinInputs(0xA5);
-    TForm11 window;
+    ui::live::TForm11 window;
     Open(window, data);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), OkText());
@@ -65,7 +65,7 @@ TEST_F(LiveWindowsEndToEnd, InputsShowAsTheModuleReportsThem) {
 
 TEST_F(LiveWindowsEndToEnd, StatusRegisterClears) {
     module->SetStatusWord(0x80000010); // PWR and bit 31
-    TForm15 window;
+    ui::live::TForm15 window;
     Open(window, data);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), OkText());
@@ -84,7 +84,7 @@ TEST_F(LiveWindowsEndToEnd, FrequencyPeriodAndConvertedValueAgreeWithK1AndK2) {
     module->PinFrequency(1234.5);
     module->SetRegister(2, 7); // K1 = 7
     module->SetRegister(5, 3); // K2 = 3
-    TForm3 window;
+    ui::live::TForm3 window;
     Open(window, data);
     window.Timer1Timer();
     ASSERT_EQ(window.StatusText(), OkText());

@@ -11,7 +11,7 @@ namespace {
 using StatusRegisterTest = LiveWindowTest;
 
 // The bits whose value label shows "1"; every other one must show "0".
-std::set<int> SetBits(const TForm15& window) {
+std::set<int> SetBits(const ui::live::TForm15& window) {
     std::set<int> bits;
     const std::vector<QString> values = LabelTexts(window, 33, 32);
     for (int b = 0; b < 32; ++b) {
@@ -24,7 +24,7 @@ std::set<int> SetBits(const TForm15& window) {
 }
 
 // The captions beside the value labels that show "1".
-std::set<QString> SetCaptions(const TForm15& window) {
+std::set<QString> SetCaptions(const ui::live::TForm15& window) {
     std::set<QString> captions;
     for (int b : SetBits(window)) {
         captions.insert(TextOf(window, QStringLiteral("Label%1").arg(1 + b)));
@@ -44,10 +44,10 @@ TEST_F(StatusRegisterTest, ShowsEachBitBesideItsCaption) {
         {{0, 0, 0, 0x80}, {31}, {"---"}},
         {{0x01, 0x80, 0x01, 0x00}, {0, 15, 16}, {"---"}},
     };
-    TForm15 window;
+    ui::live::TForm15 window;
     Open(window, data);
     for (const Case& c : cases) {
-        module.SetLive(kCmdReadStatus, 0, c.d1to4);
+        module.SetLive(protocol::kCmdReadStatus, 0, c.d1to4);
         window.Timer1Timer();
         EXPECT_EQ(SetBits(window), c.bits);
         EXPECT_EQ(SetCaptions(window), c.captions);
@@ -55,15 +55,15 @@ TEST_F(StatusRegisterTest, ShowsEachBitBesideItsCaption) {
     }
     ASSERT_EQ(module.requests.size(), 4u);
     EXPECT_EQ(module.requests[0].address, kAddress);
-    EXPECT_EQ(module.requests[0].command, kCmdReadStatus);
+    EXPECT_EQ(module.requests[0].command, protocol::kCmdReadStatus);
     EXPECT_EQ(module.requests[0].index, 0);
     EXPECT_EQ(module.requests[0].d, (std::array<uint8_t, 5>{}));
 }
 
 TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
-    module.SetLive(kCmdReadStatus, 0, {0x10, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadStatus, 0, {0x10, 0, 0, 0});
     module.FailAt(1, 3);
-    TForm15 window;
+    ui::live::TForm15 window;
     Open(window, data);
     EXPECT_TRUE(TimerOf(window)->isActive());
     EXPECT_EQ(TimerOf(window)->interval(), 500);
@@ -75,16 +75,16 @@ TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
 }
 
 TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
-    module.SetLive(kCmdReadStatus, 0, {0x30, 0, 0, 0});
-    TForm15 window;
+    module.SetLive(protocol::kCmdReadStatus, 0, {0x30, 0, 0, 0});
+    ui::live::TForm15 window;
     Open(window, data);
     window.Timer1Timer();
 
-    module.SetLive(kCmdReadStatus, 0, {0, 0, 0, 0});
+    module.SetLive(protocol::kCmdReadStatus, 0, {0, 0, 0, 0});
     window.findChild<QPushButton*>("Button2")->click();
     ASSERT_EQ(module.requests.size(), 2u);
     EXPECT_EQ(module.requests[1].address, kAddress);
-    EXPECT_EQ(module.requests[1].command, kCmdClearStatus);
+    EXPECT_EQ(module.requests[1].command, protocol::kCmdClearStatus);
     EXPECT_EQ(module.requests[1].index, 0);
     EXPECT_EQ(module.requests[1].d, (std::array<uint8_t, 5>{}));
     EXPECT_EQ(SetBits(window), (std::set<int>{4, 5}));
@@ -96,7 +96,7 @@ TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
 
 TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
     module.FailAt(0, 8);
-    TForm15 window;
+    ui::live::TForm15 window;
     Open(window, data);
     window.findChild<QPushButton*>("Button2")->click();
     EXPECT_EQ(window.StatusText(), FailureText(8));
@@ -104,7 +104,7 @@ TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
 
 TEST_F(StatusRegisterTest, SendsNothingWhileTheLinkIsNotInitialised) {
     data.Connected = false;
-    TForm15 window;
+    ui::live::TForm15 window;
     Open(window, data);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), kNotInitialised);
@@ -113,7 +113,7 @@ TEST_F(StatusRegisterTest, SendsNothingWhileTheLinkIsNotInitialised) {
     EXPECT_EQ(window.StatusText(), kNotInitialised);
     EXPECT_TRUE(module.requests.empty());
 
-    TForm15 unattached;
+    ui::live::TForm15 unattached;
     unattached.show();
     unattached.Timer1Timer();
     unattached.findChild<QPushButton*>("Button2")->click();

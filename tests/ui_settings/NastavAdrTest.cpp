@@ -8,7 +8,7 @@ namespace {
 const QString kAddressMessage = Utf8(" Adresa modulu musí být v rozsahu 0-255.");
 const QString kBaudMessage = Utf8(" Komunikační rychlost musí být v rozsahu 600Bd-115200Bd.");
 
-class NastavAdrTest : public SettingsDialogTest<TForm12> {
+class NastavAdrTest : public SettingsDialogTest<ui::settings::TForm12> {
 protected:
     QComboBox* Baud() const { return dialog->findChild<QComboBox*>("ComboBox1"); }
 };

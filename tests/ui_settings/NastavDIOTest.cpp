@@ -6,7 +6,7 @@
 
 namespace {
 
-class NastavDIOTest : public SettingsDialogTest<TForm14> {
+class NastavDIOTest : public SettingsDialogTest<ui::settings::TForm14> {
 protected:
     // The eight boxes of a group as a mask, box n = bit n.
     uint32_t Ticked(int firstBox) const {

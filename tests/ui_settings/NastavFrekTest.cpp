@@ -23,7 +23,7 @@ std::vector<int> StepPercents() {
     return percents;
 }
 
-class NastavFrekTest : public SettingsDialogTest<TForm4> {
+class NastavFrekTest : public SettingsDialogTest<ui::settings::TForm4> {
 protected:
     bool Checked(const char* radio) const {
         return dialog->findChild<QRadioButton*>(radio)->isChecked();
@@ -86,7 +86,7 @@ TEST_F(NastavFrekTest, ReadRunsTheTransferTableBackToBackAndAssemblesWideFields)
     EXPECT_EQ(RegisterRequests(), expected);
     EXPECT_TRUE(messageRuns.empty());
 
-    const TConfigImage& image = dialog->WorkingImage();
+    const ConfigImage& image = dialog->WorkingImage();
     EXPECT_EQ(image.FreqRange, 2);
     EXPECT_EQ(image.K1, 4660);
     EXPECT_EQ(image.K2, 1000);
@@ -115,7 +115,7 @@ TEST_F(NastavFrekTest, ReadStoppedInsideAFieldKeepsThatFieldAndAllLaterOnes) {
     EXPECT_EQ(statuses, ReadProgress(percents) << LinkErrorShown(6));
     EXPECT_EQ(module.requests.size(), 9u);
 
-    const TConfigImage& image = dialog->WorkingImage();
+    const ConfigImage& image = dialog->WorkingImage();
     EXPECT_EQ(image.FreqRange, 0x11);
     EXPECT_EQ(image.K1, 0x1111);
     EXPECT_EQ(image.K2, 0x1111);
@@ -176,7 +176,7 @@ TEST_F(NastavFrekTest, WriteEndsAtTheFirstFailingStep) {
 
 TEST_F(NastavFrekTest, ValidationTakesTheFieldsBeforeTheFirstFailingOne) {
     // Fields in the order they are taken from the window.
-    const auto fieldsTaken = [](const TConfigImage& image, const TConfigImage& before) {
+    const auto fieldsTaken = [](const ConfigImage& image, const ConfigImage& before) {
         const bool taken[] = {
             image.FreqRange != before.FreqRange,
             image.K1 != before.K1,
@@ -235,7 +235,7 @@ TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
     std::string text = "old";
     {
         FakeModule module(driver);
-        EXPECT_EQ(ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text), 0);
+        EXPECT_EQ(ui::settings::ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text), 0);
         EXPECT_EQ(text, "");
         EXPECT_EQ(module.registers[21], 0x42);
         ASSERT_EQ(module.requests.size(), 2u);
@@ -245,13 +245,14 @@ TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
     {
         FakeModule module(driver);
         module.ReadBackOverride(21, 0x43);
-        EXPECT_EQ(ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text), 9);
+        EXPECT_EQ(ui::settings::ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text), 9);
         EXPECT_EQ(text, Utf8("Chyba zápisu dat.").toStdString());
     }
     {
         FakeModule module(driver);
         module.FailAt(0, 12);
-        EXPECT_EQ(ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text), 12);
+        EXPECT_EQ(ui::settings::ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text),
+                  12);
         EXPECT_EQ(text, MessageText(data.LinkKind, 12));
         EXPECT_EQ(module.requests.size(), 1u);
     }

@@ -88,7 +88,7 @@ protected:
         ASSERT_EQ(ConnectForTest(data), 0u);
         module.registers.fill(0);
         dialog = std::make_unique<Dialog>();
-        QObject::connect(dialog.get(), &SettingsDialog::StatusTextSet,
+        QObject::connect(dialog.get(), &ui::settings::SettingsDialog::StatusTextSet,
                          [this](const QString& text) { statuses << text; });
     }
 

@@ -31,7 +31,7 @@ protected:
 
     // Writes what the window holds with "Zapsat"; then a fresh dialog reads it back with
     // "Přečíst" and its working image is returned.
-    template <typename Dialog> TConfigImage WriteThenReadBack(Dialog& writer) {
+    template <typename Dialog> ConfigImage WriteThenReadBack(Dialog& writer) {
         Click(writer, "Button1");
         EXPECT_EQ(writer.StatusText(), QString::fromUtf8(" Konfigurace zapsána."));
         Dialog reader;
@@ -46,7 +46,7 @@ protected:
         dialog.findChild<QPushButton*>(button)->click();
     }
 
-    void Open(SettingsDialog& dialog) {
+    void Open(ui::settings::SettingsDialog& dialog) {
         dialog.SetData(&data);
         dialog.show();
     }
@@ -57,11 +57,11 @@ protected:
 };
 
 TEST_F(SettingsEndToEnd, AddressAndBaudRate) {
-    TForm12 writer;
+    ui::settings::TForm12 writer;
     Open(writer);
     writer.findChild<QLineEdit*>("Edit1")->setText("0x2A");
     writer.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(8);
-    const TConfigImage read = WriteThenReadBack(writer);
+    const ConfigImage read = WriteThenReadBack(writer);
     EXPECT_EQ(read.Address, 42);
     EXPECT_EQ(read.BaudIndex, 8);
     EXPECT_EQ(module->Register(63), 42);
@@ -71,7 +71,7 @@ TEST_F(SettingsEndToEnd, AddressAndBaudRate) {
 }
 
 TEST_F(SettingsEndToEnd, DigitalInputsAndOutputs) {
-    TForm14 writer;
+    ui::settings::TForm14 writer;
     Open(writer);
     const std::pair<int, uint8_t> groups[] = {{1, 0x5A}, {33, 0xC3}, {65, 0x81}};
     for (const auto& [firstBox, mask] : groups) {
@@ -80,7 +80,7 @@ TEST_F(SettingsEndToEnd, DigitalInputsAndOutputs) {
                 ->setChecked((mask >> n) & 1);
         }
     }
-    const TConfigImage read = WriteThenReadBack(writer);
+    const ConfigImage read = WriteThenReadBack(writer);
     // Bits 8-31 are those of the image the reader was opened with.
     EXPECT_EQ(read.DinNegation, 0xFFFFFF5Au);
     EXPECT_EQ(read.DoutNegation, 0xFFFFFFC3u);
@@ -91,7 +91,7 @@ TEST_F(SettingsEndToEnd, DigitalInputsAndOutputs) {
 }
 
 TEST_F(SettingsEndToEnd, FrequencyInput) {
-    TForm4 writer;
+    ui::settings::TForm4 writer;
     Open(writer);
     for (const char* radio : {"RadioButton2", "RadioButton9", "RadioButton3", "RadioButton6"}) {
         writer.findChild<QRadioButton*>(radio)->setChecked(true);
@@ -103,7 +103,7 @@ TEST_F(SettingsEndToEnd, FrequencyInput) {
     for (const auto& [name, text] : edits) {
         writer.findChild<QLineEdit*>(name)->setText(text);
     }
-    const TConfigImage read = WriteThenReadBack(writer);
+    const ConfigImage read = WriteThenReadBack(writer);
     EXPECT_EQ(read.FreqRange, 1);
     EXPECT_EQ(read.K1, 1000);
     EXPECT_EQ(read.K2, 999);

@@ -17,35 +17,35 @@ namespace {
 // Per dialog: a valid change in the window and the image it gives, and an invalid entry.
 template <typename Dialog> struct Traits;
 
-template <> struct Traits<TForm12> {
+template <> struct Traits<ui::settings::TForm12> {
     static constexpr size_t kWriteRequests = 4;
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("200");
     }
-    static void ExpectValidChange(const TConfigImage& image) { EXPECT_EQ(image.Address, 200); }
+    static void ExpectValidChange(const ConfigImage& image) { EXPECT_EQ(image.Address, 200); }
     static void MakeInvalidEntry(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("256");
     }
 };
 
-template <> struct Traits<TForm14> {
+template <> struct Traits<ui::settings::TForm14> {
     static constexpr size_t kWriteRequests = 6;
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QCheckBox*>("CheckBox65")->setChecked(true);
     }
-    static void ExpectValidChange(const TConfigImage& image) {
+    static void ExpectValidChange(const ConfigImage& image) {
         EXPECT_EQ(image.DoutInitial, 1u);
         EXPECT_EQ(image.DinNegation, 0xFFu);
     }
     static void MakeInvalidEntry(QWidget&) {} // no entry of this dialog can be refused
 };
 
-template <> struct Traits<TForm4> {
+template <> struct Traits<ui::settings::TForm4> {
     static constexpr size_t kWriteRequests = 52;
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("1000");
     }
-    static void ExpectValidChange(const TConfigImage& image) { EXPECT_EQ(image.K1, 1000); }
+    static void ExpectValidChange(const ConfigImage& image) { EXPECT_EQ(image.K1, 1000); }
     static void MakeInvalidEntry(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit7")->setText("8388608");
     }
@@ -53,7 +53,8 @@ template <> struct Traits<TForm4> {
 
 template <typename Dialog> class SettingsPatternTest : public SettingsDialogTest<Dialog> {};
 
-using Dialogs = ::testing::Types<TForm12, TForm14, TForm4>;
+using Dialogs =
+    ::testing::Types<ui::settings::TForm12, ui::settings::TForm14, ui::settings::TForm4>;
 TYPED_TEST_SUITE(SettingsPatternTest, Dialogs);
 
 TYPED_TEST(SettingsPatternTest, ShowingTakesTheRecordsImageAndReadsNothing) {
@@ -81,7 +82,7 @@ TYPED_TEST(SettingsPatternTest, WithoutALinkOnlyTheNotConnectedTextIsShown) {
             EXPECT_EQ(this->statuses, QStringList{kNotConnectedText}) << button;
             this->statuses.clear();
         }
-        TConfigImage image = DefaultImage();
+        ConfigImage image = DefaultImage();
         image.Address = 99;
         this->dialog->PrectiData(image);
         this->dialog->ZapisData(image);
@@ -106,7 +107,7 @@ TYPED_TEST(SettingsPatternTest, WithoutTheRecordNothingHappensAndOkStaysOpen) {
 }
 
 TYPED_TEST(SettingsPatternTest, CancelAfterAWriteKeepsTheRecordsImage) {
-    const TConfigImage before = this->data.Image;
+    const ConfigImage before = this->data.Image;
     this->Show();
     Traits<TypeParam>::MakeValidChange(*this->dialog);
     this->Click("Button1");
@@ -129,7 +130,7 @@ TYPED_TEST(SettingsPatternTest, OkCopiesValidEntriesWithoutALinkAndSendsNothing)
 }
 
 TYPED_TEST(SettingsPatternTest, EnterPressesNothingAndEscapeDropsTheWorkingImage) {
-    const TConfigImage before = this->data.Image;
+    const ConfigImage before = this->data.Image;
     this->Show();
     Traits<TypeParam>::MakeValidChange(*this->dialog);
     auto* edit = this->dialog->template findChild<QLineEdit*>("Edit1");
@@ -151,11 +152,11 @@ TYPED_TEST(SettingsPatternTest, EnterPressesNothingAndEscapeDropsTheWorkingImage
 
 template <typename Dialog> class ValidatingDialogTest : public SettingsDialogTest<Dialog> {};
 
-using ValidatingDialogs = ::testing::Types<TForm12, TForm4>;
+using ValidatingDialogs = ::testing::Types<ui::settings::TForm12, ui::settings::TForm4>;
 TYPED_TEST_SUITE(ValidatingDialogTest, ValidatingDialogs);
 
 TYPED_TEST(ValidatingDialogTest, OkWithAnInvalidEntryClosesWithoutCopying) {
-    const TConfigImage before = this->data.Image;
+    const ConfigImage before = this->data.Image;
     this->Show();
     Traits<TypeParam>::MakeValidChange(*this->dialog);
     Traits<TypeParam>::MakeInvalidEntry(*this->dialog);
@@ -170,13 +171,13 @@ TYPED_TEST(ValidatingDialogTest, OkWithAnInvalidEntryClosesWithoutCopying) {
 // until its transfer has ended.
 template <typename Dialog> class MessageRunningDialogTest : public SettingsDialogTest<Dialog> {};
 
-using MessageRunningDialogs = ::testing::Types<TForm12, TForm14>;
+using MessageRunningDialogs = ::testing::Types<ui::settings::TForm12, ui::settings::TForm14>;
 TYPED_TEST_SUITE(MessageRunningDialogTest, MessageRunningDialogs);
 
 // The user acts while the first transaction of "Zapsat" waits for a slow module. A close waits for
 // the write's end with the dialog on screen and modal; "Ok" and a second operation are ignored.
 TYPED_TEST(MessageRunningDialogTest, DuringAWriteACloseWaitsForItsEndAndOtherClicksAreIgnored) {
-    SettingsDialog& dialog = *this->dialog;
+    ui::settings::SettingsDialog& dialog = *this->dialog;
     const auto click = [&dialog](const char* name) {
         return [&dialog, name] { dialog.findChild<QPushButton*>(name)->click(); };
     };
@@ -200,7 +201,7 @@ TYPED_TEST(MessageRunningDialogTest, DuringAWriteACloseWaitsForItsEndAndOtherCli
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        const TConfigImage before = this->data.Image;
+        const ConfigImage before = this->data.Image;
         this->module.requests.clear();
         std::vector<bool> sentOnScreenAndModal;
         this->module.onRequest = [&](size_t index) {

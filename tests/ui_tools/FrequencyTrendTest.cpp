@@ -106,7 +106,7 @@ TEST_F(FrequencyTrend, SeriesReceiveTheSimulatorsValuesAsTheFrequencyWindowShows
     }
 
     // Minimum, maximum and mean read as the frequency window's panels do.
-    TForm3 reference;
+    ui::live::TForm3 reference;
     Open(reference, data);
     reference.Timer1Timer();
     ASSERT_EQ(reference.StatusText(), OkText());

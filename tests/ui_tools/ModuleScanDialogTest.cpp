@@ -3,7 +3,7 @@
 // UDP on 127.0.0.1.
 
 #include "ui/tools/ModuleScanDialog.h"
-#include "config/ModuleScan.h"
+#include "config/ops/ModuleScan.h"
 #include "tests/support/DriverLink.h"
 
 #include <QCoreApplication>
@@ -46,7 +46,7 @@ void Range(ModuleScanDialog& dialog, int first, int last) {
 // Whether the module at address answers on the link as it is set now.
 bool Answers(const DriverLink& link, uint8_t address) {
     std::string ident;
-    return config::ReadModuleIdent({link.Kind(), link.Handle(), address}, ident) == 0 &&
+    return config::ops::ReadModuleIdent({link.Kind(), link.Handle(), address}, ident) == 0 &&
            ident == kSimulatorIdent;
 }
 

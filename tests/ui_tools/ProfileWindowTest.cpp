@@ -2,8 +2,8 @@
 // a simulated bus of two modules.
 
 #include "ui/tools/ProfileWindow.h"
-#include "config/Profile.h"
-#include "config/RegisterMap.h"
+#include "config/model/Profile.h"
+#include "config/model/RegisterMap.h"
 #include "tests/support/DriverLink.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -71,7 +71,7 @@ protected:
 
     std::string Registers(std::size_t place) {
         std::string registers;
-        for (uint8_t reg = 0; reg < config::kRegisterCount; ++reg) {
+        for (uint8_t reg = 0; reg < config::model::kRegisterCount; ++reg) {
             registers += static_cast<char>(bus->Register(reg, place));
         }
         return registers;
@@ -89,9 +89,9 @@ protected:
 // Commissioning: the configuration of one module, kept in a file, given to the next.
 TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEqual) {
     const std::pair<uint8_t, uint8_t> changes[] = {
-        {config::kRegFreqRange, 1},      {config::kRegK1, 0xE8},
-        {config::kRegK1 + 1, 0x03},      {config::kRegDinNegation, 0x5A},
-        {config::kRegDoutInitial, 0x81}, {config::kRegActLimit0 + 2, 0x12}};
+        {config::model::kRegFreqRange, 1},      {config::model::kRegK1, 0xE8},
+        {config::model::kRegK1 + 1, 0x03},      {config::model::kRegDinNegation, 0x5A},
+        {config::model::kRegDoutInitial, 0x81}, {config::model::kRegActLimit0 + 2, 0x12}};
     for (const auto& [reg, value] : changes) {
         bus->SetRegister(reg, value, kFirstPlace);
     }
@@ -103,7 +103,8 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
         EXPECT_EQ(window.StatusText(), " Konfigurace uložena do souboru first.rt417.");
     }
     std::string error;
-    const std::optional<config::TProfileValues> saved = config::ReadProfileFile(path, error);
+    const std::optional<config::model::ProfileValues> saved =
+        config::model::ReadProfileFile(path, error);
     ASSERT_TRUE(saved) << error;
 
     data.ModuleAddress = kSecond;
@@ -124,17 +125,17 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
     // Equal but for the address each keeps.
     std::string first = Registers(kFirstPlace);
     std::string second = Registers(kSecondPlace);
-    EXPECT_EQ(second[config::kRegAddress], kSecond);
-    second[config::kRegAddress] = static_cast<char>(kFirst);
+    EXPECT_EQ(second[config::model::kRegAddress], kSecond);
+    second[config::model::kRegAddress] = static_cast<char>(kFirst);
     EXPECT_EQ(first, second);
 }
 
 TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
     const std::string path = dir.PathOf("profile.rt417");
-    TConfigImage image = DefaultImage();
+    ConfigImage image = DefaultImage();
     image.Address = 9;
     image.BaudIndex = 5;
-    std::ofstream(path) << config::ProfileText(config::ProfileValuesOf(image));
+    std::ofstream(path) << config::model::ProfileText(config::model::ProfileValuesOf(image));
 
     ui::tools::WriteProfileWindow window;
     Open(window, path);
@@ -143,13 +144,13 @@ TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
     ASSERT_TRUE(Button(window, "Button1")->isEnabled());
     Button(window, "Button1")->click();
     EXPECT_EQ(window.StatusText(), " Konfigurace zapsána.");
-    EXPECT_EQ(bus->Register(config::kRegAddress, kFirstPlace), 9);
-    EXPECT_EQ(bus->Register(config::kRegBaudIndex, kFirstPlace), 4); // kept
+    EXPECT_EQ(bus->Register(config::model::kRegAddress, kFirstPlace), 9);
+    EXPECT_EQ(bus->Register(config::model::kRegBaudIndex, kFirstPlace), 4); // kept
 }
 
 TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
     const std::string path = dir.PathOf("bad.rt417");
-    std::string text = config::ProfileText(config::ProfileValuesOf(DefaultImage()));
+    std::string text = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     const size_t k1 = text.find("k1 = ");
     ASSERT_NE(k1, std::string::npos);
     const int line = static_cast<int>(std::count(text.begin(), text.begin() + k1, '\n')) + 1;
@@ -176,8 +177,9 @@ TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
 
 TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
     const std::string path = dir.PathOf("same.rt417");
-    std::ofstream(path) << config::ProfileText(config::ProfileValuesOf(DefaultImage()));
-    bus->SetRegister(config::kRegDoutNegation, 0x0F, kFirstPlace);
+    std::ofstream(path) << config::model::ProfileText(
+        config::model::ProfileValuesOf(DefaultImage()));
+    bus->SetRegister(config::model::kRegDoutNegation, 0x0F, kFirstPlace);
 
     ui::tools::CompareProfileWindow window;
     Open(window, path);
@@ -185,7 +187,7 @@ TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
     EXPECT_EQ(Button(window, "Button1"), nullptr);
     EXPECT_EQ(window.findChild<QCheckBox*>(), nullptr);
 
-    bus->SetRegister(config::kRegDoutNegation, 0xFF, kFirstPlace);
+    bus->SetRegister(config::model::kRegDoutNegation, 0xFF, kFirstPlace);
     ui::tools::CompareProfileWindow again;
     Open(again, path);
     EXPECT_EQ(again.StatusText(), " Konfigurace modulu se shoduje se souborem.");

@@ -25,7 +25,7 @@ constexpr std::chrono::seconds kWindowRunLimit{60};
 // drive() works on it; then the window is closed in every case, so that the modal run ends.
 // Returns an empty text when all went well, else what went wrong.
 template <class Form>
-QString RunModal(TForm1& mainWindow, const QString& actionName,
+QString RunModal(app::TForm1& mainWindow, const QString& actionName,
                  std::function<QString(Form&)> drive) {
     auto* action = mainWindow.findChild<QAction*>(actionName);
     if (action == nullptr) {

@@ -1,7 +1,7 @@
 #include "tools/screenshots/ScreenshotTour.h"
 
 #include "app/Hlavni.h"
-#include "config/GroupTransfer.h"
+#include "config/ops/GroupTransfer.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
 #include "platform/WholeFile.h"
@@ -92,7 +92,7 @@ QString NoButton(const char* name) {
 
 } // namespace
 
-ScreenshotTour::ScreenshotTour(TForm1& mainWindow, QDir folder)
+ScreenshotTour::ScreenshotTour(app::TForm1& mainWindow, QDir folder)
     : mainWindow_(mainWindow), folder_(std::move(folder)),
       profilePath_(folder_.filePath(QStringLiteral("rt417-screenshots.rt417"))) {}
 
@@ -101,22 +101,24 @@ QStringList ScreenshotTour::Run() {
         Note("Hlavni", QStringLiteral("the main window did not appear on the screen"));
         return failures_;
     }
-    Visit<TForm2>("Pipojen1", "Pripojeni", [this](TForm2& f) { return Connect(f); });
+    Visit<ui::connection::TForm2>("Pipojen1", "Pripojeni",
+                                  [this](ui::connection::TForm2& f) { return Connect(f); });
     ShootMainWindow();
     ShootMenu("Nastaven1", "Hlavni-Nastaveni");
     ShootMenu("Okamithodnoty1", "Hlavni-OkamziteHodnoty");
     ShootMenu("Nastroje1", "Hlavni-Nastroje");
 
-    const auto read = [this](SettingsDialog& f) { return ReadSettings(f); };
-    Visit<TForm12>("AdresaRychlost1", "NastavAdr", read);
-    Visit<TForm14>("NastavDIO1", "NastavDIO", read);
-    Visit<TForm4>("Kalibracevstup1", "NastavFrek", read);
+    const auto read = [this](ui::settings::SettingsDialog& f) { return ReadSettings(f); };
+    Visit<ui::settings::TForm12>("AdresaRychlost1", "NastavAdr", read);
+    Visit<ui::settings::TForm14>("NastavDIO1", "NastavDIO", read);
+    Visit<ui::settings::TForm4>("Kalibracevstup1", "NastavFrek", read);
 
-    const auto poll = [this](TLiveForm& f) { return Poll(f); };
-    Visit<TForm3>("OkamAIN2", "OkamFrek", poll);
-    Visit<TForm11>("OkamDIN2", "OkamDIN", poll);
-    Visit<TForm9>("OkamDOUT1", "OkamDOUT", [this](TForm9& f) { return WriteOutputs(f); });
-    Visit<TForm15>("Statusregistr1", "StatReg", poll);
+    const auto poll = [this](ui::live::TLiveForm& f) { return Poll(f); };
+    Visit<ui::live::TForm3>("OkamAIN2", "OkamFrek", poll);
+    Visit<ui::live::TForm11>("OkamDIN2", "OkamDIN", poll);
+    Visit<ui::live::TForm9>("OkamDOUT1", "OkamDOUT",
+                            [this](ui::live::TForm9& f) { return WriteOutputs(f); });
+    Visit<ui::live::TForm15>("Statusregistr1", "StatReg", poll);
 
     using ui::tools::ProfileWindow;
     Visit<ui::tools::ModuleScanDialog>("HledatModuly1", "HledatModuly",
@@ -216,7 +218,7 @@ void ScreenshotTour::CloseMainWindow() {
     WaitUntil([this] { return !mainWindow_.isVisible(); }, kWindowOpenLimit);
 }
 
-QString ScreenshotTour::Connect(TForm2& dialog) {
+QString ScreenshotTour::Connect(ui::connection::TForm2& dialog) {
     // The dialog shows what the settings file holds; a LAN link is only ever opened to this
     // machine, so anything else stops here with nothing sent.
     auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
@@ -236,14 +238,14 @@ QString ScreenshotTour::Connect(TForm2& dialog) {
     return {};
 }
 
-QString ScreenshotTour::ReadSettings(SettingsDialog& dialog) {
+QString ScreenshotTour::ReadSettings(ui::settings::SettingsDialog& dialog) {
     if (!Press(dialog, "Button2")) {
         return NoButton("Button2");
     }
     return ExpectStatus(dialog.StatusText(), QString::fromUtf8(" Konfigurace přečtena."));
 }
 
-QString ScreenshotTour::Poll(TLiveForm& window) {
+QString ScreenshotTour::Poll(ui::live::TLiveForm& window) {
     LetRun(kPolling);
     const TData* data = mainWindow_.Data();
     if (data == nullptr || !data->Connected) {
@@ -254,7 +256,7 @@ QString ScreenshotTour::Poll(TLiveForm& window) {
                         QLatin1Char(' ') + QString::fromStdString(MessageText(data->LinkKind, 0)));
 }
 
-QString ScreenshotTour::Trace(TLiveForm& window) {
+QString ScreenshotTour::Trace(ui::live::TLiveForm& window) {
     // The fastest interval and the shortest span.
     for (const char* name : {"ComboBox1", "ComboBox2"}) {
         auto* box = window.findChild<QComboBox*>(QString::fromLatin1(name));
@@ -267,7 +269,7 @@ QString ScreenshotTour::Trace(TLiveForm& window) {
     return Poll(window);
 }
 
-QString ScreenshotTour::WriteOutputs(TLiveForm& window) {
+QString ScreenshotTour::WriteOutputs(ui::live::TLiveForm& window) {
     for (const char* name : {"CheckBox1", "CheckBox3", "CheckBox8"}) {
         auto* box = window.findChild<QCheckBox*>(QString::fromLatin1(name));
         if (box == nullptr) {
@@ -322,18 +324,18 @@ QString ScreenshotTour::SaveProfile(ui::tools::ProfileWindow& window) {
         return failure;
     }
     std::string error;
-    saved_ = config::ReadProfileFile(profilePath_.toStdString(), error);
+    saved_ = config::model::ReadProfileFile(profilePath_.toStdString(), error);
     if (!saved_) {
         return QString::fromStdString(error);
     }
-    config::TProfileValues values = *saved_;
+    config::model::ProfileValues values = *saved_;
     for (const auto& [name, value] : kProfileChanges) {
-        values[static_cast<std::size_t>(config::FindSetting(name) - config::Settings().data())] =
-            value;
+        values[static_cast<std::size_t>(config::model::FindSetting(name) -
+                                        config::model::Settings().data())] = value;
     }
-    if (!platform::ReplaceWholeFile(profilePath_.toStdString(),
-                                    config::ProfileText(values, "changed by rt417-screenshots"),
-                                    nullptr)) {
+    if (!platform::ReplaceWholeFile(
+            profilePath_.toStdString(),
+            config::model::ProfileText(values, "changed by rt417-screenshots"), nullptr)) {
         return QStringLiteral("cannot write %1").arg(profilePath_);
     }
     changed_ = values;
@@ -351,19 +353,19 @@ QString ScreenshotTour::CompareProfile(ui::tools::ProfileWindow& window) {
 
 void ScreenshotTour::WriteChanges(bool back) {
     const TData* data = mainWindow_.Data();
-    const std::optional<TLinkTarget> target = data ? LinkTargetOf(*data) : std::nullopt;
+    const std::optional<::LinkTarget> target = data ? LinkTargetOf(*data) : std::nullopt;
     if (!saved_ || !changed_ || !target) {
         return;
     }
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(back ? *saved_ : *changed_, image);
-    std::vector<const config::TSetting*> settings;
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(back ? *saved_ : *changed_, image);
+    std::vector<const config::model::Setting*> settings;
     for (const auto& change : kProfileChanges) {
         if (std::string_view(change.first) != "address") {
-            settings.push_back(config::FindSetting(change.first));
+            settings.push_back(config::model::FindSetting(change.first));
         }
     }
-    if (!config::WriteSettings(*target, image, settings).Ok()) {
+    if (!config::ops::WriteSettings(*target, image, settings).Ok()) {
         Note("PrubehFrekvence", back ? QStringLiteral("the module's configuration not restored")
                                      : QStringLiteral("the comparator limits not written"));
     }

@@ -3,7 +3,7 @@
 // to a module: each window is driven as a user would, checked for a successful status and saved
 // as <unit>.png.
 
-#include "config/Profile.h"
+#include "config/model/Profile.h"
 
 #include <QDir>
 #include <QString>
@@ -12,10 +12,18 @@
 #include <functional>
 #include <optional>
 
+namespace app {
 class TForm1;
+}
+namespace ui::connection {
 class TForm2;
+}
+namespace ui::settings {
 class SettingsDialog;
+}
+namespace ui::live {
 class TLiveForm;
+}
 namespace ui::tools {
 class ModuleScanDialog;
 class ProfileWindow;
@@ -23,7 +31,7 @@ class ProfileWindow;
 
 class ScreenshotTour {
 public:
-    ScreenshotTour(TForm1& mainWindow, QDir folder);
+    ScreenshotTour(app::TForm1& mainWindow, QDir folder);
 
     // Shows the main window, visits every window in turn and closes the main window. Returns
     // what failed, one line each; empty when every window reported success.
@@ -40,12 +48,12 @@ private:
     void CloseMainWindow();
 
     // The checks, each driving its window first; an empty text means success.
-    QString Connect(TForm2& dialog);
-    QString ReadSettings(SettingsDialog& dialog);
-    QString Poll(TLiveForm& window);
-    QString WriteOutputs(TLiveForm& window);
+    QString Connect(ui::connection::TForm2& dialog);
+    QString ReadSettings(ui::settings::SettingsDialog& dialog);
+    QString Poll(ui::live::TLiveForm& window);
+    QString WriteOutputs(ui::live::TLiveForm& window);
     // Lets the trend window gather a trace at its fastest interval, then as Poll.
-    QString Trace(TLiveForm& window);
+    QString Trace(ui::live::TLiveForm& window);
     // Finds the simulator's modules at the first addresses, each attempt 20 ms at most.
     QString Scan(ui::tools::ModuleScanDialog& dialog);
     // Saves the module's configuration into the tour's profile, then changes the file so that
@@ -59,10 +67,10 @@ private:
     void WriteChanges(bool back);
     QString ExpectStatus(const QString& seen, const QString& expected) const;
 
-    TForm1& mainWindow_;
+    app::TForm1& mainWindow_;
     QDir folder_;
     QStringList failures_;
     QString profilePath_;
-    std::optional<config::TProfileValues> saved_;   // the module's, as the tour found it
-    std::optional<config::TProfileValues> changed_; // the profile after the tour's changes
+    std::optional<config::model::ProfileValues> saved_;   // the module's, as the tour found it
+    std::optional<config::model::ProfileValues> changed_; // the profile after the tour's changes
 };

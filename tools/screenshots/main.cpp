@@ -94,7 +94,8 @@ int main(int argc, char* argv[]) {
         UseDarkScheme();
     }
 
-    TForm1 mainWindow(options.settingsPath.toStdString(), [] { return std::make_unique<TData>(); });
+    app::TForm1 mainWindow(options.settingsPath.toStdString(),
+                           [] { return std::make_unique<TData>(); });
     if (options.pointSize > 0) {
         QFont font = QApplication::font();
         font.setPointSize(options.pointSize);

@@ -26,7 +26,7 @@ QString ModuleWindow::StatusText(int panel) const {
     return panel == 0 && statusPanel_ != nullptr ? statusPanel_->text() : QString();
 }
 
-std::optional<TLinkTarget> ModuleWindow::LinkTarget() const {
+std::optional<::LinkTarget> ModuleWindow::LinkTarget() const {
     if (data_ == nullptr) {
         return std::nullopt;
     }

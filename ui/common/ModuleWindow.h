@@ -47,7 +47,7 @@ protected:
     TData* Record() const { return data_; }
     // Where an operation's transactions go, taken once when it starts; nothing without a record
     // or a usable link.
-    std::optional<TLinkTarget> LinkTarget() const;
+    std::optional<::LinkTarget> LinkTarget() const;
     // The connection test: false without a record (nothing shown) or while the link is not
     // initialised (then the status panel says so). Nothing may be sent after false.
     bool PassesConnectionTest();

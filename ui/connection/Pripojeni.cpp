@@ -1,6 +1,6 @@
 #include "ui/connection/Pripojeni.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "data/ProgramData.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
@@ -17,6 +17,8 @@
 #include <QSignalBlocker>
 
 #include <optional>
+
+namespace ui::connection {
 
 namespace {
 
@@ -104,7 +106,7 @@ void TForm2::FormShow() {
         return;
     }
     ui_->Edit1->setText(QString::number(data_->ModuleAddress));
-    ui_->ComboBox1->setCurrentIndex(BaudIndexFromRate(data_->BaudRate));
+    ui_->ComboBox1->setCurrentIndex(config::model::BaudIndexFromRate(data_->BaudRate));
     data_->LinkKind &= 0x07;
     {
         const QSignalBlocker blocker(ui_->ComboBox2);
@@ -206,7 +208,7 @@ void TForm2::Button1Click() {
     data_->ModuleIdent = platform::Win1250ToUtf8(identBytes);
     SetStatusAndRepaint(kTextConnected + QString::fromStdString(data_->ModuleIdent));
     data_->ModuleAddress = address;
-    data_->BaudRate = BaudRateFromIndex(baudIndex);
+    data_->BaudRate = config::model::BaudRateFromIndex(baudIndex);
     data_->StatusText = kProgramStatusMessages[0];
     data_->LinkHandle = handle;
 }
@@ -295,16 +297,16 @@ bool TForm2::TakeLanParameters() {
 // after it, as for every code, 0 included.
 bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
                      std::string& identBytes) {
-    TConnectRequest request;
+    ConnectRequest request;
     request.kind = data_->LinkKind;
     request.address = address;
-    request.baudRate = BaudRateFromIndex(baudIndex);
-    request.timing = LinkTimingFromIndex(baudIndex);
+    request.baudRate = config::model::BaudRateFromIndex(baudIndex);
+    request.timing = config::model::LinkTimingFromIndex(baudIndex);
     request.mode = kSetConfigMode;
     request.params = data_->OpenParams;
     request.ipAddress = data_->IpAddress;
     QString message;
-    const TConnectResult result =
+    const ConnectResult result =
         ConnectAndIdentify(request, handle, [this, &message](ConnectStep, uint32_t code) {
             message = Message(data_->LinkKind, code);
         });
@@ -327,3 +329,5 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
     data_->Connected = false;
     return false;
 }
+
+} // namespace ui::connection

@@ -16,6 +16,8 @@ namespace Ui {
 class TForm2;
 }
 
+namespace ui::connection {
+
 class TForm2 : public QDialog {
     Q_OBJECT
 
@@ -60,3 +62,5 @@ private:
     std::unique_ptr<Ui::TForm2> ui_;
     TData* data_ = nullptr;
 };
+
+} // namespace ui::connection

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+namespace ui::live {
+
 namespace {
 
 // The least width of the status panel; being the bar's only panel it takes the rest of the bar.
@@ -44,7 +46,7 @@ void TLiveForm::TakeModuleAddress() {
 // it was shown.
 TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
     TOutcome outcome;
-    TTransferBlock answer{};
+    TransferBlock answer{};
     const TData& data = *Record();
     ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0], d[1],
                       d[2], d[3], d[4], outcome.result, answer);
@@ -79,3 +81,5 @@ void TLiveForm::ShowBits(const std::vector<QLabel*>& labels, uint8_t byte) {
         labels[bit]->setText(BitText(byte, static_cast<int>(bit)));
     }
 }
+
+} // namespace ui::live

@@ -15,6 +15,8 @@
 class QLabel;
 class QStatusBar;
 
+namespace ui::live {
+
 // The request's and then the answer's D0-D4.
 using TDataBytes = std::array<uint8_t, 5>;
 
@@ -70,3 +72,5 @@ protected:
 private:
     uint8_t moduleAddress_ = 0;
 };
+
+} // namespace ui::live

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+namespace ui::live {
+
 namespace {
 
 constexpr int kPollMs = 100;
@@ -31,6 +33,8 @@ void TForm11::Button1Click() {
 }
 
 void TForm11::Timer1Timer() {
-    Poll(kCmdReadLive, kLiveDigitalIo,
+    Poll(protocol::kCmdReadLive, protocol::kLiveDigitalIo,
          [this](const TDataBytes& d) { ShowBits(inputLabels_, d[1]); });
 }
+
+} // namespace ui::live

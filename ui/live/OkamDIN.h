@@ -10,6 +10,8 @@ namespace Ui {
 class TForm11;
 }
 
+namespace ui::live {
+
 class TForm11 : public TLiveForm {
     Q_OBJECT
 
@@ -25,3 +27,5 @@ private:
     QTimer* Timer1 = nullptr;
     std::vector<QLabel*> inputLabels_;
 };
+
+} // namespace ui::live

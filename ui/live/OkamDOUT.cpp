@@ -3,6 +3,8 @@
 #include "link/ModuleTransaction.h"
 #include "ui_OkamDOUT.h"
 
+namespace ui::live {
+
 TForm9::TForm9(QWidget* parent) : TLiveForm(parent), ui_(std::make_unique<Ui::TForm9>()) {
     ui_->setupUi(this);
     FinishForm(ui_->StatusBar1, ui_->CheckBox1);
@@ -34,6 +36,8 @@ void TForm9::Button1Click() {
         return;
     }
     TDataBytes d{0, OutputByte(), 0, 0, 0};
-    const TOutcome outcome = Transact(kCmdWriteLive, kLiveDigitalIo, d);
+    const TOutcome outcome = Transact(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     ShowStatus(outcome.result == 0 ? QString::fromUtf8(" Data zapsána") : outcome.message);
 }
+
+} // namespace ui::live

@@ -9,6 +9,8 @@ namespace Ui {
 class TForm9;
 }
 
+namespace ui::live {
+
 class TForm9 : public TLiveForm {
     Q_OBJECT
 
@@ -24,3 +26,5 @@ private:
 
     std::unique_ptr<Ui::TForm9> ui_;
 };
+
+} // namespace ui::live

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QTimer>
 
+namespace ui::live {
+
 namespace {
 
 constexpr int kPollMs = 500;
@@ -56,11 +58,12 @@ void TForm3::Timer1Timer() {
     Timer1->stop();
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     QLabel* const panels[] = {ui_->Panel1, ui_->Panel2, ui_->Panel3};
-    const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
+    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                               protocol::kLiveConverted};
     TOutcome outcome;
     for (int i = 0; i < 3; ++i) {
         TDataBytes d{};
-        outcome = Transact(kCmdReadLive, indexes[i], d);
+        outcome = Transact(protocol::kCmdReadLive, indexes[i], d);
         if (outcome.result != 0) {
             // The values after this one keep what the previous poll showed.
             ShowStatus(outcome.message);
@@ -73,3 +76,5 @@ void TForm3::Timer1Timer() {
     ShowStatus(outcome.message);
     Timer1->start();
 }
+
+} // namespace ui::live

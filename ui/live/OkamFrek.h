@@ -11,6 +11,8 @@ namespace Ui {
 class TForm3;
 }
 
+namespace ui::live {
+
 class TForm3 : public TLiveForm {
     Q_OBJECT
 
@@ -31,3 +33,5 @@ private:
     std::unique_ptr<Ui::TForm3> ui_;
     QTimer* Timer1 = nullptr;
 };
+
+} // namespace ui::live

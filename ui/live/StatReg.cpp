@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace ui::live {
+
 namespace {
 
 constexpr int kPollMs = 500;
@@ -41,7 +43,7 @@ void TForm15::Button1Click() {
 }
 
 void TForm15::Timer1Timer() {
-    Poll(kCmdReadStatus, 0, [this](const TDataBytes& d) {
+    Poll(protocol::kCmdReadStatus, 0, [this](const TDataBytes& d) {
         for (int column = 0; column < 4; ++column) {
             ShowBits(columns_[column], d[1 + column]);
         }
@@ -53,9 +55,11 @@ void TForm15::Button2Click() {
         return;
     }
     TDataBytes d{};
-    const TOutcome outcome = Transact(kCmdClearStatus, 0, d);
+    const TOutcome outcome = Transact(protocol::kCmdClearStatus, 0, d);
     // A good clear shows nothing: the next poll shows the register as the module reports it.
     if (outcome.result != 0) {
         ShowStatus(outcome.message);
     }
 }
+
+} // namespace ui::live

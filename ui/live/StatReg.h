@@ -10,6 +10,8 @@ namespace Ui {
 class TForm15;
 }
 
+namespace ui::live {
+
 class TForm15 : public TLiveForm {
     Q_OBJECT
 
@@ -27,3 +29,5 @@ private:
     // Value labels of bits 0-7, 8-15, 16-23 and 24-31.
     std::vector<QLabel*> columns_[4];
 };
+
+} // namespace ui::live

@@ -1,25 +1,28 @@
 #include "ui/settings/NastavAdr.h"
 
-#include "config/BaudTable.h"
-#include "config/TextToIntInRange.h"
+#include "config/model/BaudTable.h"
+#include "config/model/TextToIntInRange.h"
 #include "ui_NastavAdr.h"
+
+namespace ui::settings {
 
 TForm12::TForm12(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm12>()) {
     ui_->setupUi(this);
-    SetUpPattern(250, ui_->Edit1, config::AddressPlan());
+    SetUpPattern(250, ui_->Edit1, config::model::AddressPlan());
 }
 
 TForm12::~TForm12() = default;
 
-void TForm12::PrectiOkno(TConfigImage& image) {
-    const config::TSetting& address = *config::FindSetting("address");
-    if (!TextToByteInRange(ui_->Edit1->text().toStdString(), static_cast<int32_t>(address.low),
-                           static_cast<int32_t>(address.high), image.Address)) {
+void TForm12::PrectiOkno(ConfigImage& image) {
+    const config::model::Setting& address = *config::model::FindSetting("address");
+    if (!config::model::TextToByteInRange(ui_->Edit1->text().toStdString(),
+                                          static_cast<int32_t>(address.low),
+                                          static_cast<int32_t>(address.high), image.Address)) {
         ShowStatus(QString::fromUtf8(" Adresa modulu musí být v rozsahu 0-255."));
         return;
     }
     const int baudIndex = ui_->ComboBox1->currentIndex();
-    if (baudIndex < 0 || baudIndex >= config::kBaudIndexCount) {
+    if (baudIndex < 0 || baudIndex >= config::model::kBaudIndexCount) {
         ShowStatus(QString::fromUtf8(" Komunikační rychlost musí být v rozsahu 600Bd-115200Bd."));
         return;
     }
@@ -28,8 +31,10 @@ void TForm12::PrectiOkno(TConfigImage& image) {
 }
 
 // A baud index outside the list leaves no item selected.
-void TForm12::ZapisOkno(const TConfigImage& image) {
+void TForm12::ZapisOkno(const ConfigImage& image) {
     ui_->Edit1->setText(QString::number(image.Address));
-    ui_->ComboBox1->setCurrentIndex(image.BaudIndex < config::kBaudIndexCount ? image.BaudIndex
-                                                                              : -1);
+    ui_->ComboBox1->setCurrentIndex(
+        image.BaudIndex < config::model::kBaudIndexCount ? image.BaudIndex : -1);
 }
+
+} // namespace ui::settings

@@ -9,6 +9,8 @@ namespace Ui {
 class TForm12;
 }
 
+namespace ui::settings {
+
 class TForm12 : public SettingsDialog {
     Q_OBJECT
 
@@ -16,9 +18,11 @@ public:
     explicit TForm12(QWidget* parent = nullptr);
     ~TForm12() override;
 
-    void PrectiOkno(TConfigImage& image) override;
-    void ZapisOkno(const TConfigImage& image) override;
+    void PrectiOkno(ConfigImage& image) override;
+    void ZapisOkno(const ConfigImage& image) override;
 
 private:
     std::unique_ptr<Ui::TForm12> ui_;
 };
+
+} // namespace ui::settings

@@ -4,13 +4,15 @@
 
 #include <QCheckBox>
 
+namespace ui::settings {
+
 TForm14::TForm14(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm14>()) {
     ui_->setupUi(this);
-    SetUpPattern(50, ui_->CheckBox1, config::DigitalIoPlan());
+    SetUpPattern(50, ui_->CheckBox1, config::model::DigitalIoPlan());
     maskBoxes_ = {{
-        {&TConfigImage::DinNegation, BoxesFrom(1)},
-        {&TConfigImage::DoutNegation, BoxesFrom(33)},
-        {&TConfigImage::DoutInitial, BoxesFrom(65)},
+        {&ConfigImage::DinNegation, BoxesFrom(1)},
+        {&ConfigImage::DoutNegation, BoxesFrom(33)},
+        {&ConfigImage::DoutInitial, BoxesFrom(65)},
     }};
 }
 
@@ -26,7 +28,7 @@ TForm14::TChannelBoxes TForm14::BoxesFrom(int firstNumber) const {
 }
 
 // Nothing here can fail; bits 8-31, which no box shows, are cleared.
-void TForm14::PrectiOkno(TConfigImage& image) {
+void TForm14::PrectiOkno(ConfigImage& image) {
     for (const TMaskBoxes& group : maskBoxes_) {
         uint32_t mask = 0;
         for (int channel = 0; channel < 8; ++channel) {
@@ -39,10 +41,12 @@ void TForm14::PrectiOkno(TConfigImage& image) {
     ShowStatus(QStringLiteral(" "));
 }
 
-void TForm14::ZapisOkno(const TConfigImage& image) {
+void TForm14::ZapisOkno(const ConfigImage& image) {
     for (const TMaskBoxes& group : maskBoxes_) {
         for (int channel = 0; channel < 8; ++channel) {
             group.boxes[channel]->setChecked((image.*group.mask >> channel) & 1u);
         }
     }
 }
+
+} // namespace ui::settings

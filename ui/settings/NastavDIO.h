@@ -12,6 +12,8 @@ namespace Ui {
 class TForm14;
 }
 
+namespace ui::settings {
+
 class TForm14 : public SettingsDialog {
     Q_OBJECT
 
@@ -19,13 +21,13 @@ public:
     explicit TForm14(QWidget* parent = nullptr);
     ~TForm14() override;
 
-    void PrectiOkno(TConfigImage& image) override;
-    void ZapisOkno(const TConfigImage& image) override;
+    void PrectiOkno(ConfigImage& image) override;
+    void ZapisOkno(const ConfigImage& image) override;
 
 private:
     using TChannelBoxes = std::array<QCheckBox*, 8>;
     struct TMaskBoxes {
-        uint32_t TConfigImage::*mask;
+        uint32_t ConfigImage::*mask;
         TChannelBoxes boxes;
     };
 
@@ -34,3 +36,5 @@ private:
     std::unique_ptr<Ui::TForm14> ui_;
     std::array<TMaskBoxes, 3> maskBoxes_{};
 };
+
+} // namespace ui::settings

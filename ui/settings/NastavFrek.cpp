@@ -1,6 +1,6 @@
 #include "ui/settings/NastavFrek.h"
 
-#include "config/TextToIntInRange.h"
+#include "config/model/TextToIntInRange.h"
 #include "link/LinkBinding.h"
 #include "link/RegisterAccess.h"
 #include "ui_NastavFrek.h"
@@ -10,6 +10,8 @@
 #include <array>
 #include <tuple>
 
+namespace ui::settings {
+
 namespace {
 
 // The result code ZapisRegistr gives for a byte that read back differently.
@@ -17,14 +19,14 @@ constexpr uint8_t kMismatchCode = 9;
 
 // Edit-box text into a field within the setting's accepted range.
 template <typename T> bool TakeInRange(const QLineEdit* edit, const char* settingName, T& field) {
-    const config::TSetting& setting = *config::FindSetting(settingName);
+    const config::model::Setting& setting = *config::model::FindSetting(settingName);
     const auto low = static_cast<int32_t>(setting.low);
     const auto high = static_cast<int32_t>(setting.high);
     const std::string text = edit->text().toStdString();
     if constexpr (sizeof(T) == sizeof(uint16_t)) {
-        return TextToWordInRange(text, low, high, field);
+        return config::model::TextToWordInRange(text, low, high, field);
     } else {
-        return TextToDWordInRange(text, low, high, field);
+        return config::model::TextToDWordInRange(text, low, high, field);
     }
 }
 
@@ -32,8 +34,8 @@ template <typename T> bool TakeInRange(const QLineEdit* edit, const char* settin
 
 uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg, uint8_t value,
                      std::string& errorText) {
-    const TRegisterWriteResult result = RegisterWrite(TLinkTarget{kind, handle, address}, reg,
-                                                      value, ReadBackRequest::WrittenValue);
+    const RegisterWriteResult result = RegisterWrite(LinkTarget{kind, handle, address}, reg, value,
+                                                     protocol::ReadBackRequest::WrittenValue);
     if (result.code != 0) {
         errorText = MessageText(kind, result.code);
         return result.code;
@@ -52,13 +54,13 @@ TForm4::TForm4(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<U
     QFont formFont(QStringLiteral("MS Sans Serif"));
     formFont.setPixelSize(11);
     setFont(formFont);
-    SetUpPattern(50, ui_->GroupBox1, config::FrequencyPlan());
+    SetUpPattern(50, ui_->GroupBox1, config::model::FrequencyPlan());
 }
 
 TForm4::~TForm4() = default;
 
 // Each field is stored as soon as it passes, so a failure leaves the earlier ones taken.
-void TForm4::PrectiOkno(TConfigImage& image) {
+void TForm4::PrectiOkno(ConfigImage& image) {
     image.FreqRange = ui_->RadioButton2->isChecked() ? 1 : 0;
     if (!TakeInRange(ui_->Edit1, "k1", image.K1)) {
         ShowStatus(QString::fromUtf8(" Hodnota K1 musí být v rozsahu 1-1000."));
@@ -88,7 +90,7 @@ void TForm4::PrectiOkno(TConfigImage& image) {
     ShowStatus(QStringLiteral(" "));
 }
 
-void TForm4::ZapisOkno(const TConfigImage& image) {
+void TForm4::ZapisOkno(const ConfigImage& image) {
     (image.FreqRange & 1 ? ui_->RadioButton2 : ui_->RadioButton1)->setChecked(true);
     ui_->Edit1->setText(QString::number(image.K1));
     ui_->Edit2->setText(QString::number(image.K2));
@@ -102,3 +104,5 @@ void TForm4::ZapisOkno(const TConfigImage& image) {
     ui_->Edit7->setText(QString::number(image.ActLimit[2]));
     ui_->Edit8->setText(QString::number(image.DeactLimit[2]));
 }
+
+} // namespace ui::settings

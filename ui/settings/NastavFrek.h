@@ -12,6 +12,8 @@ namespace Ui {
 class TForm4;
 }
 
+namespace ui::settings {
+
 // Writes one byte to one register and reads it back, the read-back request carrying the value in
 // D3 and D4. Returns 0 when confirmed, the failed transaction's code, or 9 when the byte read
 // back differs; errorText is then empty, the link's message text, or "Chyba zápisu dat.".
@@ -25,9 +27,11 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    void PrectiOkno(TConfigImage& image) override;
-    void ZapisOkno(const TConfigImage& image) override;
+    void PrectiOkno(ConfigImage& image) override;
+    void ZapisOkno(const ConfigImage& image) override;
 
 private:
     std::unique_ptr<Ui::TForm4> ui_;
 };
+
+} // namespace ui::settings

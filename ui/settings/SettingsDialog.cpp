@@ -10,10 +10,12 @@
 #include <thread>
 #include <utility>
 
+namespace ui::settings {
+
 SettingsDialog::SettingsDialog(QWidget* parent) : ModuleWindow(parent) {}
 
 void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl,
-                                  const config::TTransferPlan& plan) {
+                                  const config::model::TransferPlan& plan) {
     plan_ = &plan;
     const std::pair<const char*, void (SettingsDialog::*)()> buttons[] = {
         {"Button1", &SettingsDialog::Button1Click},
@@ -87,31 +89,31 @@ void SettingsDialog::done(int result) {
 }
 
 // The handle and the address are taken once, when the operation starts.
-void SettingsDialog::PrectiData(TConfigImage& image) {
-    const std::optional<TLinkTarget> target = LinkTarget();
+void SettingsDialog::PrectiData(ConfigImage& image) {
+    const std::optional<::LinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
     ShowOutcome(Transfer::Reading, *target,
-                config::ReadGroup(*target, *plan_, image, Pacing(Transfer::Reading)));
+                config::ops::ReadGroup(*target, *plan_, image, Pacing(Transfer::Reading)));
 }
 
-void SettingsDialog::ZapisData(const TConfigImage& image) {
-    const std::optional<TLinkTarget> target = LinkTarget();
+void SettingsDialog::ZapisData(const ConfigImage& image) {
+    const std::optional<::LinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
     ShowOutcome(Transfer::Writing, *target,
-                config::WriteGroup(*target, *plan_, image, Pacing(Transfer::Writing)));
+                config::ops::WriteGroup(*target, *plan_, image, Pacing(Transfer::Writing)));
 }
 
-config::TTransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
+config::ops::TransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
     return {[this, transfer](int percent) { ShowProgress(transfer, percent); },
             &LetMessagesRunAndPause};
 }
 
-void SettingsDialog::ShowOutcome(Transfer transfer, const TLinkTarget& target,
-                                 const config::TTransferResult& result) {
+void SettingsDialog::ShowOutcome(Transfer transfer, const ::LinkTarget& target,
+                                 const config::ops::TransferResult& result) {
     if (result.code != 0) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target.kind, result.code)));
@@ -138,3 +140,5 @@ void SettingsDialog::LetMessagesRunAndPause() {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+
+} // namespace ui::settings

@@ -4,12 +4,14 @@
 // reporting its outcome in the status panel. A dialog adds its form and its four operations on
 // the working image.
 
-#include "config/GroupTransfer.h"
+#include "config/ops/GroupTransfer.h"
 #include "data/ProgramData.h"
 #include "ui/common/HeldClose.h"
 #include "ui/common/ModuleWindow.h"
 
 #include <QString>
+
+namespace ui::settings {
 
 class SettingsDialog : public ui::common::ModuleWindow {
     Q_OBJECT
@@ -17,14 +19,14 @@ class SettingsDialog : public ui::common::ModuleWindow {
 public:
     // Reads the dialog's registers from the module into the image along the dialog's transfer
     // plan, stopping at the first failure.
-    virtual void PrectiData(TConfigImage& image);
+    virtual void PrectiData(ConfigImage& image);
     // Writes the dialog's fields of (a copy of) the image to the module along the plan, each
     // byte read back.
-    virtual void ZapisData(const TConfigImage& image);
+    virtual void ZapisData(const ConfigImage& image);
     // Takes the window's values into the image; the outcome is the status text alone.
-    virtual void PrectiOkno(TConfigImage& image) = 0;
+    virtual void PrectiOkno(ConfigImage& image) = 0;
     // Puts the image's values into the window.
-    virtual void ZapisOkno(const TConfigImage& image) = 0;
+    virtual void ZapisOkno(const ConfigImage& image) = 0;
 
     void FormShow() override;
     void Button1Click();
@@ -32,7 +34,7 @@ public:
     void Button3Click();
     void Button4Click();
 
-    const TConfigImage& WorkingImage() const { return working_; }
+    const ConfigImage& WorkingImage() const { return working_; }
 
     // A byte that read back differently from what was written; shown after one blank.
     static constexpr const char* kWriteMismatchText = "Chyba zápisu dat.";
@@ -49,7 +51,7 @@ protected:
     // puts one panel into StatusBar1, names the first control of the tab order and the
     // registers the dialog reads and writes.
     void SetUpPattern(int statusPanelWidth, QWidget* firstControl,
-                      const config::TTransferPlan& plan);
+                      const config::model::TransferPlan& plan);
 
     // True when the status text reports success: exactly one character.
     bool StatusIsSuccess() const;
@@ -58,13 +60,15 @@ protected:
     static void LetMessagesRunAndPause();
 
 private:
-    config::TTransferCallbacks Pacing(Transfer transfer);
+    config::ops::TransferCallbacks Pacing(Transfer transfer);
     void ShowProgress(Transfer transfer, int percent);
     // The final text of a transfer: finished, the link's message or the mismatch text.
-    void ShowOutcome(Transfer transfer, const TLinkTarget& target,
-                     const config::TTransferResult& result);
+    void ShowOutcome(Transfer transfer, const ::LinkTarget& target,
+                     const config::ops::TransferResult& result);
 
-    const config::TTransferPlan* plan_ = nullptr;
-    TConfigImage working_{};
+    const config::model::TransferPlan* plan_ = nullptr;
+    ConfigImage working_{};
     HeldClose heldClose_{*this};
 };
+
+} // namespace ui::settings

@@ -1,6 +1,6 @@
 #include "ui/tools/FrequencyTrendWindow.h"
 
-#include "config/ComparatorLimits.h"
+#include "config/ops/ComparatorLimits.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "trend/CsvFormat.h"
@@ -38,7 +38,7 @@ QString Native(const QString& path) {
 } // namespace
 
 FrequencyTrendWindow::FrequencyTrendWindow(QWidget* parent)
-    : TLiveForm(parent), ui_(std::make_unique<Ui::FrequencyTrendWindow>()),
+    : ui::live::TLiveForm(parent), ui_(std::make_unique<Ui::FrequencyTrendWindow>()),
       samples_(trend::kSampleCapacity) {
     ui_->setupUi(this);
     plot_ = std::make_unique<TrendPlot>(ui_->ChartView1);
@@ -80,12 +80,12 @@ void FrequencyTrendWindow::FormShow() {
 }
 
 void FrequencyTrendWindow::ReadComparators() {
-    const std::optional<TLinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     if (!target) {
         return; // the first poll says why
     }
-    config::TComparators comparators;
-    const config::TTransferResult result = config::ReadComparators(
+    config::ops::Comparators comparators;
+    const config::ops::TransferResult result = config::ops::ReadComparators(
         *target, comparators,
         {[this](int percent) {
              ShowStatus(Utf8(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent));
@@ -104,7 +104,7 @@ void FrequencyTrendWindow::ReadComparators() {
 void FrequencyTrendWindow::done(int result) {
     Timer1->stop();
     recorder_.Close();
-    TLiveForm::done(result);
+    ui::live::TLiveForm::done(result);
 }
 
 void FrequencyTrendWindow::Timer1Timer() {
@@ -116,11 +116,12 @@ void FrequencyTrendWindow::Timer1Timer() {
     Timer1->stop();
     trend::Sample sample;
     sample.timeMs = QDateTime::currentMSecsSinceEpoch();
-    const uint8_t indexes[] = {kLiveFrequency, kLivePeriod, kLiveConverted};
-    TOutcome outcome;
+    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
+                               protocol::kLiveConverted};
+    ui::live::TOutcome outcome;
     for (size_t i = 0; i < 3; ++i) {
-        TDataBytes d{};
-        outcome = Transact(kCmdReadLive, indexes[i], d);
+        ui::live::TDataBytes d{};
+        outcome = Transact(protocol::kCmdReadLive, indexes[i], d);
         if (outcome.result != 0) {
             // The values after this one are missing from the sample; a gap in the plot.
             sample.message = outcome.message.mid(1).toStdString();

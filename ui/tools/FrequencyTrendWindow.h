@@ -25,7 +25,7 @@ namespace ui::tools {
 
 class TrendPlot;
 
-class FrequencyTrendWindow : public TLiveForm {
+class FrequencyTrendWindow : public ui::live::TLiveForm {
     Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
 #include "ui/tools/ModuleScanDialog.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
@@ -34,7 +34,7 @@ const char* const kUdpTimeoutTip =
     "jiná hodnota otevře pro hledání vlastní spojení s převodníkem a připojení zůstane, jak je.";
 
 QString BaudText(uint8_t baudIndex) {
-    return QString::number(BaudRateFromIndex(baudIndex)) + QStringLiteral(" Bd");
+    return QString::number(config::model::BaudRateFromIndex(baudIndex)) + QStringLiteral(" Bd");
 }
 
 } // namespace
@@ -154,8 +154,8 @@ void ModuleScanDialog::FormShow() {
     if (data == nullptr) {
         return;
     }
-    currentBaud_->setText(
-        QStringLiteral("Současná (%1)").arg(BaudText(BaudIndexFromRate(data->BaudRate))));
+    currentBaud_->setText(QStringLiteral("Současná (%1)")
+                              .arg(BaudText(config::model::BaudIndexFromRate(data->BaudRate))));
     const bool lan = data->LinkKind == kLinkLan;
     timeout_->setEnabled(lan);
     timeout_->setMinimum(lan ? 1 : 0);
@@ -186,7 +186,7 @@ void ModuleScanDialog::SetScanning(bool scanning) {
     use_->setEnabled(!scanning && !table_->selectedItems().isEmpty());
 }
 
-void ModuleScanDialog::AddFound(const config::TScanHit& hit) {
+void ModuleScanDialog::AddFound(const config::ops::ScanHit& hit) {
     found_.push_back(hit);
     const int row = table_->rowCount();
     table_->insertRow(row);
@@ -199,13 +199,13 @@ void ModuleScanDialog::Scan() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     TData& data = *Record();
-    config::TScanRequest request;
+    config::ops::ScanRequest request;
     request.kind = target->kind;
     request.handle = target->handle;
     // Another time-out than the open link's needs a link of its own; the open one is not touched.
-    config::TScanLink ownLink;
+    config::ops::ScanLink ownLink;
     if (timeout_->isEnabled() && timeout_->value() != LinkTimeoutMs()) {
         const uint32_t code = ownLink.Open(data, static_cast<uint32_t>(timeout_->value()));
         if (code != 0 || ownLink.Handle() == 0) {
@@ -223,28 +223,28 @@ void ModuleScanDialog::Scan() {
     SetScanning(true);
     request.firstAddress = static_cast<uint8_t>(firstAddress_->value());
     request.lastAddress = static_cast<uint8_t>(lastAddress_->value());
-    const uint8_t userBaud = BaudIndexFromRate(data.BaudRate);
+    const uint8_t userBaud = config::model::BaudIndexFromRate(data.BaudRate);
     if (allBauds_->isChecked()) {
-        for (uint8_t index = 0; index < config::kBaudIndexCount; ++index) {
+        for (uint8_t index = 0; index < config::model::kBaudIndexCount; ++index) {
             request.baudIndexes.push_back(index);
         }
     } else {
         request.baudIndexes.push_back(userBaud);
     }
-    config::TScanCallbacks callbacks;
+    config::ops::ScanCallbacks callbacks;
     // One attempt is one transaction's time at most before the window answers again.
     callbacks.attempt = [this](uint8_t address, uint8_t baudIndex, int percent) {
         progress_->setValue(percent);
         attempt_->setText(QStringLiteral(" Adresa %1, %2").arg(address).arg(BaudText(baudIndex)));
         QCoreApplication::processEvents();
     };
-    callbacks.found = [this](const config::TScanHit& hit) { AddFound(hit); };
+    callbacks.found = [this](const config::ops::ScanHit& hit) { AddFound(hit); };
     callbacks.stop = [this] { return stopAsked_; };
     ShowStatus(QStringLiteral(" Probíhá hledání modulů."));
-    const config::TScanResult result = config::ScanModules(request, callbacks);
+    const config::ops::ScanResult result = config::ops::ScanModules(request, callbacks);
 
     // The link goes back to the baud rate of the connected module.
-    const uint32_t restored = config::ConfigureLink(target->kind, target->handle, userBaud);
+    const uint32_t restored = config::ops::ConfigureLink(target->kind, target->handle, userBaud);
     SetScanning(false);
     progress_->setValue(result.stopped ? progress_->value() : 100);
     const uint32_t code = result.code != 0 ? result.code : restored;
@@ -261,25 +261,26 @@ void ModuleScanDialog::UseRow(int row) {
     if (row < 0 || row >= static_cast<int>(found_.size()) || !PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> link = LinkTarget();
+    const std::optional<::LinkTarget> link = LinkTarget();
     TData& data = *Record();
-    const config::TScanHit& hit = found_[static_cast<size_t>(row)];
-    TLinkTarget target = *link;
+    const config::ops::ScanHit& hit = found_[static_cast<size_t>(row)];
+    ::LinkTarget target = *link;
     target.address = hit.address;
     // As a successful connection: the link at the module's rate, its identification read, and
     // only then the record changed.
-    uint32_t code = config::ConfigureLink(target.kind, target.handle, hit.baudIndex);
+    uint32_t code = config::ops::ConfigureLink(target.kind, target.handle, hit.baudIndex);
     std::string ident;
     if (code == 0) {
-        code = config::ReadModuleIdent(target, ident);
+        code = config::ops::ReadModuleIdent(target, ident);
     }
     if (code != 0) {
-        config::ConfigureLink(target.kind, target.handle, BaudIndexFromRate(data.BaudRate));
+        config::ops::ConfigureLink(target.kind, target.handle,
+                                   config::model::BaudIndexFromRate(data.BaudRate));
         ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target.kind, code)));
         return;
     }
     data.ModuleAddress = hit.address;
-    data.BaudRate = BaudRateFromIndex(hit.baudIndex);
+    data.BaudRate = config::model::BaudRateFromIndex(hit.baudIndex);
     data.ModuleIdent = ident;
     ShowStatus(QStringLiteral(" Připojen modul %1 na adrese %2, %3.")
                    .arg(QString::fromStdString(ident))

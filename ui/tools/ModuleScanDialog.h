@@ -2,7 +2,7 @@
 // "Hledat moduly…": looks for modules over the link the user has opened, at a range of
 // addresses and at the current or every baud rate, and makes a module found the connected one.
 
-#include "config/ModuleScan.h"
+#include "config/ops/ModuleScan.h"
 #include "ui/common/HeldClose.h"
 #include "ui/tools/ToolWindow.h"
 
@@ -32,7 +32,7 @@ public:
     void UseRow(int row);
 
     QString ProgressText() const;
-    const std::vector<config::TScanHit>& Found() const { return found_; }
+    const std::vector<config::ops::ScanHit>& Found() const { return found_; }
 
     void done(int result) override;
 
@@ -42,14 +42,14 @@ protected:
 
 private:
     void BuildWindow();
-    void AddFound(const config::TScanHit& hit);
+    void AddFound(const config::ops::ScanHit& hit);
     void SetScanning(bool scanning);
     // The open LAN link's time-out per transaction, in ms.
     int LinkTimeoutMs() const;
 
     HeldClose heldClose_;
     bool stopAsked_ = false;
-    std::vector<config::TScanHit> found_;
+    std::vector<config::ops::ScanHit> found_;
 
     QSpinBox* firstAddress_ = nullptr;
     QSpinBox* lastAddress_ = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/tools/ProfileWindow.h"
 
-#include "config/GroupTransfer.h"
-#include "config/TransferPlan.h"
+#include "config/model/TransferPlan.h"
+#include "config/ops/GroupTransfer.h"
 #include "data/SaveFailureText.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
@@ -57,7 +57,7 @@ QString Title(ProfileWindow::Mode mode) {
     return QStringLiteral("Zapsat konfiguraci ze souboru");
 }
 
-bool IsKeptByChoice(const config::TSetting& setting, bool keepAddress, bool keepBaud) {
+bool IsKeptByChoice(const config::model::Setting& setting, bool keepAddress, bool keepBaud) {
     const std::string_view name = setting.name;
     return (keepAddress && name == "address") || (keepBaud && name == "baud");
 }
@@ -73,19 +73,19 @@ void ProfileWindow::BuildWindow() {
     setWindowTitle(Title(mode_));
     auto* layout = new QVBoxLayout(this);
 
-    table_ = new QTableWidget(static_cast<int>(config::kSettingCount), 4, this);
+    table_ = new QTableWidget(static_cast<int>(config::model::kSettingCount), 4, this);
     table_->setObjectName(QStringLiteral("Table1"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Nastavení"), QStringLiteral("V modulu"),
                                        QStringLiteral("V souboru"), QString()});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
-    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
+    for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
         for (int column = 0; column < 4; ++column) {
             table_->setItem(row, column, new QTableWidgetItem());
         }
         table_->item(row, kColumnName)
-            ->setText(QString::fromUtf8(config::Settings()[static_cast<size_t>(row)].name));
+            ->setText(QString::fromUtf8(config::model::Settings()[static_cast<size_t>(row)].name));
     }
     if (mode_ == Mode::Save) {
         table_->hideColumn(kColumnFile);
@@ -133,11 +133,12 @@ void ProfileWindow::SizeColumnsForWidestTexts() {
     QFont bold = table_->font();
     bold.setBold(true);
     const QString widestMark = QString::fromUtf8("liší se, ponechá se");
-    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
-        const config::TSetting& setting = config::Settings()[static_cast<size_t>(row)];
-        const QString low = QString::fromStdString(config::SettingValueText(setting, setting.low));
+    for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
+        const config::model::Setting& setting = config::model::Settings()[static_cast<size_t>(row)];
+        const QString low =
+            QString::fromStdString(config::model::SettingValueText(setting, setting.low));
         const QString high =
-            QString::fromStdString(config::SettingValueText(setting, setting.high));
+            QString::fromStdString(config::model::SettingValueText(setting, setting.high));
         const QString widest =
             QFontMetrics(bold).horizontalAdvance(low) > QFontMetrics(bold).horizontalAdvance(high)
                 ? low
@@ -151,7 +152,7 @@ void ProfileWindow::SizeColumnsForWidestTexts() {
         }
     }
     table_->resizeColumnsToContents();
-    for (int row = 0; row < static_cast<int>(config::kSettingCount); ++row) {
+    for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
         for (int column = 0; column < 4; ++column) {
             QTableWidgetItem* item = table_->item(row, column);
             item->setFont(table_->font());
@@ -192,7 +193,7 @@ void ProfileWindow::Start() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTarget();
+    const std::optional<::LinkTarget> target = LinkTarget();
     // A file that cannot be used is refused before anything is sent.
     if (mode_ != Mode::Save && !OpenFile()) {
         return;
@@ -218,7 +219,7 @@ bool ProfileWindow::OpenFile() {
         return false;
     }
     std::string error;
-    file_ = config::ReadProfileFile(path.toStdString(), error);
+    file_ = config::model::ReadProfileFile(path.toStdString(), error);
     if (!file_) {
         ShowStatus(QStringLiteral(" Soubor nelze použít: ") + QString::fromStdString(error));
         return false;
@@ -226,17 +227,17 @@ bool ProfileWindow::OpenFile() {
     return true;
 }
 
-bool ProfileWindow::ReadModule(const TLinkTarget& target) {
-    TConfigImage image = DefaultImage();
-    const config::TTransferResult result =
-        config::ReadGroup(target, config::WholeConfigurationPlan(), image,
-                          {[this](int percent) { ShowProgress(true, percent); }, {}});
+bool ProfileWindow::ReadModule(const ::LinkTarget& target) {
+    ConfigImage image = DefaultImage();
+    const config::ops::TransferResult result =
+        config::ops::ReadGroup(target, config::model::WholeConfigurationPlan(), image,
+                               {[this](int percent) { ShowProgress(true, percent); }, {}});
     if (!result.Ok()) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target.kind, result.code)));
         return false;
     }
-    module_ = config::ProfileValuesOf(image);
+    module_ = config::model::ProfileValuesOf(image);
     ShowStatus(QStringLiteral(" Konfigurace přečtena."));
     return true;
 }
@@ -249,8 +250,8 @@ void ProfileWindow::SaveFile() {
     }
     int error = 0;
     const std::string text =
-        config::ProfileText(*module_, "RT-417 " + Record()->ModuleIdent + ", adresa " +
-                                          std::to_string(Record()->ModuleAddress));
+        config::model::ProfileText(*module_, "RT-417 " + Record()->ModuleIdent + ", adresa " +
+                                                 std::to_string(Record()->ModuleAddress));
     if (!platform::ReplaceWholeFile(path.toStdString(), text, &error)) {
         ShowStatus(QStringLiteral(" Soubor %1 nelze uložit: %2")
                        .arg(FileName(path), QString::fromStdString(FileErrorText(error))));
@@ -261,11 +262,12 @@ void ProfileWindow::SaveFile() {
 
 int ProfileWindow::FillTable() {
     int differences = 0;
-    for (size_t i = 0; i < config::kSettingCount; ++i) {
-        const config::TSetting& setting = config::Settings()[i];
+    for (size_t i = 0; i < config::model::kSettingCount; ++i) {
+        const config::model::Setting& setting = config::model::Settings()[i];
         const int row = static_cast<int>(i);
-        const auto text = [&setting, i](const std::optional<config::TProfileValues>& values) {
-            return values ? QString::fromStdString(config::SettingValueText(setting, (*values)[i]))
+        const auto text = [&setting, i](const std::optional<config::model::ProfileValues>& values) {
+            return values ? QString::fromStdString(
+                                config::model::SettingValueText(setting, (*values)[i]))
                           : QString();
         };
         table_->item(row, kColumnModule)->setText(text(module_));
@@ -292,14 +294,14 @@ int ProfileWindow::FillTable() {
     return differences;
 }
 
-std::vector<const config::TSetting*> ProfileWindow::SettingsToWrite() const {
-    std::vector<const config::TSetting*> settings;
+std::vector<const config::model::Setting*> ProfileWindow::SettingsToWrite() const {
+    std::vector<const config::model::Setting*> settings;
     if (!module_ || !file_ || keepAddress_ == nullptr) {
         return settings;
     }
-    std::vector<const config::TSetting*> linkSettings;
-    for (size_t i = 0; i < config::kSettingCount; ++i) {
-        const config::TSetting& setting = config::Settings()[i];
+    std::vector<const config::model::Setting*> linkSettings;
+    for (size_t i = 0; i < config::model::kSettingCount; ++i) {
+        const config::model::Setting& setting = config::model::Settings()[i];
         if ((*module_)[i] == (*file_)[i] ||
             IsKeptByChoice(setting, keepAddress_->isChecked(), keepBaud_->isChecked())) {
             continue;
@@ -317,14 +319,14 @@ void ProfileWindow::WriteDifferences() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<TLinkTarget> target = LinkTarget();
-    const std::vector<const config::TSetting*> settings = SettingsToWrite();
+    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::vector<const config::model::Setting*> settings = SettingsToWrite();
     if (settings.empty()) {
         return;
     }
-    TConfigImage image = DefaultImage();
-    config::ApplyProfileValues(*file_, image);
-    const config::TTransferResult result = config::WriteSettings(
+    ConfigImage image = DefaultImage();
+    config::model::ApplyProfileValues(*file_, image);
+    const config::ops::TransferResult result = config::ops::WriteSettings(
         *target, image, settings, {[this](int percent) { ShowProgress(false, percent); }, {}});
     if (result.code != 0) {
         ShowStatus(QStringLiteral(" ") +
@@ -335,11 +337,11 @@ void ProfileWindow::WriteDifferences() {
         ShowStatus(QStringLiteral(" Konfigurace zapsána."));
     }
     // What reached the module is what its column shows now: every step completed was read back.
-    const config::TTransferPlan plan = config::PlanFor(settings);
+    const config::model::TransferPlan plan = config::model::PlanFor(settings);
     for (size_t step = 0; step < result.step && step < plan.steps.size(); ++step) {
         if (plan.steps[step].IsLastByte()) {
-            const config::TSetting* setting = plan.steps[step].setting;
-            const size_t index = static_cast<size_t>(setting - config::Settings().data());
+            const config::model::Setting* setting = plan.steps[step].setting;
+            const size_t index = static_cast<size_t>(setting - config::model::Settings().data());
             (*module_)[index] = (*file_)[index];
         }
     }

@@ -4,7 +4,7 @@
 // back. One window for the three commands of the Tools menu; each command is a class of its own
 // so that the main window opens it as any other window.
 
-#include "config/Profile.h"
+#include "config/model/Profile.h"
 #include "link/LinkTarget.h"
 #include "ui/common/HeldClose.h"
 #include "ui/tools/ToolWindow.h"
@@ -51,21 +51,21 @@ private:
     void BuildWindow();
     void SizeColumnsForWidestTexts();
     void ShowProgress(bool reading, int percent);
-    bool ReadModule(const TLinkTarget& target);
+    bool ReadModule(const ::LinkTarget& target);
     void SaveFile();
     bool OpenFile();
     // Shows both columns and marks the differences; gives their number.
     int FillTable();
     // Settings whose values differ and that are not kept.
-    std::vector<const config::TSetting*> SettingsToWrite() const;
+    std::vector<const config::model::Setting*> SettingsToWrite() const;
 
     Mode mode_;
     FileChooser chooseFile_;
     HeldClose heldClose_;
     bool started_ = false;
 
-    std::optional<config::TProfileValues> module_;
-    std::optional<config::TProfileValues> file_;
+    std::optional<config::model::ProfileValues> module_;
+    std::optional<config::model::ProfileValues> file_;
 
     QTableWidget* table_ = nullptr;
     QCheckBox* keepAddress_ = nullptr;

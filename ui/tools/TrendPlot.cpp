@@ -134,14 +134,14 @@ void TrendPlot::Show(const trend::SampleStore& store, std::size_t from,
     convertedShown_ = converted;
 }
 
-void TrendPlot::ShowComparators(const config::TComparators& comparators) {
+void TrendPlot::ShowComparators(const config::ops::Comparators& comparators) {
     for (QLineSeries* line : limitLines_) {
         chart_->removeSeries(line);
         delete line; // removeSeries hands it back
     }
     limitLines_.clear();
     for (std::size_t i = 0; i < comparators.size(); ++i) {
-        const config::TComparator& c = comparators[i];
+        const config::ops::Comparator& c = comparators[i];
         if (!c.comparator) {
             continue; // a plain output: its limits do nothing
         }

@@ -3,7 +3,7 @@
 // over the span that ends with the newest sample, with the comparator limits of DOUT0-DOUT2 as
 // horizontal lines on the converted value's axis once they have been read.
 
-#include "config/ComparatorLimits.h"
+#include "config/ops/ComparatorLimits.h"
 #include "trend/Decimation.h"
 #include "trend/Sample.h"
 #include "trend/SampleStore.h"
@@ -39,7 +39,7 @@ public:
     // The limits of the outputs that work as comparators: a solid line at the activation limit
     // and a dashed one at the deactivation limit, in a colour per output. The converted value's
     // axis then spans them too.
-    void ShowComparators(const config::TComparators& comparators);
+    void ShowComparators(const config::ops::Comparators& comparators);
 
     const SegmentedLine& Line(trend::Quantity q) const;
     const QValueAxis& ConvertedAxis() const { return *convertedAxis_; }

@@ -1,4 +1,4 @@
-#include "config/LinkChoice.h"
+#include "config/model/LinkChoice.h"
 
 #include <arpa/inet.h>
 
@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace config {
+namespace config::model {
 
 namespace {
 
@@ -197,4 +197,4 @@ void ApplyLinkChoice(const LinkChoice& choice, TData& data) {
     }
 }
 
-} // namespace config
+} // namespace config::model

@@ -16,7 +16,7 @@
 // decimal. Numbers are read with the tool's integer syntax ("$FF", "0x1F", "+7") and must lie in
 // the dialogs' ranges. The same names and value texts serve rt417ctl's "config set".
 
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 
 #include <array>
 #include <cstdint>
@@ -24,45 +24,45 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace config::model {
 
 inline constexpr const char* kProfileHeader = "rt417-profile 1";
 
 // How a setting's value is written: a decimal number, a rate in Bd, one of two words
 // (frequency_range: 100kHz/1kHz; doutN_function: output/comparator) or a mask as 0x...
 enum class ValueForm { Decimal, Baud, FrequencyRange, Function, Mask };
-ValueForm ValueFormOf(const TSetting& setting);
+ValueForm ValueFormOf(const Setting& setting);
 
 // A value for every setting, in the order of Settings() (as the registers hold them: baud is
 // the baud index, a mask its bits 0-7).
-using TProfileValues = std::array<uint32_t, kSettingCount>;
+using ProfileValues = std::array<uint32_t, kSettingCount>;
 
 // The settings' values of an image.
-TProfileValues ProfileValuesOf(const TConfigImage& image);
+ProfileValues ProfileValuesOf(const ConfigImage& image);
 // Stores every value into image as a module read would.
-void ApplyProfileValues(const TProfileValues& values, TConfigImage& image);
+void ApplyProfileValues(const ProfileValues& values, ConfigImage& image);
 
 // The text of a value as the profile writes it: "9600", "1kHz", "comparator", "0x0F", "1000".
-std::string SettingValueText(const TSetting& setting, uint32_t value);
+std::string SettingValueText(const Setting& setting, uint32_t value);
 
 // Reads a value text of a setting (blanks around it are not part of it). Nothing, with a Czech
 // reason when asked, for a text that does not convert or lies outside the setting's range.
-std::optional<uint32_t> ParseSettingValue(const TSetting& setting, std::string_view text,
+std::optional<uint32_t> ParseSettingValue(const Setting& setting, std::string_view text,
                                           std::string* reason = nullptr);
 
 // The profile of some values; comment lines ("# ..." each) follow the first line when given.
-std::string ProfileText(const TProfileValues& values, std::string_view comment = {});
+std::string ProfileText(const ProfileValues& values, std::string_view comment = {});
 
-struct TProfileError {
+struct ProfileError {
     int line = 0;       // 1-based; for a missing setting, the last line of the text
     std::string reason; // Czech, without the file name or line
 };
 
 // Reads a whole profile: every setting exactly once, no unknown name, every value valid.
-std::optional<TProfileValues> ParseProfile(std::string_view text, TProfileError* error = nullptr);
+std::optional<ProfileValues> ParseProfile(std::string_view text, ProfileError* error = nullptr);
 
 // Reads a profile file ("-" = standard input). Nothing on failure, with error as
 // "<file>:<line>: <reason>", or "<file>: <reason>" when the file cannot be read.
-std::optional<TProfileValues> ReadProfileFile(const std::string& path, std::string& error);
+std::optional<ProfileValues> ReadProfileFile(const std::string& path, std::string& error);
 
-} // namespace config
+} // namespace config::model

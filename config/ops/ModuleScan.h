@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace config {
+namespace config::ops {
 
 // SetConfig's mode for the module's line (8 data bits, no parity, 1 stop bit).
 inline constexpr uint32_t kLineMode = 2;
 
-struct TScanRequest {
+struct ScanRequest {
     uint8_t kind = 0;
     uint32_t handle = 0;
     // The binding the link is open on; null for the default binding.
@@ -26,30 +26,30 @@ struct TScanRequest {
     std::vector<uint8_t> baudIndexes; // in the order tried
 };
 
-struct TScanHit {
+struct ScanHit {
     uint8_t address = 0;
     uint8_t baudIndex = 0;
     std::string ident; // UTF-8, as the connection dialog reads it: "NAME v.VER"
 };
 
-struct TScanCallbacks {
+struct ScanCallbacks {
     // Before every attempt: the address and baud index about to be tried, and the share of all
     // attempts done so far (0-100).
     std::function<void(uint8_t address, uint8_t baudIndex, int percent)> attempt;
-    std::function<void(const TScanHit& hit)> found;
+    std::function<void(const ScanHit& hit)> found;
     // Asked before every attempt; true ends the scan there.
     std::function<bool()> stop;
 };
 
-struct TScanResult {
+struct ScanResult {
     // A baud rate the link refused (SetConfig's result code); the scan ends there. 0 otherwise:
     // modules that do not answer are no failure.
     uint8_t code = 0;
     bool stopped = false;
-    std::vector<TScanHit> hits;
+    std::vector<ScanHit> hits;
 };
 
-TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callbacks = {});
+ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callbacks = {});
 
 // Sets the link to a baud index (rate and timing of the baud table), on the given binding (the
 // default binding when null).
@@ -59,7 +59,7 @@ uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex,
 // Reads the identification of the target's module (three transactions, on the target's
 // binding): "NAME v.VER" in UTF-8, one character per byte. Gives the first failed transaction's
 // result code, or 0.
-uint8_t ReadModuleIdent(const TLinkTarget& target, std::string& ident);
+uint8_t ReadModuleIdent(const LinkTarget& target, std::string& ident);
 
 // A link to the LAN converter of the record's open link, with a time-out of its own, for a scan
 // whose attempts should wait shorter or longer than the open link does. Only a UDP link can:
@@ -69,12 +69,12 @@ uint8_t ReadModuleIdent(const TLinkTarget& target, std::string& ident);
 // default binding stay as they are; both links go through the one driver library, which takes
 // one call at a time under the kind's lock unless it declares itself concurrent. Closed when the
 // object ends.
-class TScanLink {
+class ScanLink {
 public:
-    TScanLink() = default;
-    ~TScanLink();
-    TScanLink(const TScanLink&) = delete;
-    TScanLink& operator=(const TScanLink&) = delete;
+    ScanLink() = default;
+    ~ScanLink();
+    ScanLink(const ScanLink&) = delete;
+    ScanLink& operator=(const ScanLink&) = delete;
 
     // Opens the link (kind 4 only: 10 for another kind). Init's result code, or 0.
     uint32_t Open(const TData& record, uint32_t timeoutMs);
@@ -86,4 +86,4 @@ private:
     uint32_t handle_ = 0;
 };
 
-} // namespace config
+} // namespace config::ops

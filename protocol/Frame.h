@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace drivers {
+namespace protocol {
 
 inline constexpr uint8_t kRequestStart = 0xA5;
 inline constexpr uint8_t kAnswerStart = 0x5A;
@@ -69,4 +69,4 @@ bool IsEarlierAnswer(const uint8_t* bytes, std::size_t size, uint8_t sequence);
 // Decodes a request (start byte and CRC checked); for the module side.
 FrameError DecodeRequest(const uint8_t* bytes, std::size_t size, RequestFrame& out);
 
-} // namespace drivers
+} // namespace protocol

@@ -1,28 +1,28 @@
-#include "config/GroupTransfer.h"
+#include "config/ops/GroupTransfer.h"
 
-namespace config {
+namespace config::ops {
 namespace {
 
-void Progress(const TTransferCallbacks& callbacks, int percent) {
+void Progress(const TransferCallbacks& callbacks, int percent) {
     if (callbacks.progress) {
         callbacks.progress(percent);
     }
 }
 
-bool PausesAfterStep(const TTransferPlan& plan, std::size_t k) {
+bool PausesAfterStep(const model::TransferPlan& plan, std::size_t k) {
     switch (plan.pause) {
-    case Pause::Never:
+    case model::Pause::Never:
         return false;
-    case Pause::BetweenTransactions:
+    case model::Pause::BetweenTransactions:
         return k + 1 < plan.steps.size();
-    case Pause::AlsoAfterLast:
+    case model::Pause::AlsoAfterLast:
         return true;
     }
     return false;
 }
 
 // The figure of a completed step, then the pause that follows it, if the plan has one there.
-void StepDone(const TTransferPlan& plan, std::size_t k, const TTransferCallbacks& callbacks) {
+void StepDone(const model::TransferPlan& plan, std::size_t k, const TransferCallbacks& callbacks) {
     Progress(callbacks, plan.steps[k].percent);
     if (callbacks.pause && PausesAfterStep(plan, k)) {
         callbacks.pause();
@@ -31,13 +31,13 @@ void StepDone(const TTransferPlan& plan, std::size_t k, const TTransferCallbacks
 
 } // namespace
 
-TTransferResult ReadGroup(const TLinkTarget& target, const TTransferPlan& plan, TConfigImage& image,
-                          const TTransferCallbacks& callbacks) {
-    TTransferResult result;
+TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& plan,
+                         ConfigImage& image, const TransferCallbacks& callbacks) {
+    TransferResult result;
     Progress(callbacks, 0);
     uint32_t collected = 0;
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
-        const TTransferStep& step = plan.steps[k];
+        const model::TransferStep& step = plan.steps[k];
         uint8_t value = 0;
         result.code = RegisterRead(target, step.Register(), value);
         if (result.code != 0) {
@@ -56,16 +56,16 @@ TTransferResult ReadGroup(const TLinkTarget& target, const TTransferPlan& plan, 
     return result;
 }
 
-TTransferResult WriteGroup(const TLinkTarget& target, const TTransferPlan& plan, TConfigImage image,
-                           const TTransferCallbacks& callbacks) {
-    TTransferResult result;
+TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& plan,
+                          ConfigImage image, const TransferCallbacks& callbacks) {
+    TransferResult result;
     Progress(callbacks, 0);
     const std::function<void()> betweenWriteAndRead =
-        plan.pause == Pause::Never ? std::function<void()>() : callbacks.pause;
+        plan.pause == model::Pause::Never ? std::function<void()>() : callbacks.pause;
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
-        const TTransferStep& step = plan.steps[k];
+        const model::TransferStep& step = plan.steps[k];
         const uint8_t value = step.setting->Byte(step.setting->get(image), step.byte);
-        const TRegisterWriteResult written =
+        const RegisterWriteResult written =
             RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
         result.code = written.code;
         result.mismatch = written.mismatch;
@@ -78,14 +78,14 @@ TTransferResult WriteGroup(const TLinkTarget& target, const TTransferPlan& plan,
     return result;
 }
 
-TTransferResult ReadConfiguration(const TLinkTarget& target, TConfigImage& image) {
-    return ReadGroup(target, WholeConfigurationPlan(), image);
+TransferResult ReadConfiguration(const LinkTarget& target, ConfigImage& image) {
+    return ReadGroup(target, model::WholeConfigurationPlan(), image);
 }
 
-TTransferResult WriteSettings(const TLinkTarget& target, const TConfigImage& image,
-                              const std::vector<const TSetting*>& settings,
-                              const TTransferCallbacks& callbacks) {
-    return WriteGroup(target, PlanFor(settings), image, callbacks);
+TransferResult WriteSettings(const LinkTarget& target, const ConfigImage& image,
+                             const std::vector<const model::Setting*>& settings,
+                             const TransferCallbacks& callbacks) {
+    return WriteGroup(target, model::PlanFor(settings), image, callbacks);
 }
 
-} // namespace config
+} // namespace config::ops

@@ -3,16 +3,17 @@
 // write confirmed by a read-back. Pacing and progress are the caller's callbacks, so a window
 // can let its messages run and show its figures while the sequence stays free of the window.
 
-#include "config/TransferPlan.h"
+#include "config/model/TransferPlan.h"
 #include "link/LinkTarget.h"
+#include "link/RegisterAccess.h"
 
 #include <cstddef>
 #include <functional>
 #include <vector>
 
-namespace config {
+namespace config::ops {
 
-struct TTransferResult {
+struct TransferResult {
     uint8_t code = 0;      // the failed transaction's result code; 0 when none failed
     bool mismatch = false; // a byte read back differed from the one written (code is then 0)
     // Steps completed. All of the plan's on success; otherwise the failed step is
@@ -22,7 +23,7 @@ struct TTransferResult {
     bool Ok() const { return code == 0 && !mismatch; }
 };
 
-struct TTransferCallbacks {
+struct TransferCallbacks {
     // The figure before the first transaction (0) and after every completed step.
     std::function<void(int percent)> progress;
     // Called where the plan pauses; nothing happens there when empty.
@@ -32,21 +33,21 @@ struct TTransferCallbacks {
 // Reads the plan's registers into image in order, stopping at the first failure. A setting is
 // stored as soon as its last byte has arrived, so after a failure the settings completed before
 // it are new and the one being collected keeps its old value.
-TTransferResult ReadGroup(const TLinkTarget& target, const TTransferPlan& plan, TConfigImage& image,
-                          const TTransferCallbacks& callbacks = {});
+TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& plan,
+                         ConfigImage& image, const TransferCallbacks& callbacks = {});
 
 // Writes the plan's registers from image (a copy: callbacks may change the caller's image), each
 // followed by its read-back, stopping at the first failure or mismatch.
-TTransferResult WriteGroup(const TLinkTarget& target, const TTransferPlan& plan, TConfigImage image,
-                           const TTransferCallbacks& callbacks = {});
+TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& plan,
+                          ConfigImage image, const TransferCallbacks& callbacks = {});
 
 // Every setting from the module into image, back to back (WholeConfigurationPlan).
-TTransferResult ReadConfiguration(const TLinkTarget& target, TConfigImage& image);
+TransferResult ReadConfiguration(const LinkTarget& target, ConfigImage& image);
 
 // Only the given settings of image to the module, in the given order, back to back, each byte
 // confirmed by a plain register read.
-TTransferResult WriteSettings(const TLinkTarget& target, const TConfigImage& image,
-                              const std::vector<const TSetting*>& settings,
-                              const TTransferCallbacks& callbacks = {});
+TransferResult WriteSettings(const LinkTarget& target, const ConfigImage& image,
+                             const std::vector<const model::Setting*>& settings,
+                             const TransferCallbacks& callbacks = {});
 
-} // namespace config
+} // namespace config::ops

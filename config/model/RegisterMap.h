@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace config {
+namespace config::model {
 
 inline constexpr std::size_t kRegisterCount = 64;
-using TRegisterFile = std::array<uint8_t, kRegisterCount>;
+using RegisterFile = std::array<uint8_t, kRegisterCount>;
 
 enum : uint8_t {
     kRegFreqRange = 0,
@@ -29,4 +29,4 @@ enum : uint8_t {
 // Distance between the register blocks of DOUT0, DOUT1 and DOUT2.
 inline constexpr uint8_t kOutputBlockStride = 8;
 
-} // namespace config
+} // namespace config::model

@@ -1,8 +1,10 @@
-#include "config/TextToIntInRange.h"
+#include "config/model/TextToIntInRange.h"
 
 #include "platform/IntText.h"
 
 #include <optional>
+
+namespace config::model {
 
 namespace {
 
@@ -30,3 +32,5 @@ bool TextToWordInRange(std::string_view text, int32_t low, int32_t high, uint16_
 bool TextToDWordInRange(std::string_view text, int32_t low, int32_t high, uint32_t& value) {
     return StoreInRange(text, low, high, value);
 }
+
+} // namespace config::model

@@ -1,16 +1,16 @@
-#include "config/ConnectRequest.h"
+#include "config/ops/ConnectRequest.h"
 
-#include "config/BaudTable.h"
-#include "config/ModuleScan.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ModuleScan.h"
 
-namespace config {
+namespace config::ops {
 
-TConnectRequest ConnectRequestFor(const LinkChoice& link, uint32_t udpTimeoutMs,
-                                  uint8_t baudIndex) {
-    TConnectRequest request;
+ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
+                                 uint8_t baudIndex) {
+    ConnectRequest request;
     request.kind = link.kind;
-    request.baudRate = BaudRateFromIndex(baudIndex);
-    request.timing = LinkTimingFromIndex(baudIndex);
+    request.baudRate = model::BaudRateFromIndex(baudIndex);
+    request.timing = model::LinkTimingFromIndex(baudIndex);
     request.mode = kLineMode;
     switch (link.kind) {
     case kLinkCom:
@@ -30,4 +30,4 @@ TConnectRequest ConnectRequestFor(const LinkChoice& link, uint32_t udpTimeoutMs,
     return request;
 }
 
-} // namespace config
+} // namespace config::ops

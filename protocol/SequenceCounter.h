@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace drivers {
+namespace protocol {
 
 class SequenceCounter {
 public:
@@ -16,4 +16,4 @@ private:
     uint8_t next_;
 };
 
-} // namespace drivers
+} // namespace protocol

@@ -1,6 +1,6 @@
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 
-namespace drivers {
+namespace protocol {
 
 namespace {
 
@@ -115,4 +115,4 @@ FrameError DecodeRequest(const uint8_t* bytes, std::size_t size, RequestFrame& o
     return FrameError::None;
 }
 
-} // namespace drivers
+} // namespace protocol

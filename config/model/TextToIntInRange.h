@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace config::model {
+
 bool TextToByteInRange(std::string_view text, int32_t low, int32_t high, uint8_t& value);
 
 // Stores the low 16 bits of the value.
@@ -13,3 +15,5 @@ bool TextToWordInRange(std::string_view text, int32_t low, int32_t high, uint16_
 
 // Stores all 32 bits of the value.
 bool TextToDWordInRange(std::string_view text, int32_t low, int32_t high, uint32_t& value);
+
+} // namespace config::model

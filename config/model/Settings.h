@@ -4,21 +4,21 @@
 // a configuration image. The dialogs, the transfer plans, the simulator's factory registers and
 // the command-line program all work from this table.
 
-#include "config/RegisterMap.h"
+#include "config/model/RegisterMap.h"
 #include "data/ProgramData.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace config {
+namespace config::model {
 
 // How a value wider than one byte is spread over its registers. The module knows one order.
 enum class ByteOrder {
     LeastSignificantFirst, // bits 0-7 in the first (lowest) register
 };
 
-struct TSetting {
+struct Setting {
     const char* name;      // profile name, such as "k1"
     uint8_t firstRegister; // register of bits 0-7
     uint8_t width;         // number of registers, 1-3
@@ -27,10 +27,10 @@ struct TSetting {
     uint32_t high; // greatest value the dialogs accept
     // The value the setting's registers hold for an image: the field cut to width bytes (for a
     // mask, its channel bits 0-7).
-    uint32_t (*get)(const TConfigImage& image);
+    uint32_t (*get)(const ConfigImage& image);
     // Stores a value read from the registers as a read stores it: the whole field, except that
     // a mask keeps its bits 8-31.
-    void (*set)(TConfigImage& image, uint32_t value);
+    void (*set)(ConfigImage& image, uint32_t value);
 
     uint8_t Register(uint8_t byte) const { return static_cast<uint8_t>(firstRegister + byte); }
     // The byte of the value that register firstRegister + byte holds.
@@ -47,12 +47,12 @@ inline constexpr std::size_t kSettingCount = 17;
 // dout1_function, dout2_function, dout0_activation, dout0_deactivation, dout1_activation,
 // dout1_deactivation, dout2_activation, dout2_deactivation, din_negation, dout_negation,
 // dout_initial.
-const std::array<TSetting, kSettingCount>& Settings();
+const std::array<Setting, kSettingCount>& Settings();
 
 // The setting of a profile name (exact match), or null.
-const TSetting* FindSetting(std::string_view name);
+const Setting* FindSetting(std::string_view name);
 
 // The registers as the settings of an image fill them; registers that hold no setting are 0.
-TRegisterFile RegistersOf(const TConfigImage& image);
+RegisterFile RegistersOf(const ConfigImage& image);
 
-} // namespace config
+} // namespace config::model

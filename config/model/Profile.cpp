@@ -1,6 +1,6 @@
-#include "config/Profile.h"
+#include "config/model/Profile.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "platform/IntText.h"
 #include "platform/WholeFile.h"
 
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace config {
+namespace config::model {
 
 namespace {
 
@@ -57,14 +57,14 @@ std::string Quoted(std::string_view text) {
 
 std::string BaudList() {
     std::string list;
-    for (const TBaudRow& row : kBaudTable) {
+    for (const BaudRow& row : kBaudTable) {
         list += (list.empty() ? "" : ", ") + std::to_string(row.rate);
     }
     return list;
 }
 
-std::optional<uint32_t> ParseWord(const TSetting& setting, const Words& words,
-                                  std::string_view text, std::string* reason) {
+std::optional<uint32_t> ParseWord(const Setting& setting, const Words& words, std::string_view text,
+                                  std::string* reason) {
     if (EqualNoCase(text, words.clear)) {
         return 0;
     }
@@ -78,7 +78,7 @@ std::optional<uint32_t> ParseWord(const TSetting& setting, const Words& words,
 } // namespace
 
 // The profile's names tell the form.
-ValueForm ValueFormOf(const TSetting& setting) {
+ValueForm ValueFormOf(const Setting& setting) {
     const std::string_view name = setting.name;
     if (name == "baud") {
         return ValueForm::Baud;
@@ -95,21 +95,21 @@ ValueForm ValueFormOf(const TSetting& setting) {
     return ValueForm::Decimal;
 }
 
-TProfileValues ProfileValuesOf(const TConfigImage& image) {
-    TProfileValues values{};
+ProfileValues ProfileValuesOf(const ConfigImage& image) {
+    ProfileValues values{};
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         values[i] = Settings()[i].get(image);
     }
     return values;
 }
 
-void ApplyProfileValues(const TProfileValues& values, TConfigImage& image) {
+void ApplyProfileValues(const ProfileValues& values, ConfigImage& image) {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         Settings()[i].set(image, values[i]);
     }
 }
 
-std::string SettingValueText(const TSetting& setting, uint32_t value) {
+std::string SettingValueText(const Setting& setting, uint32_t value) {
     switch (ValueFormOf(setting)) {
     case ValueForm::Baud:
         // An index outside the table is written as it is, so the profile shows what the module
@@ -131,7 +131,7 @@ std::string SettingValueText(const TSetting& setting, uint32_t value) {
     return std::to_string(value);
 }
 
-std::optional<uint32_t> ParseSettingValue(const TSetting& setting, std::string_view text,
+std::optional<uint32_t> ParseSettingValue(const Setting& setting, std::string_view text,
                                           std::string* reason) {
     text = Trim(text);
     const ValueForm form = ValueFormOf(setting);
@@ -158,7 +158,7 @@ std::optional<uint32_t> ParseSettingValue(const TSetting& setting, std::string_v
     return static_cast<uint32_t>(*number);
 }
 
-std::string ProfileText(const TProfileValues& values, std::string_view comment) {
+std::string ProfileText(const ProfileValues& values, std::string_view comment) {
     std::ostringstream text;
     text << kProfileHeader << '\n';
     std::istringstream lines{std::string(comment)};
@@ -171,8 +171,8 @@ std::string ProfileText(const TProfileValues& values, std::string_view comment) 
     return text.str();
 }
 
-std::optional<TProfileValues> ParseProfile(std::string_view text, TProfileError* error) {
-    auto fail = [error](int line, std::string reason) -> std::optional<TProfileValues> {
+std::optional<ProfileValues> ParseProfile(std::string_view text, ProfileError* error) {
+    auto fail = [error](int line, std::string reason) -> std::optional<ProfileValues> {
         if (error != nullptr) {
             *error = {line, std::move(reason)};
         }
@@ -182,7 +182,7 @@ std::optional<TProfileValues> ParseProfile(std::string_view text, TProfileError*
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
     }
-    TProfileValues values{};
+    ProfileValues values{};
     std::array<int, kSettingCount> seenOnLine{};
     int lineNumber = 0;
     while (!text.empty()) {
@@ -206,7 +206,7 @@ std::optional<TProfileValues> ParseProfile(std::string_view text, TProfileError*
             return fail(lineNumber, "očekáváno \"název = hodnota\", nalezeno " + Quoted(line));
         }
         const std::string_view name = Trim(line.substr(0, equals));
-        const TSetting* setting = FindSetting(name);
+        const Setting* setting = FindSetting(name);
         if (setting == nullptr) {
             return fail(lineNumber, "neznámé nastavení " + Quoted(name));
         }
@@ -237,7 +237,7 @@ std::optional<TProfileValues> ParseProfile(std::string_view text, TProfileError*
     return values;
 }
 
-std::optional<TProfileValues> ReadProfileFile(const std::string& path, std::string& error) {
+std::optional<ProfileValues> ReadProfileFile(const std::string& path, std::string& error) {
     std::string bytes;
     if (path == "-") {
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -253,12 +253,12 @@ std::optional<TProfileValues> ReadProfileFile(const std::string& path, std::stri
             return std::nullopt;
         }
     }
-    TProfileError profileError;
-    std::optional<TProfileValues> values = ParseProfile(bytes, &profileError);
+    ProfileError profileError;
+    std::optional<ProfileValues> values = ParseProfile(bytes, &profileError);
     if (!values) {
         error = path + ":" + std::to_string(profileError.line) + ": " + profileError.reason;
     }
     return values;
 }
 
-} // namespace config
+} // namespace config::model

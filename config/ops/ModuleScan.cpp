@@ -1,11 +1,11 @@
-#include "config/ModuleScan.h"
+#include "config/ops/ModuleScan.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
-namespace config {
+namespace config::ops {
 namespace {
 
 constexpr uint8_t kIdentParts = 3;
@@ -14,19 +14,20 @@ constexpr uint8_t kIdentParts = 3;
 
 uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex, LinkBinding* binding) {
     if (binding != nullptr) {
-        return binding->SetConfig(handle, BaudRateFromIndex(baudIndex),
-                                  LinkTimingFromIndex(baudIndex), kLineMode);
+        return binding->SetConfig(handle, model::BaudRateFromIndex(baudIndex),
+                                  model::LinkTimingFromIndex(baudIndex), kLineMode);
     }
-    return LinkSetConfig(kind, handle, BaudRateFromIndex(baudIndex), LinkTimingFromIndex(baudIndex),
-                         kLineMode);
+    return LinkSetConfig(kind, handle, model::BaudRateFromIndex(baudIndex),
+                         model::LinkTimingFromIndex(baudIndex), kLineMode);
 }
 
-uint8_t ReadModuleIdent(const TLinkTarget& target, std::string& ident) {
+uint8_t ReadModuleIdent(const LinkTarget& target, std::string& ident) {
     std::string bytes;
-    TTransferBlock answer{};
+    TransferBlock answer{};
     for (uint8_t index = 0; index < kIdentParts; ++index) {
         uint8_t d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(target, kCmdIdentRead, index, d0, d1, d2, d3, d4, result, answer);
+        ModuleTransaction(target, protocol::kCmdIdentRead, index, d0, d1, d2, d3, d4, result,
+                          answer);
         if (result != 0) {
             return result;
         }
@@ -40,8 +41,8 @@ uint8_t ReadModuleIdent(const TLinkTarget& target, std::string& ident) {
     return 0;
 }
 
-TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callbacks) {
-    TScanResult result;
+ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callbacks) {
+    ScanResult result;
     if (request.firstAddress > request.lastAddress) {
         return result;
     }
@@ -65,7 +66,7 @@ TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callb
                                   total == 0 ? 0 : done * 100 / total);
             }
             ++done;
-            TScanHit hit;
+            ScanHit hit;
             hit.address = static_cast<uint8_t>(address);
             hit.baudIndex = baudIndex;
             // No answer, or a broken one, means no module here; the scan goes on.
@@ -82,19 +83,19 @@ TScanResult ScanModules(const TScanRequest& request, const TScanCallbacks& callb
     return result;
 }
 
-TScanLink::~TScanLink() {
+ScanLink::~ScanLink() {
     if (handle_ != 0) {
         binding_.Done(&handle_);
     }
 }
 
-uint32_t TScanLink::Open(const TData& record, uint32_t timeoutMs) {
+uint32_t ScanLink::Open(const TData& record, uint32_t timeoutMs) {
     if (record.LinkKind != kLinkLan) {
         return kResultNotBound;
     }
     // The library the open link came from.
     binding_.SetLibraryDirectory(DefaultLinkBinding().LibraryDirectory());
-    TOpenParams cells = record.OpenParams;
+    driver_abi::OpenCells cells = record.OpenParams;
     // The driver reads the address as a zero-terminated Windows-1250 text during Init only.
     const std::string ipBytes = platform::Utf8ToWin1250(record.IpAddress);
     cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
@@ -107,4 +108,4 @@ uint32_t TScanLink::Open(const TData& record, uint32_t timeoutMs) {
     return code;
 }
 
-} // namespace config
+} // namespace config::ops

@@ -2,29 +2,29 @@
 // The comparators of DOUT0-DOUT2 as the module holds them: each output's function and its
 // activation and deactivation limits, read from the module in one sequence.
 
-#include "config/GroupTransfer.h"
+#include "config/ops/GroupTransfer.h"
 #include "link/LinkTarget.h"
 
 #include <array>
 #include <cstdint>
 
-namespace config {
+namespace config::ops {
 
-struct TComparator {
+struct Comparator {
     bool comparator = false; // bit 0 of the output's function: the comparator drives it
     uint32_t activation = 0;
     uint32_t deactivation = 0;
 };
 
 // DOUT0, DOUT1, DOUT2.
-using TComparators = std::array<TComparator, 3>;
+using Comparators = std::array<Comparator, 3>;
 
 // The outputs' functions and limits of an image.
-TComparators ComparatorsOf(const TConfigImage& image);
+Comparators ComparatorsOf(const ConfigImage& image);
 
 // Reads the three functions and six limits (21 registers, back to back). comparators is only
 // changed when every register has been read.
-TTransferResult ReadComparators(const TLinkTarget& target, TComparators& comparators,
-                                const TTransferCallbacks& callbacks = {});
+TransferResult ReadComparators(const LinkTarget& target, Comparators& comparators,
+                               const TransferCallbacks& callbacks = {});
 
-} // namespace config
+} // namespace config::ops

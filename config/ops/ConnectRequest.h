@@ -1,15 +1,16 @@
 #pragma once
 // The connection sequence's request for a link chosen by its text, at a rate of the baud table.
 
-#include "config/LinkChoice.h"
+#include "config/model/LinkChoice.h"
 #include "link/ConnectAndIdentify.h"
 
 #include <cstdint>
 
-namespace config {
+namespace config::ops {
 
 // The kind's Init cells (a LAN link's address text goes into cell 0 at the call), the rate, its
 // link timing and the line mode. The module address is left at 0 for the caller.
-TConnectRequest ConnectRequestFor(const LinkChoice& link, uint32_t udpTimeoutMs, uint8_t baudIndex);
+ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
+                                 uint8_t baudIndex);
 
-} // namespace config
+} // namespace config::ops

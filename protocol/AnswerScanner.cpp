@@ -1,8 +1,8 @@
-#include "drivers/core/AnswerScanner.h"
+#include "protocol/AnswerScanner.h"
 
 #include <algorithm>
 
-namespace drivers {
+namespace protocol {
 
 AnswerScanner::AnswerScanner(const RequestBytes& request) : request_(request) {}
 
@@ -66,4 +66,4 @@ void AnswerScanner::DropPending() {
     }
 }
 
-} // namespace drivers
+} // namespace protocol

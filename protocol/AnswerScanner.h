@@ -4,14 +4,14 @@
 // on any mismatch slides one byte on. An echo of the request (two-wire lines and converters
 // that hear themselves) and a late answer to an earlier request are skipped whole.
 
-#include "drivers/core/Frame.h"
+#include "protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace drivers {
+namespace protocol {
 
 class AnswerScanner {
 public:
@@ -42,4 +42,4 @@ private:
     std::size_t discarded_ = 0;
 };
 
-} // namespace drivers
+} // namespace protocol

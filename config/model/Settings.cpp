@@ -1,8 +1,8 @@
-#include "config/Settings.h"
+#include "config/model/Settings.h"
 
-#include "config/BaudTable.h"
+#include "config/model/BaudTable.h"
 
-namespace config {
+namespace config::model {
 namespace {
 
 constexpr uint32_t kByteMax = 0xFF;
@@ -18,59 +18,59 @@ void SetChannels(uint32_t& mask, uint32_t value) {
     mask = (mask & ~kChannelBits) | (value & kChannelBits);
 }
 
-template <int I> constexpr TSetting OutputFunction(const char* name) {
+template <int I> constexpr Setting OutputFunction(const char* name) {
     return {name,
             static_cast<uint8_t>(kRegOutFunction0 + I * kOutputBlockStride),
             1,
             ByteOrder::LeastSignificantFirst,
             0,
             1,
-            [](const TConfigImage& image) -> uint32_t { return image.OutFunction[I]; },
-            [](TConfigImage& image, uint32_t value) {
+            [](const ConfigImage& image) -> uint32_t { return image.OutFunction[I]; },
+            [](ConfigImage& image, uint32_t value) {
                 image.OutFunction[I] = static_cast<uint8_t>(value);
             }};
 }
 
-template <int I> constexpr TSetting ActivationLimit(const char* name) {
+template <int I> constexpr Setting ActivationLimit(const char* name) {
     return {name,
             static_cast<uint8_t>(kRegActLimit0 + I * kOutputBlockStride),
             3,
             ByteOrder::LeastSignificantFirst,
             0,
             kLimitHigh,
-            [](const TConfigImage& image) -> uint32_t { return image.ActLimit[I] & kLimitBits; },
-            [](TConfigImage& image, uint32_t value) { image.ActLimit[I] = value; }};
+            [](const ConfigImage& image) -> uint32_t { return image.ActLimit[I] & kLimitBits; },
+            [](ConfigImage& image, uint32_t value) { image.ActLimit[I] = value; }};
 }
 
-template <int I> constexpr TSetting DeactivationLimit(const char* name) {
+template <int I> constexpr Setting DeactivationLimit(const char* name) {
     return {name,
             static_cast<uint8_t>(kRegDeactLimit0 + I * kOutputBlockStride),
             3,
             ByteOrder::LeastSignificantFirst,
             0,
             kLimitHigh,
-            [](const TConfigImage& image) -> uint32_t { return image.DeactLimit[I] & kLimitBits; },
-            [](TConfigImage& image, uint32_t value) { image.DeactLimit[I] = value; }};
+            [](const ConfigImage& image) -> uint32_t { return image.DeactLimit[I] & kLimitBits; },
+            [](ConfigImage& image, uint32_t value) { image.DeactLimit[I] = value; }};
 }
 
-const std::array<TSetting, kSettingCount> kSettings = {{
+const std::array<Setting, kSettingCount> kSettings = {{
     {"address", kRegAddress, 1, ByteOrder::LeastSignificantFirst, 0, kByteMax,
-     [](const TConfigImage& image) -> uint32_t { return image.Address; },
-     [](TConfigImage& image, uint32_t value) { image.Address = static_cast<uint8_t>(value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.Address; },
+     [](ConfigImage& image, uint32_t value) { image.Address = static_cast<uint8_t>(value); }},
     // The baud index, not the rate: the register holds the index.
     {"baud", kRegBaudIndex, 1, ByteOrder::LeastSignificantFirst, 0, kBaudIndexCount - 1u,
-     [](const TConfigImage& image) -> uint32_t { return image.BaudIndex; },
-     [](TConfigImage& image, uint32_t value) { image.BaudIndex = static_cast<uint8_t>(value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.BaudIndex; },
+     [](ConfigImage& image, uint32_t value) { image.BaudIndex = static_cast<uint8_t>(value); }},
     // Bit 0 set: 0 - 1 kHz; the whole byte is transferred.
     {"frequency_range", kRegFreqRange, 1, ByteOrder::LeastSignificantFirst, 0, 1,
-     [](const TConfigImage& image) -> uint32_t { return image.FreqRange; },
-     [](TConfigImage& image, uint32_t value) { image.FreqRange = static_cast<uint8_t>(value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.FreqRange; },
+     [](ConfigImage& image, uint32_t value) { image.FreqRange = static_cast<uint8_t>(value); }},
     {"k1", kRegK1, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh,
-     [](const TConfigImage& image) -> uint32_t { return image.K1; },
-     [](TConfigImage& image, uint32_t value) { image.K1 = static_cast<uint16_t>(value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.K1; },
+     [](ConfigImage& image, uint32_t value) { image.K1 = static_cast<uint16_t>(value); }},
     {"k2", kRegK2, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh,
-     [](const TConfigImage& image) -> uint32_t { return image.K2; },
-     [](TConfigImage& image, uint32_t value) { image.K2 = static_cast<uint16_t>(value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.K2; },
+     [](ConfigImage& image, uint32_t value) { image.K2 = static_cast<uint16_t>(value); }},
     OutputFunction<0>("dout0_function"),
     OutputFunction<1>("dout1_function"),
     OutputFunction<2>("dout2_function"),
@@ -81,24 +81,24 @@ const std::array<TSetting, kSettingCount> kSettings = {{
     ActivationLimit<2>("dout2_activation"),
     DeactivationLimit<2>("dout2_deactivation"),
     {"din_negation", kRegDinNegation, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
-     [](const TConfigImage& image) -> uint32_t { return image.DinNegation & kChannelBits; },
-     [](TConfigImage& image, uint32_t value) { SetChannels(image.DinNegation, value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.DinNegation & kChannelBits; },
+     [](ConfigImage& image, uint32_t value) { SetChannels(image.DinNegation, value); }},
     {"dout_negation", kRegDoutNegation, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
-     [](const TConfigImage& image) -> uint32_t { return image.DoutNegation & kChannelBits; },
-     [](TConfigImage& image, uint32_t value) { SetChannels(image.DoutNegation, value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.DoutNegation & kChannelBits; },
+     [](ConfigImage& image, uint32_t value) { SetChannels(image.DoutNegation, value); }},
     {"dout_initial", kRegDoutInitial, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
-     [](const TConfigImage& image) -> uint32_t { return image.DoutInitial & kChannelBits; },
-     [](TConfigImage& image, uint32_t value) { SetChannels(image.DoutInitial, value); }},
+     [](const ConfigImage& image) -> uint32_t { return image.DoutInitial & kChannelBits; },
+     [](ConfigImage& image, uint32_t value) { SetChannels(image.DoutInitial, value); }},
 }};
 
 } // namespace
 
-const std::array<TSetting, kSettingCount>& Settings() {
+const std::array<Setting, kSettingCount>& Settings() {
     return kSettings;
 }
 
-const TSetting* FindSetting(std::string_view name) {
-    for (const TSetting& setting : kSettings) {
+const Setting* FindSetting(std::string_view name) {
+    for (const Setting& setting : kSettings) {
         if (name == setting.name) {
             return &setting;
         }
@@ -106,9 +106,9 @@ const TSetting* FindSetting(std::string_view name) {
     return nullptr;
 }
 
-TRegisterFile RegistersOf(const TConfigImage& image) {
-    TRegisterFile registers{};
-    for (const TSetting& setting : kSettings) {
+RegisterFile RegistersOf(const ConfigImage& image) {
+    RegisterFile registers{};
+    for (const Setting& setting : kSettings) {
         const uint32_t value = setting.get(image);
         for (uint8_t byte = 0; byte < setting.width; ++byte) {
             registers[setting.Register(byte)] = setting.Byte(value, byte);
@@ -117,4 +117,4 @@ TRegisterFile RegistersOf(const TConfigImage& image) {
     return registers;
 }
 
-} // namespace config
+} // namespace config::model

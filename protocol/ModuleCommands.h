@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace protocol {
+
 // Module commands.
 enum : uint8_t {
     kCmdReadLive = 0,
@@ -25,3 +27,11 @@ enum : uint8_t {
 
 // Identification read (command 200): three parts of four characters, indexes 0-2.
 inline constexpr uint8_t kIdentPartCount = 3;
+
+// What the read-back request of a register write (command 102 after 103) carries in D3 and D4.
+enum class ReadBackRequest {
+    Zero,         // 0, as a plain register read
+    WrittenValue, // the value just written
+};
+
+} // namespace protocol

@@ -5,14 +5,14 @@
 #include <array>
 #include <cstdint>
 
-namespace config {
+namespace config::model {
 
-struct TBaudRow {
+struct BaudRow {
     uint32_t rate;   // Bd
     uint32_t timing; // longest silence in ms between two bytes of one answer
 };
 
-inline constexpr std::array<TBaudRow, 9> kBaudTable = {{
+inline constexpr std::array<BaudRow, 9> kBaudTable = {{
     {600, 100},
     {1200, 100},
     {2400, 50},
@@ -28,8 +28,6 @@ inline constexpr uint8_t kBaudIndexCount = static_cast<uint8_t>(kBaudTable.size(
 // 9600 Bd: what an index or rate outside the table stands for.
 inline constexpr uint8_t kFallbackBaudIndex = 4;
 
-} // namespace config
-
 // Rate in Bd of a baud index 0-8; 9600 for any other index.
 uint32_t BaudRateFromIndex(uint8_t index);
 
@@ -38,3 +36,5 @@ uint8_t BaudIndexFromRate(uint32_t rate);
 
 // Link timing value handed to the driver's SetConfig for a baud index; 13 for any other index.
 uint32_t LinkTimingFromIndex(uint8_t index);
+
+} // namespace config::model

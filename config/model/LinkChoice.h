@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace config::model {
 
 inline constexpr uint32_t kDefaultUdpPort = 5000;
 
@@ -49,4 +49,4 @@ void ApplyLinkChoice(const LinkChoice& choice, TData& data);
 // What the command-line programs show for the link syntax, e.g. in their help.
 inline constexpr const char* kLinkChoiceSyntax = "com:N | isa:BASE | pci | usb | lan:IPV4[:PORT]";
 
-} // namespace config
+} // namespace config::model
