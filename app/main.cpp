@@ -1,11 +1,19 @@
 // The RT-417 tool: shows the main window and runs until it is closed.
 
 #include "app/Hlavni.h"
+#include "app/StartOptions.h"
 #include "app/TerminationRequests.h"
 
 #include <QApplication>
 
+#include <iostream>
+
 int main(int argc, char* argv[]) {
+    // Answered before the toolkit starts: no display is needed and no settings file is written.
+    if (const std::optional<int> status =
+            app::AnswerStartOptions(argc, argv, std::cout, std::cerr)) {
+        return *status;
+    }
     QApplication app(argc, argv);
     // Caught before the main window exists: a signal that comes early waits in the pipe.
     app::TerminationRequests termination;

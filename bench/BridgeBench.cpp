@@ -1,13 +1,18 @@
-// rt417-bridge under load: 3 buses of 32 simulated modules each (three rt417-sim buses on
-// 127.0.0.1), every module polled for frequency, inputs and status once a second, published to a
-// real mosquitto on 127.0.0.1 and received by a subscriber. Measured over the run (default 60 s,
-// after a warm-up): the delay from a module's answer (the sample's time stamp) to the sample's
-// arrival at the subscriber, the bridge's CPU time per window of 10 s, its peak memory, and the
-// polls that fell behind (the bridge's own count, printed when it stops).
+// rt417-bridge under load: 10 buses of 32 simulated modules each (rt417-sim buses on 127.0.0.1
+// in this process), every module polled for frequency, inputs and status once a second,
+// published to a real mosquitto on 127.0.0.1 and received by a subscriber. Measured over the run
+// (default 60 s, after a warm-up): the delay from a module's answer (the sample's time stamp) to
+// the sample's arrival at the subscriber, the bridge's CPU time per window of 10 s and per
+// published sample, its peak memory, and the polls that fell behind (the bridge's own count,
+// printed when it stops). In the same run, with the bridge still polling, the bare cost of the
+// same UDP exchanges (a client that only sends prepared frames and receives) gives the floor the
+// bridge's cost per sample is set against; the machine's load is printed beside both.
 //
-//   rt417_bridge_bench [--seconds N]
+//   rt417_bridge_bench [--seconds N] [--buses N]
 
+#include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
+#include "protocol/ModuleCommands.h"
 #include "tests/bridge/BridgeProcess.h"
 #include "tests/bridge/RunningBroker.h"
 #include "tests/fixtures/RunningSimulator.h"
@@ -24,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,9 +44,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using namespace protocol;
 
-constexpr int kBuses = 3;
 constexpr int kModulesPerBus = 32;
+// The exchanges of one round of a module's polls: the frequency input's three live values, the
+// digital inputs and the status register; they give three samples.
+constexpr int kExchangesPerRound = 5;
+constexpr int kSamplesPerRound = 3;
+constexpr int kBareRounds = 4000;
 constexpr auto kWarmUp = 5s;
 constexpr auto kCpuWindow = 10s;
 
@@ -154,6 +165,49 @@ double StatusMb(pid_t pid, const std::string& key) {
     return 0.0;
 }
 
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU time a bare client spends per round of a module's exchanges (the bridge's poll mix),
+// against the simulated bus at port, in microseconds; negative when an exchange failed.
+double BareMicrosPerRound(uint16_t port) {
+    std::vector<BareUdpClient> clients;
+    for (uint8_t address = 1; address <= kModulesPerBus; ++address) {
+        for (const BareUdpClient::Request& r :
+             {BareUdpClient::Request{address, kCmdReadLive, kLiveFrequency, {}},
+              BareUdpClient::Request{address, kCmdReadLive, kLivePeriod, {}},
+              BareUdpClient::Request{address, kCmdReadLive, kLiveConverted, {}},
+              BareUdpClient::Request{address, kCmdReadLive, kLiveDigitalIo, {}},
+              BareUdpClient::Request{address, kCmdReadStatus, 0, {}}}) {
+            clients.emplace_back(port, r);
+        }
+    }
+    std::string error;
+    const double start = ThreadCpuSeconds();
+    for (int round = 0; round < kBareRounds; ++round) {
+        for (int i = 0; i < kExchangesPerRound; ++i) {
+            BareUdpClient& client = clients[static_cast<std::size_t>(
+                (round % kModulesPerBus) * kExchangesPerRound + i)];
+            if (!client.Ok() || !client.Exchange(error)) {
+                std::cerr << error << '\n';
+                return -1.0;
+            }
+        }
+    }
+    return (ThreadCpuSeconds() - start) * 1e6 / kBareRounds;
+}
+
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0.0;
@@ -167,9 +221,12 @@ double Percentile(std::vector<double> values, double p) {
 
 int main(int argc, char** argv) {
     int seconds = 60;
+    int busCount = 10;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::max(10, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--buses") == 0) {
+            busCount = std::clamp(std::atoi(argv[i + 1]), 1, 32);
         }
     }
     RunningBroker broker;
@@ -179,7 +236,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::unique_ptr<RunningSimulator>> buses;
     json busList = json::array();
-    for (int b = 0; b < kBuses; ++b) {
+    for (int b = 0; b < busCount; ++b) {
         RunningSimulator::Options options;
         json modules = json::array();
         for (int a = 1; a <= kModulesPerBus; ++a) {
@@ -216,7 +273,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string loadBefore = LoadAverage();
     listener.Measure(true);
+    double cpuTotal = 0.0;
     std::vector<double> cpuPercent;
     const auto windows = std::max(1, seconds / static_cast<int>(kCpuWindow.count()));
     for (int w = 0; w < windows; ++w) {
@@ -227,8 +286,13 @@ int main(int argc, char** argv) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpuPercent.push_back(100.0 * (cpu1 - cpu0) / wall);
+        cpuTotal += cpu1 - cpu0;
     }
     listener.Measure(false);
+    const uint64_t measuredSamples = listener.Samples();
+    const std::string loadAfter = LoadAverage();
+    // The floor, in the same run on the same machine, the bridge still polling beside it.
+    const double bareRound = BareMicrosPerRound(buses.front()->Port());
     const double peakMb = StatusMb(bridge.Pid(), "VmHWM");
     const double rssMb = StatusMb(bridge.Pid(), "VmRSS");
     const int status = bridge.Signal(SIGTERM);
@@ -247,10 +311,10 @@ int main(int argc, char** argv) {
     }
     const std::vector<double> delays = listener.DelaysMs();
     const double expected =
-        3.0 * kBuses * kModulesPerBus * windows * static_cast<double>(kCpuWindow.count());
+        3.0 * busCount * kModulesPerBus * windows * static_cast<double>(kCpuWindow.count());
     std::printf("rt417-bridge, %d buses x %d modules, frequency, inputs and status every 1 s, "
                 "%d s measured (exit status %d)\n",
-                kBuses, kModulesPerBus, windows * static_cast<int>(kCpuWindow.count()), status);
+                busCount, kModulesPerBus, windows * static_cast<int>(kCpuWindow.count()), status);
     std::printf("samples received %zu of %.0f expected; polls %lld, failed %lld, behind %lld, "
                 "latest start %.1f ms after due\n",
                 delays.size(), expected, polls, failed, behind, latestUs / 1000.0);
@@ -262,6 +326,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kCpuWindow.count()), Percentile(cpuPercent, 0.5),
                 Percentile(cpuPercent, 0.0), Percentile(cpuPercent, 1.0));
     std::printf("memory: peak %.1f MB resident, %.1f MB at the end\n", peakMb, rssMb);
+    const double perSample =
+        measuredSamples == 0 ? 0.0 : cpuTotal * 1e6 / static_cast<double>(measuredSamples);
+    const double barePerSample = bareRound / kSamplesPerRound;
+    std::printf("CPU per published sample: %.1f us of the bridge; the bare UDP exchanges of a "
+                "sample %.1f us (%.1f us per exchange); the rest %.1f us\n",
+                perSample, barePerSample, bareRound / kExchangesPerRound,
+                perSample - barePerSample);
+    std::printf("machine: %ld CPUs, load average %s before measuring, %s after\n",
+                sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
+    PrintFigure("bridge_cpu_us_per_sample", perSample, "us");
+    PrintFigure("bridge_bare_udp_us_per_sample", barePerSample, "us");
     PrintFigure("bridge_publish_delay_median_ms", Percentile(delays, 0.5), "ms");
     PrintFigure("bridge_cpu_median_percent", Percentile(cpuPercent, 0.5), "%");
     PrintFigure("bridge_peak_rss_mb", peakMb, "MB");

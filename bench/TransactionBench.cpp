@@ -14,6 +14,7 @@
 //
 // Usage: rt417_bench [--rounds R] [--exchanges N]
 
+#include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
 #include "link/LinkBinding.h"
@@ -108,52 +109,6 @@ public:
 
 private:
     uint32_t handle_ = 0;
-    bool open_ = false;
-};
-
-// The least a client can do for the same exchange: the request frames are made before the run,
-// one per sequence number, so a run only sends, receives and checks.
-class FloorSide {
-public:
-    explicit FloorSide(uint16_t port) : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(port);
-        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        open_ =
-            socket_.Valid() &&
-            ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-        for (int sequence = 0; sequence < 256; ++sequence) {
-            protocol::RequestFrame frame;
-            frame.address = kModule;
-            frame.sequence = static_cast<uint8_t>(sequence);
-            frame.command = protocol::kCmdRegisterRead;
-            frame.d = {0, kAddressRegister, kAddressRegister, 0, 0};
-            frames_[static_cast<std::size_t>(sequence)] = protocol::EncodeRequest(frame);
-        }
-    }
-
-    bool Ok() const { return open_; }
-
-    bool Exchange(std::string& error) {
-        const protocol::RequestBytes& request = frames_[sequence_];
-        uint8_t answer[64];
-        if (::send(socket_.Get(), request.data(), request.size(), 0) !=
-                static_cast<ssize_t>(request.size()) ||
-            ::recv(socket_.Get(), answer, sizeof answer, 0) !=
-                static_cast<ssize_t>(protocol::kAnswerSize) ||
-            answer[2] != request[2]) {
-            error = "bare UDP exchange failed or got another request's answer";
-            return false;
-        }
-        ++sequence_;
-        return true;
-    }
-
-private:
-    platform::FileDescriptor socket_;
-    std::array<protocol::RequestBytes, 256> frames_{};
-    uint8_t sequence_ = 0;
     bool open_ = false;
 };
 
@@ -291,7 +246,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     DriverSide driver(module.Port());
-    FloorSide floor(module.Port());
+    BareUdpClient floor(
+        module.Port(),
+        BareUdpClient::Request{
+            kModule, protocol::kCmdRegisterRead, 0, {0, kAddressRegister, kAddressRegister, 0, 0}});
     ModbusSide modbus(modbusServer.Port());
     if (!driver.Ok() || !floor.Ok() || !modbus.Ok()) {
         std::fprintf(stderr, "a link did not open (driver %d, floor %d, libmodbus %d)\n",

@@ -17,6 +17,8 @@ constexpr milliseconds kMinRetryPause{100};
 // The first pause before a link that failed to open is tried again; it grows to retry_max. An
 // all-silent bus has its link reopened no more often than this either.
 constexpr milliseconds kLinkRetryPause{1000};
+// The longest the thread sleeps without showing it is alive (the service's watchdog).
+constexpr milliseconds kLongestSleep{1000};
 
 const char* ItemLeaf(int item) {
     static const char* const leaves[] = {leaf::kFrequency, leaf::kInputs, leaf::kStatus};
@@ -32,11 +34,21 @@ BusWorker::BusWorker(BusConfig bus, Topics topics, std::unique_ptr<BusPort> port
     for (const ModuleConfig& config : bus_.modules) {
         ModuleState state;
         state.config = config;
-        state.interval[kFrequency] = config.poll.frequency;
-        state.interval[kInputs] = config.poll.inputs;
-        state.interval[kStatus] = config.poll.status;
-        modules_.push_back(state);
+        const std::optional<milliseconds> intervals[] = {config.poll.frequency, config.poll.inputs,
+                                                         config.poll.status};
+        for (int item = 0; item < kItemCount; ++item) {
+            state.items[item].interval = intervals[item];
+            state.items[item].topic = topics_.Module(config.name, ItemLeaf(item));
+        }
+        state.onlineTopic = topics_.Module(config.name, leaf::kOnline);
+        state.healthTopic = topics_.Module(config.name, leaf::kHealth);
+        state.identTopic = topics_.Module(config.name, leaf::kIdent);
+        state.configTopic = topics_.Module(config.name, leaf::kConfig);
+        state.outputsTopic = topics_.Module(config.name, leaf::kOutputs);
+        state.errorTopic = topics_.Module(config.name, leaf::kError);
+        modules_.push_back(std::move(state));
     }
+    Beat();
 }
 
 BusWorker::~BusWorker() {
@@ -44,6 +56,7 @@ BusWorker::~BusWorker() {
 }
 
 void BusWorker::Start() {
+    Beat();
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -58,50 +71,69 @@ void BusWorker::Stop() {
     }
 }
 
+void BusWorker::Beat() {
+    beat_ = Clock::now().time_since_epoch().count();
+}
+
 bool BusWorker::HasModule(const std::string& name) const {
     return std::any_of(bus_.modules.begin(), bus_.modules.end(),
                        [&](const ModuleConfig& m) { return m.name == name; });
 }
 
-void BusWorker::Log(const std::string& line) const {
+void BusWorker::Log(LogLevel level, const std::string& line) const {
     if (log_) {
-        log_("bus " + bus_.name + ": " + line);
+        log_(level, "bus " + bus_.name + ": " + line);
     }
 }
 
-std::string BusWorker::Topic(const ModuleState& module, const char* leafName) const {
-    return topics_.Module(module.config.name, leafName);
+std::string BusWorker::ModuleName(const ModuleState& module) const {
+    return "module " + module.config.name + " (address " + std::to_string(module.config.address) +
+           ")";
 }
 
-void BusWorker::PublishError(const std::string& module, CommandKind kind,
-                             const std::string& error) {
+LinkFailure BusWorker::FailureOf(uint32_t code) {
+    return LinkFailure{code, port_->MessageText(code)};
+}
+
+void BusWorker::Refuse(const std::string& module, const std::string& command,
+                       const std::string& why, const std::optional<LinkFailure>& failure) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++counters_.commandsRefused;
+    }
     publisher_.Publish(topics_.Module(module, leaf::kError),
-                       ErrorPayload(CommandLeaf(kind), error, WallClock::now()), false);
+                       ErrorPayload(command, why, failure, WallClock::now()), false);
 }
 
-void BusWorker::Submit(const std::string& module, CommandKind kind, const std::string& payload) {
+void BusWorker::Submit(const std::string& module, const CommandTopic& topic,
+                       const std::string& payload) {
     const auto found = std::find_if(bus_.modules.begin(), bus_.modules.end(),
                                     [&](const ModuleConfig& m) { return m.name == module; });
     if (found == bus_.modules.end()) {
         return;
     }
+    const std::string leafName = CommandLeaf(topic.kind, topic.bit);
     if (!found->writes) {
-        PublishError(module, kind, "writes to this module are not allowed by the configuration");
+        Refuse(module, leafName, "writes to this module are not allowed by the configuration");
         return;
     }
-    const ParsedCommand parsed = ParseCommand(kind, payload);
+    const ParsedCommand parsed = ParseCommand(topic, payload);
     if (!parsed.command) {
-        PublishError(module, kind, "payload refused: " + parsed.error);
+        Refuse(module, leafName, "payload refused: " + parsed.error);
         return;
     }
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (commands_.size() >= kMaxQueuedCommands) {
-            PublishError(module, kind, "refused: too many commands waiting for this bus");
-            return;
+        if (commands_.size() < kMaxQueuedCommands) {
+            commands_.push_back(QueuedCommand{
+                static_cast<std::size_t>(found - bus_.modules.begin()), *parsed.command});
+            queued = true;
         }
-        commands_.push_back(
-            QueuedCommand{static_cast<std::size_t>(found - bus_.modules.begin()), *parsed.command});
+    }
+    if (!queued) {
+        Refuse(module, leafName, "refused: too many commands waiting for this bus");
+        return;
     }
     wake_.notify_all();
 }
@@ -114,11 +146,21 @@ void BusWorker::Refresh() {
     wake_.notify_all();
 }
 
+void BusWorker::RequestHealth() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        healthRequested_ = true;
+    }
+    wake_.notify_all();
+}
+
 void BusWorker::PublishAllOffline() {
     for (ModuleState& module : modules_) {
-        publisher_.Publish(Topic(module, leaf::kOnline), OnlinePayload(false), true);
         module.online = false;
+        publisher_.Publish(module.onlineTopic, OnlinePayload(false), true);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    counters_.modulesOnline = 0;
 }
 
 WorkerCounters BusWorker::Counters() const {
@@ -128,9 +170,9 @@ WorkerCounters BusWorker::Counters() const {
 
 milliseconds BusWorker::ShortestInterval(const ModuleState& module) const {
     milliseconds shortest = bus_.retryMax;
-    for (const auto& interval : module.interval) {
-        if (interval) {
-            shortest = std::min(shortest, *interval);
+    for (const ItemState& item : module.items) {
+        if (item.interval) {
+            shortest = std::min(shortest, *item.interval);
         }
     }
     return std::max(shortest, kMinRetryPause);
@@ -140,15 +182,48 @@ void BusWorker::SetOnline(ModuleState& module, bool online) {
     if (module.online == online) {
         return;
     }
+    const bool wasOnline = module.online.value_or(false);
     module.online = online;
-    publisher_.Publish(Topic(module, leaf::kOnline), OnlinePayload(online), true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (online) {
+            ++counters_.modulesOnline;
+        } else if (wasOnline) {
+            --counters_.modulesOnline;
+        }
+    }
+    publisher_.Publish(module.onlineTopic, OnlinePayload(online), true);
+    PublishHealth(module);
+}
+
+void BusWorker::PublishHealth(const ModuleState& module) {
+    ModuleHealth health;
+    health.online = module.online.value_or(false);
+    health.lastGoodPoll = module.lastGoodPoll;
+    for (int item = 0; item < kItemCount; ++item) {
+        if (module.items[item].failing) {
+            health.failing.emplace_back(ItemLeaf(item));
+        }
+    }
+    if (!health.failing.empty() || !health.online) {
+        health.lastFailure = module.lastFailure;
+        health.lastFailedPoll = module.lastFailedPoll;
+    }
+    publisher_.Publish(module.healthTopic, HealthPayload(health, WallClock::now()), true);
+}
+
+void BusWorker::PublishOutputs(const ModuleState& module) {
+    if (module.outputs) {
+        publisher_.Publish(module.outputsTopic, OutputsPayload(*module.outputs, WallClock::now()),
+                           true);
+    }
 }
 
 bool BusWorker::OpenLink() {
     const uint32_t code = port_->Open();
     if (code != 0) {
-        Log("link " + bus_.linkText + " not opened: " + port_->MessageText(code) + " (code " +
-            std::to_string(code) + ")");
+        Log(LogLevel::Error,
+            "link " + bus_.linkText + " not opened: " + LogFields(FailureOf(code)));
         for (ModuleState& module : modules_) {
             SetOnline(module, false);
         }
@@ -175,13 +250,45 @@ BusWorker::Task BusWorker::NextTask() const {
             next = Task{Task::Identify, i, kFrequency, module.probeDue};
         } else if (module.phase == Phase::Polling) {
             for (int item = 0; item < kItemCount; ++item) {
-                if (module.interval[item] && module.due[item] < next.due) {
-                    next = Task{Task::Poll, i, static_cast<Item>(item), module.due[item]};
+                const ItemState& state = module.items[item];
+                if (state.interval && state.due < next.due) {
+                    next = Task{Task::Poll, i, static_cast<Item>(item), state.due};
                 }
             }
         }
     }
     return next;
+}
+
+void BusWorker::GoOffline(ModuleState& module, const LinkFailure& failure, const char* what) {
+    const bool pollsOnly = module.phase == Phase::Polling && !module.answeredPoll;
+    module.phase = Phase::Offline;
+    if (pollsOnly) {
+        // It identified itself but answered none of its polls: coming back at every probe would
+        // make it flap, so the pause keeps growing as for a silent module.
+        const milliseconds shortest = ShortestInterval(module);
+        module.retryPause =
+            std::clamp(module.retryPause * 2, shortest, std::max(bus_.retryMax, shortest));
+        if (!module.identOnly) {
+            module.identOnly = true;
+            const std::string why = "answers its identification but not its polls";
+            Log(LogLevel::Warning, ModuleName(module) + " " + why + "; last, " + what + ": " +
+                                       LogFields(failure) + "; tried again with a growing pause");
+            publisher_.Publish(module.errorTopic,
+                               ErrorPayload("poll", "the module " + why + " (" + what + ")",
+                                            failure, WallClock::now()),
+                               false);
+        }
+    } else {
+        module.retryPause = ShortestInterval(module);
+        Log(LogLevel::Warning, ModuleName(module) + " offline after " +
+                                   std::to_string(module.failures) + " failures; last, " + what +
+                                   ": " + LogFields(failure));
+    }
+    module.lastFailure = failure;
+    module.lastFailedPoll = what;
+    module.probeDue = Clock::now() + module.retryPause;
+    SetOnline(module, false);
 }
 
 void BusWorker::Failed(ModuleState& module, uint32_t code, const char* what) {
@@ -198,13 +305,7 @@ void BusWorker::Failed(ModuleState& module, uint32_t code, const char* what) {
         }
         return;
     }
-    Log("module " + module.config.name + " (address " + std::to_string(module.config.address) +
-        ") offline after " + std::to_string(module.failures) + " failures; last, " + what + ": " +
-        port_->MessageText(code) + " (code " + std::to_string(code) + ")");
-    module.phase = Phase::Offline;
-    module.retryPause = ShortestInterval(module);
-    module.probeDue = now + module.retryPause;
-    SetOnline(module, false);
+    GoOffline(module, FailureOf(code), what);
 }
 
 void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
@@ -235,20 +336,33 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
         Failed(module, code, "configuration");
         return;
     }
-    const bool wasOffline = module.phase == Phase::Offline;
     const WallClock::time_point when = WallClock::now();
-    IdentFacts facts{ident, bus_.name, module.config.address, bus_.linkText, bus_.baud};
-    publisher_.Publish(Topic(module, leaf::kIdent), IdentPayload(facts, when), true);
-    publisher_.Publish(Topic(module, leaf::kConfig), ConfigPayload(image, when), true);
+    const bool force = std::exchange(module.republish, false);
+    // Published when it changed (or the broker came back): a module that comes and goes does
+    // not send its whole configuration each time.
+    if (force || module.lastIdent != ident) {
+        const bool changed = module.lastIdent != ident;
+        module.lastIdent = ident;
+        IdentFacts facts{ident, bus_.name, module.config.address, bus_.linkText, bus_.baud};
+        publisher_.Publish(module.identTopic, IdentPayload(facts, when), true);
+        if (changed && onIdentified_) {
+            onIdentified_(module.config.name, ident);
+        }
+    }
+    if (force || !module.lastImage || !(*module.lastImage == image)) {
+        module.lastImage = image;
+        publisher_.Publish(module.configTopic, ConfigPayload(image, when), true);
+    }
+    if (!module.outputs || !module.outputs->written) {
+        module.outputs = OutputsState{static_cast<uint8_t>(image.DoutInitial), false};
+        PublishOutputs(module);
+    }
     module.failures = 0;
+    module.answeredPoll = false;
     module.phase = Phase::Polling;
-    for (auto& due : module.due) {
-        due = now;
+    for (ItemState& item : module.items) {
+        item.due = now;
     }
-    if (wasOffline) {
-        Log("module " + module.config.name + " answers again");
-    }
-    SetOnline(module, true);
 }
 
 uint32_t BusWorker::ReadAndPublish(ModuleState& module, Item item) {
@@ -284,22 +398,79 @@ uint32_t BusWorker::ReadAndPublish(ModuleState& module, Item item) {
         break;
     }
     if (code == 0) {
-        publisher_.Publish(Topic(module, ItemLeaf(item)), payload, false);
+        publisher_.Publish(module.items[item].topic, payload, false);
     }
     return code;
 }
 
+void BusWorker::NoteBehind(Clock::time_point now, microseconds lateness) {
+    ++behindSinceWarning_;
+    if (now < nextBehindWarning_) {
+        return;
+    }
+    nextBehindWarning_ = now + kBehindWarningPause;
+    Log(LogLevel::Warning, "cannot keep its poll rates: " + std::to_string(behindSinceWarning_) +
+                               " poll(s) started a whole interval late (this one " +
+                               std::to_string(duration_cast<milliseconds>(lateness).count()) +
+                               " ms); poll less often or split the bus");
+    behindSinceWarning_ = 0;
+}
+
+void BusWorker::PollAnswered(ModuleState& module, Item item) {
+    ItemState& state = module.items[item];
+    module.failures = 0;
+    module.lastGoodPoll = WallClock::now();
+    state.failures = 0;
+    bool healthChanged = false;
+    if (state.failing) {
+        state.failing = false;
+        healthChanged = true;
+        Log(LogLevel::Info,
+            "module " + module.config.name + ": " + ItemLeaf(item) + " polls answer again");
+    }
+    if (!module.answeredPoll) {
+        module.answeredPoll = true;
+        module.retryPause = milliseconds(0);
+        if (module.identOnly) {
+            module.identOnly = false;
+            Log(LogLevel::Info, ModuleName(module) + " answers its polls again");
+        } else if (module.online == false) {
+            Log(LogLevel::Info, ModuleName(module) + " answers again");
+        }
+    }
+    if (module.online != true) {
+        SetOnline(module, true); // publishes the health too
+    } else if (healthChanged) {
+        PublishHealth(module);
+    }
+}
+
+void BusWorker::PollFailed(ModuleState& module, Item item, uint32_t code) {
+    ItemState& state = module.items[item];
+    ++state.failures;
+    if (!state.failing && state.failures >= bus_.offlineAfter) {
+        state.failing = true;
+        module.lastFailure = FailureOf(code);
+        module.lastFailedPoll = ItemLeaf(item);
+        Log(LogLevel::Warning, "module " + module.config.name + ": " + ItemLeaf(item) +
+                                   " polls failing: " + LogFields(*module.lastFailure));
+        PublishHealth(module);
+    }
+    Failed(module, code, ItemLeaf(item));
+}
+
 void BusWorker::Poll(ModuleState& module, Item item, Clock::time_point due) {
     const Clock::time_point start = Clock::now();
-    const milliseconds interval = *module.interval[item];
+    const milliseconds interval = *module.items[item].interval;
     const uint32_t code = ReadAndPublish(module, item);
+    const auto lateness = duration_cast<microseconds>(start - due);
+    const bool behind = lateness >= interval;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++counters_.polls;
         counters_.failed += code != 0;
-        const auto lateness = duration_cast<microseconds>(start - due);
         counters_.maxLateness = std::max(counters_.maxLateness, lateness);
-        counters_.behind += lateness >= interval;
+        counters_.behind += behind;
     }
     // Fixed rate: the next poll is due one interval after this one was due; a slot that has
     // already passed is skipped rather than run late.
@@ -308,31 +479,52 @@ void BusWorker::Poll(ModuleState& module, Item item, Clock::time_point due) {
     if (next <= now) {
         next = now + interval;
     }
-    module.due[item] = next;
+    module.items[item].due = next;
+    if (behind) {
+        NoteBehind(now, lateness);
+    }
     if (code == 0) {
-        module.failures = 0;
+        PollAnswered(module, item);
     } else {
-        Failed(module, code, ItemLeaf(item));
+        PollFailed(module, item, code);
     }
 }
 
 void BusWorker::Execute(const QueuedCommand& queued) {
     ModuleState& module = modules_[queued.module];
     const Command& command = queued.command;
-    const uint32_t code = command.kind == CommandKind::SetOutputs
-                              ? port_->WriteOutputs(module.config.address, command.outputs)
-                              : port_->ClearStatus(module.config.address);
+    const std::string leafName = CommandLeaf(command.kind, command.bit);
+    uint32_t code = 0;
+    std::optional<OutputsState> outputs;
+    if (command.kind == CommandKind::ClearStatus) {
+        code = port_->ClearStatus(module.config.address);
+    } else {
+        // One output is set by writing all eight: the others as the bridge knows them.
+        uint8_t value = command.outputs;
+        if (command.kind == CommandKind::SetOutput) {
+            const uint8_t known = module.outputs ? module.outputs->value : 0;
+            const auto mask = static_cast<uint8_t>(1u << command.bit);
+            value = command.on ? static_cast<uint8_t>(known | mask)
+                               : static_cast<uint8_t>(known & ~mask);
+        }
+        code = port_->WriteOutputs(module.config.address, value);
+        outputs = OutputsState{value, true};
+    }
     if (code != 0) {
-        PublishError(module.config.name, command.kind,
-                     port_->MessageText(code) + " (code " + std::to_string(code) + ")");
+        Refuse(module.config.name, leafName, "the command failed: " + DescribeResult(code),
+               FailureOf(code));
         return;
     }
-    if (command.kind == CommandKind::SetOutputs) {
-        publisher_.Publish(Topic(module, leaf::kOutputs),
-                           OutputsPayload(command.outputs, WallClock::now()), false);
-    } else if (module.phase == Phase::Polling && module.interval[kStatus]) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++counters_.commands;
+    }
+    if (outputs) {
+        module.outputs = outputs;
+        PublishOutputs(module);
+    } else if (module.phase == Phase::Polling && module.items[kStatus].interval) {
         // Show the cleared register at once rather than at the next regular poll.
-        module.due[kStatus] = Clock::now();
+        module.items[kStatus].due = Clock::now();
     }
 }
 
@@ -340,8 +532,10 @@ void BusWorker::Run() {
     milliseconds linkPause = kLinkRetryPause;
     Clock::time_point linkDue = Clock::now();
     for (;;) {
+        Beat();
         std::optional<QueuedCommand> command;
         bool refresh = false;
+        bool health = false;
         Task task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -353,11 +547,13 @@ void BusWorker::Run() {
                 commands_.pop_front();
             } else {
                 refresh = std::exchange(refresh_, false);
+                health = std::exchange(healthRequested_, false);
             }
-            if (!command && !refresh) {
+            if (!command && !refresh && !health) {
                 task = linkOpen_ ? NextTask() : Task{Task::None, 0, kFrequency, linkDue};
-                if (task.due > Clock::now()) {
-                    wake_.wait_until(lock, task.due);
+                const Clock::time_point now = Clock::now();
+                if (task.due > now) {
+                    wake_.wait_until(lock, std::min(task.due, now + kLongestSleep));
                     continue;
                 }
             }
@@ -366,19 +562,28 @@ void BusWorker::Run() {
             if (linkOpen_) {
                 Execute(*command);
             } else {
-                PublishError(modules_[command->module].config.name, command->command.kind,
-                             "the link " + bus_.linkText + " is not open");
+                Refuse(modules_[command->module].config.name,
+                       CommandLeaf(command->command.kind, command->command.bit),
+                       "the link " + bus_.linkText + " is not open");
             }
             continue;
+        }
+        if (health) {
+            for (const ModuleState& module : modules_) {
+                PublishHealth(module);
+            }
         }
         if (refresh) {
             const Clock::time_point now = Clock::now();
             for (ModuleState& module : modules_) {
+                module.republish = true;
                 if (module.phase == Phase::Polling) {
                     module.phase = Phase::Identify;
                     module.identifyDue = now;
                 }
             }
+        }
+        if (health || refresh) {
             continue;
         }
         if (!linkOpen_) {

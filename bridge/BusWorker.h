@@ -1,15 +1,20 @@
 #pragma once
 // One bus, polled by a thread of its own, so that a slow or silent bus never holds up another.
 // The worker reads each module's identification and stored configuration when it first
-// answers, polls what the bridge's configuration asks for at fixed rates, publishes every
-// sample, marks a module offline after the configured number of failed polls and then probes
-// it with a growing pause while the others keep their rate. Commands from the broker are
-// carried out between two polls.
+// answers, polls what the bridge's configuration asks for at fixed rates and publishes every
+// sample. A module is online while its polls answer: after the configured number of failed polls
+// in a row it is offline and probed with a growing pause while the others keep their rate; one
+// that answers its identification but none of its polls backs off the same way instead of
+// coming and going. A poll kind that keeps failing while the others answer is reported in the
+// module's health. Commands from the broker are carried out between two polls.
 
 #include "bridge/BusPort.h"
 #include "bridge/Commands.h"
 #include "bridge/Config.h"
+#include "bridge/Log.h"
+#include "bridge/Payloads.h"
 #include "bridge/Publisher.h"
+#include "bridge/ResultWords.h"
 #include "bridge/Topics.h"
 
 #include <atomic>
@@ -31,21 +36,30 @@ struct WorkerCounters {
     uint64_t failed = 0; // of which failed
     uint64_t behind = 0; // polls that started a whole interval or more after they were due
     std::chrono::microseconds maxLateness{0}; // the latest start of a poll after its due time
+    uint64_t commands = 0;                    // commands carried out
+    uint64_t commandsRefused = 0;             // commands refused or failed
+    uint64_t modulesOnline = 0;               // at the moment
 };
 
 class BusWorker {
 public:
     using Clock = std::chrono::steady_clock;
-    using LogHandler = std::function<void(const std::string& line)>;
 
     // Commands wait in a queue of at most this many; more are refused as busy.
     static constexpr std::size_t kMaxQueuedCommands = 32;
+    // A bus that falls behind its poll rates is warned of at most this often.
+    static constexpr std::chrono::seconds kBehindWarningPause{60};
 
     BusWorker(BusConfig bus, Topics topics, std::unique_ptr<BusPort> port, Publisher& publisher,
               LogHandler log);
     ~BusWorker();
     BusWorker(const BusWorker&) = delete;
     BusWorker& operator=(const BusWorker&) = delete;
+
+    // Told of a module's identification text when it is first read or has changed (on the
+    // worker's thread). Set before Start.
+    using IdentHandler = std::function<void(const std::string& module, const std::string& ident)>;
+    void OnIdentified(IdentHandler handler) { onIdentified_ = std::move(handler); }
 
     void Start();
     // Ends the thread after the transaction in progress; then closes the link.
@@ -57,31 +71,53 @@ public:
     // A command for one of this bus's modules, straight from the broker: refused on the
     // module's error topic when the module takes no writes, when the payload is not valid or
     // when the queue is full; otherwise carried out on the worker between polls.
-    void Submit(const std::string& module, CommandKind kind, const std::string& payload);
+    void Submit(const std::string& module, const CommandTopic& command, const std::string& payload);
 
     // After the broker came back: identification and configuration read again and published
     // for every module that answers.
     void Refresh();
+    // Every module's health published again (the bridge's periodic state).
+    void RequestHealth();
 
-    // After Stop: every module's online topic set to false (a graceful end).
+    // After Stop: every module's online topic set to offline (a graceful end).
     void PublishAllOffline();
 
     WorkerCounters Counters() const;
+    // The last time the worker's thread was seen working or waiting normally; a thread stuck
+    // in a driver call leaves it behind.
+    Clock::time_point Heartbeat() const { return Clock::time_point(Clock::duration(beat_)); }
 
 private:
     enum class Phase { Identify, Polling, Offline };
     enum Item { kFrequency, kInputs, kStatus, kItemCount };
 
+    struct ItemState {
+        std::optional<std::chrono::milliseconds> interval;
+        Clock::time_point due;
+        unsigned failures = 0; // consecutive
+        bool failing = false;  // reported as failing
+        std::string topic;
+    };
+
     struct ModuleState {
         ModuleConfig config;
         Phase phase = Phase::Identify;
         std::optional<bool> online; // as last published
-        unsigned failures = 0;      // consecutive
+        unsigned failures = 0;      // consecutive, of any kind
+        bool answeredPoll = false;  // since the last identification
+        bool identOnly = false;     // reported as answering its identification only
         Clock::time_point identifyDue;
         Clock::time_point probeDue;
         std::chrono::milliseconds retryPause{0};
-        std::optional<std::chrono::milliseconds> interval[kItemCount];
-        Clock::time_point due[kItemCount];
+        ItemState items[kItemCount];
+        std::optional<WallClock::time_point> lastGoodPoll;
+        std::optional<std::string> lastIdent;   // as last published
+        std::optional<ConfigImage> lastImage;   // as last published
+        std::optional<OutputsState> outputs;    // as last known
+        std::optional<LinkFailure> lastFailure; // the last that made news
+        std::string lastFailedPoll;             // what it was (a poll kind, identification)
+        bool republish = false; // ident and config published at the next identification
+        std::string onlineTopic, healthTopic, identTopic, configTopic, outputsTopic, errorTopic;
     };
 
     struct QueuedCommand {
@@ -98,34 +134,48 @@ private:
     };
 
     void Run();
+    void Beat();
     bool OpenLink();
     Task NextTask() const;
     void Identify(ModuleState& module, Clock::time_point now);
     void Poll(ModuleState& module, Item item, Clock::time_point due);
     // Reads one item; publishes it on success. The result code.
     uint32_t ReadAndPublish(ModuleState& module, Item item);
+    void PollAnswered(ModuleState& module, Item item);
+    void PollFailed(ModuleState& module, Item item, uint32_t code);
     void Failed(ModuleState& module, uint32_t code, const char* what);
+    void GoOffline(ModuleState& module, const LinkFailure& failure, const char* what);
     void SetOnline(ModuleState& module, bool online);
+    void PublishHealth(const ModuleState& module);
+    void PublishOutputs(const ModuleState& module);
     void Execute(const QueuedCommand& queued);
-    void PublishError(const std::string& module, CommandKind kind, const std::string& error);
+    void Refuse(const std::string& module, const std::string& command, const std::string& why,
+                const std::optional<LinkFailure>& failure = std::nullopt);
+    void NoteBehind(Clock::time_point now, std::chrono::microseconds lateness);
     std::chrono::milliseconds ShortestInterval(const ModuleState& module) const;
-    std::string Topic(const ModuleState& module, const char* leafName) const;
-    void Log(const std::string& line) const;
+    LinkFailure FailureOf(uint32_t code);
+    std::string ModuleName(const ModuleState& module) const;
+    void Log(LogLevel level, const std::string& line) const;
 
     BusConfig bus_;
     Topics topics_;
     std::unique_ptr<BusPort> port_;
     Publisher& publisher_;
     LogHandler log_;
+    IdentHandler onIdentified_;
     std::vector<ModuleState> modules_; // worker thread only
     bool linkOpen_ = false;
     Clock::time_point reopenDue_; // the earliest time an all-silent bus has its link reopened
+    uint64_t behindSinceWarning_ = 0;
+    Clock::time_point nextBehindWarning_;
     std::thread thread_;
+    std::atomic<Clock::rep> beat_{0};
 
     mutable std::mutex mutex_; // guards the members below
     std::condition_variable wake_;
     bool stopping_ = false;
     bool refresh_ = false;
+    bool healthRequested_ = false;
     std::deque<QueuedCommand> commands_;
     WorkerCounters counters_;
 };

@@ -1,8 +1,11 @@
 #include "bridge/Commands.h"
 
+#include "bridge/StrictJson.h"
 #include "platform/IntText.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cctype>
 
 namespace bridge {
 
@@ -44,27 +47,45 @@ ParsedCommand ParseSetOutputs(const json& document) {
     if (!outputs) {
         return Refused("expected a whole number 0-255 (e.g. 129 or \"0x81\")");
     }
-    return ParsedCommand{Command{CommandKind::SetOutputs, *outputs}, {}};
+    return ParsedCommand{Command{CommandKind::SetOutputs, *outputs, 0, false}, {}};
+}
+
+ParsedCommand ParseSetOutput(unsigned bit, std::string_view payload) {
+    std::string word(payload);
+    for (char& c : word) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (word == "ON" || word == "TRUE" || word == "1") {
+        return ParsedCommand{Command{CommandKind::SetOutput, 0, bit, true}, {}};
+    }
+    if (word == "OFF" || word == "FALSE" || word == "0") {
+        return ParsedCommand{Command{CommandKind::SetOutput, 0, bit, false}, {}};
+    }
+    return Refused("expected ON or OFF");
 }
 
 } // namespace
 
-ParsedCommand ParseCommand(CommandKind kind, std::string_view payload) {
+ParsedCommand ParseCommand(const CommandTopic& topic, std::string_view payload) {
     if (payload.size() > kMaxCommandPayload) {
         return Refused("payload longer than " + std::to_string(kMaxCommandPayload) + " bytes");
     }
-    if (kind == CommandKind::ClearStatus && payload.empty()) {
-        return ParsedCommand{Command{CommandKind::ClearStatus, 0}, {}};
+    if (topic.kind == CommandKind::SetOutput) {
+        return ParseSetOutput(topic.bit, payload);
     }
-    const json document = json::parse(payload.begin(), payload.end(), nullptr, false);
-    if (document.is_discarded()) {
-        return Refused("not valid JSON");
+    if (topic.kind == CommandKind::ClearStatus && payload.empty()) {
+        return ParsedCommand{Command{CommandKind::ClearStatus, 0, 0, false}, {}};
     }
-    if (kind == CommandKind::ClearStatus) {
+    const StrictJson parsed = ParseStrictJson(payload);
+    if (!parsed.document) {
+        return Refused(parsed.error);
+    }
+    const json& document = *parsed.document;
+    if (topic.kind == CommandKind::ClearStatus) {
         if (document != json(true)) {
             return Refused("expected an empty payload or true");
         }
-        return ParsedCommand{Command{CommandKind::ClearStatus, 0}, {}};
+        return ParsedCommand{Command{CommandKind::ClearStatus, 0, 0, false}, {}};
     }
     return ParseSetOutputs(document);
 }

@@ -1,5 +1,7 @@
 #include "bridge/Config.h"
 
+#include "bridge/StrictJson.h"
+#include "bridge/Topics.h"
 #include "config/model/BaudTable.h"
 #include "platform/WholeFile.h"
 
@@ -273,6 +275,24 @@ BridgeConfig ReadDocument(const json& document, const std::string& base) {
     ObjectReader reader(document, "");
     BridgeConfig config;
     config.site = RequireTopicLevel(reader, "site");
+    if (const std::optional<std::string> prefix = reader.Text("topic_prefix")) {
+        config.topicPrefix = *prefix;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = config.topicPrefix.find('/', start);
+            if (!IsTopicLevel(config.topicPrefix.substr(start, slash - start))) {
+                ObjectReader::Fail("topic_prefix",
+                                   "\"" + config.topicPrefix +
+                                       "\" is not one or more topic levels joined by '/'");
+            }
+            if (slash == std::string::npos) {
+                break;
+            }
+            start = slash + 1;
+        }
+    }
+    config.stateInterval = Milliseconds(reader.Number("state_interval", 1000, kMaxIntervalMs)
+                                            .value_or(config.stateInterval.count()));
     config.broker = ReadBroker(reader.Require("broker"), base);
     if (const json* discovery = reader.Find("home_assistant")) {
         config.discovery = ReadDiscovery(*discovery);
@@ -291,7 +311,7 @@ BridgeConfig ReadDocument(const json& document, const std::string& base) {
         }
         // Module names are topic levels under the site, so they are unique across buses.
         for (const ModuleConfig& module : config.buses.back().modules) {
-            if (module.name == "online" || !moduleNames.insert(module.name).second) {
+            if (IsReservedModuleName(module.name) || !moduleNames.insert(module.name).second) {
                 ObjectReader::Fail(where + ".modules",
                                    "module name \"" + module.name + "\" is taken");
             }
@@ -316,15 +336,29 @@ bool IsTopicLevel(const std::string& name) {
     return true;
 }
 
+bool SameBrokerAndTopics(const BridgeConfig& a, const BridgeConfig& b) {
+    const BrokerConfig& x = a.broker;
+    const BrokerConfig& y = b.broker;
+    const bool sameTls =
+        x.tls.has_value() == y.tls.has_value() &&
+        (!x.tls || (x.tls->caFile == y.tls->caFile && x.tls->certFile == y.tls->certFile &&
+                    x.tls->keyFile == y.tls->keyFile));
+    return a.site == b.site && a.topicPrefix == b.topicPrefix && x.host == y.host &&
+           x.port == y.port && x.clientId == y.clientId &&
+           x.keepAliveSeconds == y.keepAliveSeconds && x.username == y.username &&
+           x.passwordFile == y.passwordFile && sameTls && x.reconnectMin == y.reconnectMin &&
+           x.reconnectMax == y.reconnectMax;
+}
+
 ConfigResult ParseConfig(const std::string& text, const std::string& baseDirectory) {
     ConfigResult result;
-    const json document = json::parse(text, nullptr, false, true);
-    if (document.is_discarded()) {
-        result.error = "not a valid JSON document";
+    const StrictJson parsed = ParseStrictJson(text, true);
+    if (!parsed.document) {
+        result.error = parsed.error;
         return result;
     }
     try {
-        result.config = ReadDocument(document, baseDirectory);
+        result.config = ReadDocument(*parsed.document, baseDirectory);
     } catch (const ConfigError& error) {
         result.error = error.what();
     }

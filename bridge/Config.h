@@ -43,6 +43,10 @@ struct PollConfig {
     std::optional<Milliseconds> frequency;
     std::optional<Milliseconds> inputs;
     std::optional<Milliseconds> status;
+
+    friend bool operator==(const PollConfig& a, const PollConfig& b) {
+        return a.frequency == b.frequency && a.inputs == b.inputs && a.status == b.status;
+    }
 };
 
 struct ModuleConfig {
@@ -50,6 +54,11 @@ struct ModuleConfig {
     std::string name;    // one topic level
     bool writes = false; // outputs/set and status/clear are carried out
     PollConfig poll;
+
+    friend bool operator==(const ModuleConfig& a, const ModuleConfig& b) {
+        return a.address == b.address && a.name == b.name && a.writes == b.writes &&
+               a.poll == b.poll;
+    }
 };
 
 struct BusConfig {
@@ -62,10 +71,20 @@ struct BusConfig {
     unsigned offlineAfter = 3;    // consecutive failed polls before a module is offline
     Milliseconds retryMax{30000}; // longest pause between probes of an offline module
     std::vector<ModuleConfig> modules;
+
+    // Everything a bus's worker depends on: an equal bus keeps its worker over a reload.
+    friend bool operator==(const BusConfig& a, const BusConfig& b) {
+        return a.name == b.name && a.linkText == b.linkText && a.baud == b.baud &&
+               a.udpTimeoutMs == b.udpTimeoutMs && a.offlineAfter == b.offlineAfter &&
+               a.retryMax == b.retryMax && a.modules == b.modules;
+    }
+    friend bool operator!=(const BusConfig& a, const BusConfig& b) { return !(a == b); }
 };
 
 struct BridgeConfig {
     std::string site;
+    std::string topicPrefix = "rt417"; // one or more topic levels
+    Milliseconds stateInterval{60000}; // how often the bridge's state and health are published
     BrokerConfig broker;
     DiscoveryConfig discovery;
     std::vector<BusConfig> buses;
@@ -86,5 +105,9 @@ ConfigResult LoadConfig(const std::string& path);
 // A name usable as one MQTT topic level: not empty, at most 64 bytes, printable ASCII or UTF-8
 // without '/', '+', '#' and blanks.
 bool IsTopicLevel(const std::string& name);
+
+// Whether the broker and topics of two configurations are the same (a reload that changes them
+// starts the MQTT side afresh).
+bool SameBrokerAndTopics(const BridgeConfig& a, const BridgeConfig& b);
 
 } // namespace bridge

@@ -1,6 +1,9 @@
 #include "bridge/MqttClient.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +16,8 @@ namespace {
 constexpr int kSampleQos = 0;
 constexpr int kStateQos = 1;
 constexpr int kLoopTimeoutMs = 100;
+// After the goodbye, how long the broker may take to close the connection.
+constexpr std::chrono::milliseconds kGoodbyeTimeout{1000};
 
 // libmosquitto wants one initialisation per process before any client exists.
 void InitialiseLibraryOnce() {
@@ -39,15 +44,26 @@ MqttClient::~MqttClient() {
     }
 }
 
-void MqttClient::Log(const std::string& line) const {
+void MqttClient::Log(LogLevel level, const std::string& line) const {
     if (log_) {
-        log_(line);
+        log_(level, line);
     }
+}
+
+void MqttClient::SubscribeNow(const std::string& topic) {
+    // Retain as published: a message the broker keeps is told apart from a live one even when
+    // it is published while the bridge listens (so a retained command is never carried out, and
+    // the removal of one is no empty command).
+    mosquitto_subscribe_v5(client_, nullptr, topic.c_str(), kStateQos,
+                           MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
 }
 
 void MqttClient::Subscribe(const std::string& topic) {
     std::lock_guard<std::mutex> lock(mutex_);
     subscriptions_.push_back(topic);
+    if (connected_) {
+        SubscribeNow(topic);
+    }
 }
 
 bool MqttClient::Start(std::string& error) {
@@ -59,14 +75,15 @@ bool MqttClient::Start(std::string& error) {
         return false;
     }
     mosquitto_threaded_set(client_, true);
-    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // State goes out at QoS 1 and samples at QoS 0. With a cap on QoS 1 messages in flight,
     // the library would hold state back once the cap is reached (a reconnection republishes
     // every retained topic at once) while later samples overtook it. State messages are few
     // per module, so there is no cap: everything leaves in the order it was published.
     mosquitto_max_inflight_messages_set(client_, 0);
     mosquitto_connect_callback_set(client_, &MqttClient::ConnectCallback);
-    mosquitto_disconnect_callback_set(client_, &MqttClient::DisconnectCallback);
+    mosquitto_disconnect_v5_callback_set(client_, &MqttClient::DisconnectCallback);
+    mosquitto_publish_callback_set(client_, &MqttClient::PublishCallback);
     mosquitto_message_callback_set(client_, &MqttClient::MessageCallback);
 
     int rc = MOSQ_ERR_SUCCESS;
@@ -75,7 +92,7 @@ bool MqttClient::Start(std::string& error) {
                                        options_.password.empty() ? nullptr
                                                                  : options_.password.c_str());
         if (rc != MOSQ_ERR_SUCCESS) {
-            error = "user name not accepted: " + ErrorText(rc);
+            error = "broker.username not accepted: " + ErrorText(rc);
             return false;
         }
     }
@@ -85,7 +102,11 @@ bool MqttClient::Start(std::string& error) {
                                options_.keyFile.empty() ? nullptr : options_.keyFile.c_str(),
                                nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            error = "TLS files not usable (" + options_.caFile + "): " + ErrorText(rc);
+            error = "broker.tls: ca_file " + options_.caFile +
+                    (options_.certFile.empty()
+                         ? ""
+                         : ", cert_file " + options_.certFile + ", key_file " + options_.keyFile) +
+                    ": not usable: " + ErrorText(rc);
             return false;
         }
     }
@@ -98,8 +119,30 @@ bool MqttClient::Start(std::string& error) {
             return false;
         }
     }
+    if (!options_.presenceTopic.empty()) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        presence_ = std::string(host) + " pid " + std::to_string(::getpid()) + " since " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
+        Subscribe(options_.presenceTopic);
+        Publish(options_.presenceTopic, presence_, true);
+    }
     thread_ = std::thread([this] { Run(); });
     return true;
+}
+
+void MqttClient::FinalMessagesFollow() {
+    std::lock_guard<std::mutex> lock(ackMutex_);
+    awaitingFinal_ = true;
+    unacknowledged_.clear();
+    acknowledgedEarly_.clear();
+}
+
+bool MqttClient::FinalMessagesAcknowledged() {
+    std::lock_guard<std::mutex> lock(ackMutex_);
+    return unacknowledged_.empty();
 }
 
 void MqttClient::Stop(std::chrono::milliseconds flushTimeout) {
@@ -112,12 +155,23 @@ void MqttClient::Stop(std::chrono::milliseconds flushTimeout) {
         stopping_ = true;
     }
     wake_.notify_all();
-    // The goodbye goes out after everything already queued, so the broker has the last state
-    // before it closes the session, and it does not publish the last will.
-    if (connected_) {
-        mosquitto_disconnect(client_);
-    }
+    // The client's own thread says goodbye once the broker has acknowledged the last state (or
+    // the time is up): libmosquitto's writes stay on one thread, and the broker does not publish
+    // the last will.
     thread_.join();
+}
+
+void MqttClient::SendState(const std::string& topic, const std::string& payload) {
+    int mid = 0;
+    if (mosquitto_publish(client_, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                          payload.data(), kStateQos, true) != MOSQ_ERR_SUCCESS) {
+        return;
+    }
+    ++published_;
+    std::lock_guard<std::mutex> lock(ackMutex_);
+    if (awaitingFinal_ && acknowledgedEarly_.erase(mid) == 0) {
+        unacknowledged_.insert(mid);
+    }
 }
 
 void MqttClient::Publish(const std::string& topic, const std::string& payload, bool retained) {
@@ -137,12 +191,15 @@ void MqttClient::Publish(const std::string& topic, const std::string& payload, b
     std::lock_guard<std::mutex> lock(mutex_);
     retained_[topic] = payload;
     if (connected_) {
-        const int rc =
-            mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                              payload.data(), kStateQos, true);
-        if (rc == MOSQ_ERR_SUCCESS) {
-            ++published_;
-        }
+        SendState(topic, payload);
+    }
+}
+
+void MqttClient::Unpublish(const std::string& topic) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    retained_.erase(topic);
+    if (connected_) {
+        SendState(topic, "");
     }
 }
 
@@ -155,21 +212,55 @@ void MqttClient::ConnectCallback(mosquitto*, void* self, int rc) {
     if (rc == 0) {
         client->welcomed_ = true;
     } else {
-        client->Log(std::string("broker refused the connection: ") + mosquitto_connack_string(rc));
+        client->refusal_ = rc;
     }
 }
 
-void MqttClient::DisconnectCallback(mosquitto*, void* self, int) {
-    static_cast<MqttClient*>(self)->connected_ = false;
+void MqttClient::DisconnectCallback(mosquitto*, void* self, int rc, const mosquitto_property*) {
+    auto* client = static_cast<MqttClient*>(self);
+    client->connected_ = false;
+    // The broker's reason comes first; the lost socket after it must not hide it.
+    int none = 0;
+    client->disconnectReason_.compare_exchange_strong(none, rc);
+}
+
+void MqttClient::PublishCallback(mosquitto*, void* self, int mid) {
+    auto* client = static_cast<MqttClient*>(self);
+    std::lock_guard<std::mutex> lock(client->ackMutex_);
+    if (client->awaitingFinal_ && client->unacknowledged_.erase(mid) == 0) {
+        client->acknowledgedEarly_.insert(mid);
+    }
+}
+
+void MqttClient::Presence(const std::string& holder) {
+    if (holder == presence_ || holder.empty() || !lostBefore_.exchange(false)) {
+        return;
+    }
+    // The broker closed our last connection and someone else holds our client id's place:
+    // two clients with one id knock each other off, which is no network trouble.
+    takenOver_ = true;
+    Log(LogLevel::Error, "another client with the same client id (" + options_.clientId +
+                             ") is connected: " + holder +
+                             ". Is a second bridge running for this site? Give each its own "
+                             "site or broker.client_id; next try in " +
+                             std::to_string(options_.reconnectMax.count()) + " ms");
 }
 
 void MqttClient::MessageCallback(mosquitto*, void* self, const mosquitto_message* message) {
     auto* client = static_cast<MqttClient*>(self);
+    if (message != nullptr && message->topic != nullptr &&
+        message->topic == client->options_.presenceTopic) {
+        const char* bytes = static_cast<const char*>(message->payload);
+        client->Presence(std::string(bytes == nullptr ? "" : bytes,
+                                     static_cast<std::size_t>(std::max(message->payloadlen, 0))));
+        return;
+    }
     if (client->onMessage_ && message != nullptr && message->topic != nullptr) {
         const char* bytes = static_cast<const char*>(message->payload);
         client->onMessage_(message->topic,
                            std::string(bytes == nullptr ? "" : bytes,
-                                       static_cast<std::size_t>(std::max(message->payloadlen, 0))));
+                                       static_cast<std::size_t>(std::max(message->payloadlen, 0))),
+                           message->retain);
     }
 }
 
@@ -183,18 +274,17 @@ void MqttClient::Welcome() {
         std::lock_guard<std::mutex> lock(mutex_);
         ++connections_;
         for (const std::string& topic : subscriptions_) {
-            mosquitto_subscribe(client_, nullptr, topic.c_str(), kStateQos);
+            SubscribeNow(topic);
         }
         for (const auto& [topic, payload] : retained_) {
-            if (mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                                  payload.data(), kStateQos, true) == MOSQ_ERR_SUCCESS) {
-                ++published_;
-            }
+            SendState(topic, payload);
         }
         // Only now may samples go out: they queue behind the state they belong to.
         connected_ = true;
     }
-    Log("connected to " + options_.host + ":" + std::to_string(options_.port));
+    refusalLogged_ = false;
+    Log(LogLevel::Info, "connected to " + options_.host + ":" + std::to_string(options_.port) +
+                            " as " + options_.clientId);
     if (onConnect_) {
         onConnect_();
     }
@@ -202,7 +292,10 @@ void MqttClient::Welcome() {
 
 bool MqttClient::Serve(int& failure) {
     bool cameUp = false;
+    bool saidGoodbye = false;
+    std::chrono::steady_clock::time_point goodbyeDeadline;
     failure = MOSQ_ERR_SUCCESS;
+    disconnectReason_ = 0;
     for (;;) {
         const int rc = mosquitto_loop(client_, kLoopTimeoutMs, 1);
         if (welcomed_.exchange(false)) {
@@ -211,16 +304,35 @@ bool MqttClient::Serve(int& failure) {
         }
         if (rc != MOSQ_ERR_SUCCESS) {
             if (!stopping_ && cameUp) {
-                Log("connection to the broker lost: " + ErrorText(rc));
+                lostBefore_ = true;
+                if (disconnectReason_ == MQTT_RC_SESSION_TAKEN_OVER) {
+                    Log(LogLevel::Error,
+                        "another client with the same client id (" + options_.clientId +
+                            ") took the connection over: is a second bridge running for this "
+                            "site? Give each its own site or broker.client_id");
+                } else {
+                    Log(LogLevel::Warning, "connection to the broker lost: " + ErrorText(rc));
+                }
             }
             failure = rc;
             break;
         }
-        if (stopping_) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!connected_ || std::chrono::steady_clock::now() >= stopDeadline_) {
-                break;
+        if (!stopping_) {
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!connected_ && !saidGoodbye) {
+            break;
+        }
+        if (!saidGoodbye && (FinalMessagesAcknowledged() || now >= stopDeadline_)) {
+            if (!FinalMessagesAcknowledged()) {
+                Log(LogLevel::Warning, "the broker did not acknowledge every last message in time");
             }
+            mosquitto_disconnect(client_);
+            saidGoodbye = true;
+            goodbyeDeadline = now + kGoodbyeTimeout;
+        } else if (saidGoodbye && now >= goodbyeDeadline) {
+            break;
         }
     }
     connected_ = false;
@@ -231,22 +343,42 @@ void MqttClient::Run() {
     std::chrono::milliseconds pause = options_.reconnectMin;
     bool first = true;
     while (!stopping_) {
+        refusal_ = 0;
         int rc = first ? mosquitto_connect(client_, options_.host.c_str(), options_.port,
                                            options_.keepAliveSeconds)
                        : mosquitto_reconnect(client_);
         first = false;
+        bool cameUp = false;
         if (rc == MOSQ_ERR_SUCCESS) {
             // The socket may connect and the connection still fail before the broker lets the
             // client in (a TLS handshake that finds the server untrusted): that is a failed
             // attempt too.
-            if (Serve(rc)) {
+            cameUp = Serve(rc);
+            if (cameUp) {
                 pause = options_.reconnectMin;
                 rc = MOSQ_ERR_SUCCESS;
             }
         }
-        if (rc != MOSQ_ERR_SUCCESS && !stopping_) {
-            Log("cannot connect to " + options_.host + ":" + std::to_string(options_.port) + ": " +
-                ErrorText(rc) + "; next try in " + std::to_string(pause.count()) + " ms");
+        if (stopping_) {
+            break;
+        }
+        if (refusal_ != 0) {
+            // A refused login does not mend itself: said once, and tried again rarely.
+            pause = options_.reconnectMax;
+            if (!refusalLogged_) {
+                refusalLogged_ = true;
+                Log(LogLevel::Error, "the broker refused the connection: " +
+                                         std::string(mosquitto_reason_string(refusal_)) +
+                                         " (check broker.username, broker.password_file and the "
+                                         "broker's access rules); next try in " +
+                                         std::to_string(pause.count()) + " ms");
+            }
+        } else if (disconnectReason_ == MQTT_RC_SESSION_TAKEN_OVER || takenOver_.exchange(false)) {
+            pause = options_.reconnectMax;
+        } else if (rc != MOSQ_ERR_SUCCESS) {
+            Log(LogLevel::Warning, "cannot connect to " + options_.host + ":" +
+                                       std::to_string(options_.port) + ": " + ErrorText(rc) +
+                                       "; next try in " + std::to_string(pause.count()) + " ms");
         }
         if (!Pause(pause)) {
             break;

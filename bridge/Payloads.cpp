@@ -107,19 +107,73 @@ std::string StatusPayload(uint32_t status, WallClock::time_point when) {
     return Dump(json{{"value", status}, {"bits", bits}, {"time", TimeStamp(when)}});
 }
 
-std::string OutputsPayload(uint8_t outputs, WallClock::time_point when) {
-    return Dump(json{{"value", outputs}, {"time", TimeStamp(when)}});
+std::string OutputsPayload(const OutputsState& outputs, WallClock::time_point when) {
+    json document{{"value", outputs.value}};
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        document["DOUT" + std::to_string(bit)] = ((outputs.value >> bit) & 1u) != 0;
+    }
+    document["source"] = outputs.written ? "written" : "initial";
+    document["time"] = TimeStamp(when);
+    return Dump(document);
 }
 
+namespace {
+
+void AddFailure(json& document, const LinkFailure& failure) {
+    document["code"] = failure.code;
+    document["driver_text"] = failure.driverText.substr(0, kMaxErrorText);
+}
+
+} // namespace
+
 std::string ErrorPayload(const std::string& command, const std::string& error,
-                         WallClock::time_point when) {
-    return Dump(json{{"command", command.substr(0, kMaxErrorText)},
-                     {"error", error.substr(0, kMaxErrorText)},
+                         const std::optional<LinkFailure>& failure, WallClock::time_point when) {
+    json document{{"command", command.substr(0, kMaxErrorText)},
+                  {"error", error.substr(0, kMaxErrorText)}};
+    if (failure) {
+        AddFailure(document, *failure);
+    }
+    document["time"] = TimeStamp(when);
+    return Dump(document);
+}
+
+std::string HealthPayload(const ModuleHealth& health, WallClock::time_point when) {
+    json document{{"online", health.online},
+                  {"last_good_poll",
+                   health.lastGoodPoll ? json(TimeStamp(*health.lastGoodPoll)) : json(nullptr)},
+                  {"failing", health.failing}};
+    if (health.lastFailure) {
+        json failure{{"poll", health.lastFailedPoll},
+                     {"error", DescribeResult(health.lastFailure->code)}};
+        AddFailure(failure, *health.lastFailure);
+        document["last_failure"] = failure;
+    } else {
+        document["last_failure"] = nullptr;
+    }
+    document["time"] = TimeStamp(when);
+    return Dump(document);
+}
+
+std::string BridgeStatePayload(const BridgeState& state, WallClock::time_point when) {
+    return Dump(json{{"state", state.running ? "running" : "stopped"},
+                     {"version", state.version},
+                     {"uptime", state.uptime.count()},
+                     {"buses", state.buses},
+                     {"modules", state.modules},
+                     {"modules_online", state.modulesOnline},
+                     {"polls", state.polls},
+                     {"failed", state.failed},
+                     {"behind", state.behind},
+                     {"published", state.published},
+                     {"dropped", state.dropped},
+                     {"commands", state.commands},
+                     {"commands_refused", state.commandsRefused},
+                     {"connections", state.connections},
                      {"time", TimeStamp(when)}});
 }
 
 std::string OnlinePayload(bool online) {
-    return online ? "true" : "false";
+    return online ? "online" : "offline";
 }
 
 } // namespace bridge

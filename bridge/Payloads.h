@@ -2,12 +2,15 @@
 // The JSON documents the bridge publishes. Every sample carries "time": the moment its (last)
 // answer came, UTC, ISO 8601 with microseconds.
 
+#include "bridge/ResultWords.h"
 #include "data/ProgramData.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace bridge {
 
@@ -50,14 +53,55 @@ std::string InputsPayload(uint8_t inputs, WallClock::time_point when);
 // value holds all 32 bits, the unnamed ones included.
 std::string StatusPayload(uint32_t status, WallClock::time_point when);
 
-// {"value":129,"time":...}: outputs as last written by the bridge
-std::string OutputsPayload(uint8_t outputs, WallClock::time_point when);
+// The outputs as the bridge knows them: the module has no command that reads them back, so
+// they are what the bridge last wrote, or before that the module's stored initial state.
+struct OutputsState {
+    uint8_t value = 0;
+    bool written = false; // false: the stored initial state
+};
+// {"value":129,"DOUT0":true,...,"DOUT7":true,"source":"written"|"initial","time":...}
+std::string OutputsPayload(const OutputsState& outputs, WallClock::time_point when);
 
-// {"command":"outputs/set","error":"...","time":...}. Texts are cut and made valid UTF-8.
+// {"command":"outputs/set","error":"...","code":11,"driver_text":"...","time":...}: the error in
+// English; code and driver_text only for a failure of the link. Texts are cut and made valid
+// UTF-8.
 std::string ErrorPayload(const std::string& command, const std::string& error,
-                         WallClock::time_point when);
+                         const std::optional<LinkFailure>& failure, WallClock::time_point when);
 
-// true or false
+// A module's health: {"online":true,"last_good_poll":"..."|null,"failing":["status"],
+// "last_failure":{"poll":"status","error":"...","code":11,"driver_text":"..."}|null,"time":...}
+struct ModuleHealth {
+    bool online = false;
+    std::optional<WallClock::time_point> lastGoodPoll;
+    std::vector<std::string> failing; // the poll kinds that keep failing
+    std::optional<LinkFailure> lastFailure;
+    std::string lastFailedPoll;
+};
+std::string HealthPayload(const ModuleHealth& health, WallClock::time_point when);
+
+// The bridge's own state, published periodically and at exit.
+struct BridgeState {
+    bool running = true;
+    std::string version;
+    std::chrono::seconds uptime{0};
+    uint64_t buses = 0;
+    uint64_t modules = 0;
+    uint64_t modulesOnline = 0;
+    uint64_t polls = 0;
+    uint64_t failed = 0;
+    uint64_t behind = 0;
+    uint64_t published = 0;
+    uint64_t dropped = 0;
+    uint64_t commands = 0;
+    uint64_t commandsRefused = 0;
+    uint64_t connections = 0;
+};
+// {"state":"running"|"stopped","version":...,"uptime":s,"buses":..,"modules":..,
+//  "modules_online":..,"polls":..,"failed":..,"behind":..,"published":..,"dropped":..,
+//  "commands":..,"commands_refused":..,"connections":..,"time":...}
+std::string BridgeStatePayload(const BridgeState& state, WallClock::time_point when);
+
+// online or offline
 std::string OnlinePayload(bool online);
 
 } // namespace bridge

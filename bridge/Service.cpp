@@ -1,24 +1,31 @@
 #include "bridge/Service.h"
 
 #include "bridge/Bridge.h"
+#include "bridge/FileChecks.h"
 #include "bridge/LinkPort.h"
+#include "bridge/LogSink.h"
+#include "bridge/SystemdNotify.h"
 
 #include <CLI/CLI.hpp>
 
 #include <csignal>
-#include <mutex>
+#include <ctime>
 #include <sstream>
 
 namespace bridge {
 
 namespace {
 
+// The longest the service's loop waits for a signal before it looks after its periodic work.
+constexpr std::chrono::milliseconds kLoopPause{250};
+
 std::string Summary(const BridgeCounters& counters) {
     std::ostringstream text;
     text << "polls " << counters.polls.polls << ", failed " << counters.polls.failed << ", behind "
          << counters.polls.behind << ", latest start " << counters.polls.maxLateness.count()
          << " us after due; published " << counters.mqtt.published << ", dropped "
-         << counters.mqtt.dropped << ", connections " << counters.mqtt.connections;
+         << counters.mqtt.dropped << ", connections " << counters.mqtt.connections << "; commands "
+         << counters.polls.commands << ", refused " << counters.polls.commandsRefused;
     return text.str();
 }
 
@@ -45,54 +52,115 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments,
     return std::nullopt;
 }
 
-int RunService(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
-    const ConfigResult loaded = LoadConfig(commandLine.configFile);
+namespace {
+
+// The configuration of a file, checked as far as it can be without opening anything. Empty
+// with a reason when it is not good.
+std::optional<BridgeConfig> ReadConfiguration(const std::string& file, std::string& error) {
+    ConfigResult loaded = LoadConfig(file);
     if (!loaded.config) {
-        err << "rt417-bridge: " << loaded.error << '\n';
-        return 2;
+        error = loaded.error;
+        return std::nullopt;
     }
-    const BridgeConfig& config = *loaded.config;
+    if (!CheckLinks(*loaded.config, error)) {
+        error = file + ": " + error;
+        return std::nullopt;
+    }
+    return std::move(loaded.config);
+}
+
+} // namespace
+
+int RunService(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    LogSink sink(err, JournalIsStderr());
+    const LogHandler log = sink.Handler();
     std::string error;
-    if (!CheckLinks(config, error)) {
-        err << "rt417-bridge: " << commandLine.configFile << ": " << error << '\n';
+    const std::optional<BridgeConfig> config = ReadConfiguration(commandLine.configFile, error);
+    if (!config) {
+        log(LogLevel::Error, error);
         return 2;
     }
     if (commandLine.check) {
+        // Every file the service would open is opened now: a good answer means it can start.
+        std::string password;
+        if (!OpenConfiguredFiles(*config, password, error)) {
+            log(LogLevel::Error, commandLine.configFile + ": " + error);
+            return 1;
+        }
+        password.assign(password.size(), '\0');
         std::size_t modules = 0;
-        for (const BusConfig& bus : config.buses) {
+        for (const BusConfig& bus : config->buses) {
             modules += bus.modules.size();
         }
-        out << commandLine.configFile << ": good; site " << config.site << ", "
-            << config.buses.size() << " bus(es), " << modules << " module(s)\n";
+        out << commandLine.configFile << ": good; site " << config->site << ", "
+            << config->buses.size() << " bus(es), " << modules << " module(s)\n";
         return 0;
     }
 
-    // The stop signals are taken by sigwait below, so they are blocked before any thread
+    // The signals are taken by sigtimedwait below, so they are blocked before any thread
     // exists (threads inherit the mask). A broken connection must not end the process.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::mutex logMutex;
-    auto log = [&](const std::string& line) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        err << "rt417-bridge: " << line << std::endl;
-    };
-    Bridge bridge(config, MakeLinkPort, log);
+    const SystemdNotify notify;
+    Bridge bridge(*config, MakeLinkPort, log);
     if (!bridge.Start(error)) {
-        err << "rt417-bridge: " << error << '\n';
+        log(LogLevel::Error, commandLine.configFile + ": " + error);
         return 1;
     }
-    log("started: site " + config.site + ", broker " + config.broker.host + ":" +
-        std::to_string(config.broker.port));
+    log(LogLevel::Info, "started: site " + config->site + ", broker " + config->broker.host + ":" +
+                            std::to_string(config->broker.port));
+    bool ready = false;
+    bool stuckReported = false;
+    const auto watchdog = notify.Watchdog();
+    auto nextFeed = std::chrono::steady_clock::now();
     int signal = 0;
-    sigwait(&stopSignals, &signal);
-    log(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    for (;;) {
+        timespec wait{0, kLoopPause.count() * 1000000};
+        signal = sigtimedwait(&signals, nullptr, &wait);
+        if (signal == SIGINT || signal == SIGTERM) {
+            break;
+        }
+        if (signal == SIGHUP) {
+            notify.Send("RELOADING=1");
+            log(LogLevel::Info, "SIGHUP: reading " + commandLine.configFile + " again");
+            std::optional<BridgeConfig> next = ReadConfiguration(commandLine.configFile, error);
+            if (!next || !bridge.Reload(std::move(*next), error)) {
+                log(LogLevel::Error,
+                    "new configuration refused: " + error + "; the running one keeps running");
+            }
+            notify.Send("READY=1");
+        }
+        if (!ready && bridge.EverConnected()) {
+            ready = true;
+            notify.Send("READY=1\nSTATUS=connected to the broker; polling");
+        }
+        bridge.Tick();
+        const auto now = std::chrono::steady_clock::now();
+        if (watchdog && now >= nextFeed) {
+            // Fed only while every bus's worker goes round: one stuck in a driver call lets
+            // systemd restart the service.
+            if (bridge.BusesAlive(*watchdog / 2)) {
+                notify.Send("WATCHDOG=1");
+                stuckReported = false;
+            } else if (!stuckReported) {
+                stuckReported = true;
+                log(LogLevel::Error, "a bus's worker has not come round for " +
+                                         std::to_string(watchdog->count() / 2000) +
+                                         " ms: the watchdog is no longer fed");
+            }
+            nextFeed = now + *watchdog / 4;
+        }
+    }
+    notify.Send("STOPPING=1");
+    log(LogLevel::Info, std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     bridge.Stop();
-    log("stopped; " + Summary(bridge.Counters()));
+    log(LogLevel::Info, "stopped; " + Summary(bridge.Counters()));
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// rt417-bridge's command line and its run: read the configuration, start the bridge, wait for
-// SIGINT or SIGTERM, stop it cleanly.
+// rt417-bridge's command line and its run: read the configuration, start the bridge, read the
+// configuration again on SIGHUP, stop cleanly on SIGINT or SIGTERM; tell systemd (Type=notify)
+// when it is ready and feed its watchdog while the buses are polled.
 //   rt417-bridge --config FILE [--check]
 // Exit status: 0 stopped by a signal, or the configuration is good (--check); 1 the service
-// could not start; 2 wrong usage or a bad configuration.
+// could not start (a file it needs cannot be opened; --check says the same); 2 wrong usage or a
+// bad configuration.
 
 #include <optional>
 #include <ostream>

@@ -2,25 +2,46 @@
 
 namespace bridge {
 
-const char* CommandLeaf(CommandKind kind) {
-    return kind == CommandKind::SetOutputs ? leaf::kSetOutputs : leaf::kClearStatus;
+namespace {
+
+constexpr unsigned kOutputCount = 8;
+
+} // namespace
+
+std::string CommandLeaf(CommandKind kind, unsigned bit) {
+    switch (kind) {
+    case CommandKind::SetOutputs:
+        return leaf::kSetOutputs;
+    case CommandKind::SetOutput:
+        return std::string(leaf::kOutputs) + "/" + std::to_string(bit) + "/set";
+    case CommandKind::ClearStatus:
+        break;
+    }
+    return leaf::kClearStatus;
 }
 
-Topics::Topics(std::string site) : root_("rt417/" + std::move(site) + "/") {}
-
-std::string Topics::BridgeOnline() const {
-    return root_ + leaf::kOnline;
+bool IsReservedModuleName(const std::string& name) {
+    return name == leaf::kOnline || name == leaf::kState || name == leaf::kDiscovery ||
+           name == leaf::kInstance;
 }
+
+Topics::Topics(const std::string& site, const std::string& prefix)
+    : root_(prefix + "/" + site + "/") {}
 
 std::string Topics::Module(const std::string& module, const std::string& leafName) const {
     return root_ + module + "/" + leafName;
 }
 
-std::string Topics::Command(const std::string& module, CommandKind kind) const {
-    return Module(module, CommandLeaf(kind));
+std::string Topics::Command(const std::string& module, CommandKind kind, unsigned bit) const {
+    return Module(module, CommandLeaf(kind, bit));
 }
 
-std::optional<Topics::CommandTopic> Topics::MatchCommand(const std::string& topic) const {
+std::string Topics::CommandPattern(CommandKind kind) const {
+    return kind == CommandKind::SetOutput ? root_ + "+/" + leaf::kOutputs + "/+/set"
+                                          : Module("+", CommandLeaf(kind));
+}
+
+std::optional<CommandTopic> Topics::MatchCommand(const std::string& topic) const {
     if (topic.compare(0, root_.size(), root_) != 0) {
         return std::nullopt;
     }
@@ -29,10 +50,16 @@ std::optional<Topics::CommandTopic> Topics::MatchCommand(const std::string& topi
     if (slash == std::string::npos || slash == 0) {
         return std::nullopt;
     }
+    const std::string module = rest.substr(0, slash);
     const std::string tail = rest.substr(slash + 1);
     for (const CommandKind kind : {CommandKind::SetOutputs, CommandKind::ClearStatus}) {
         if (tail == CommandLeaf(kind)) {
-            return CommandTopic{rest.substr(0, slash), kind};
+            return CommandTopic{module, kind, 0};
+        }
+    }
+    for (unsigned bit = 0; bit < kOutputCount; ++bit) {
+        if (tail == CommandLeaf(CommandKind::SetOutput, bit)) {
+            return CommandTopic{module, CommandKind::SetOutput, bit};
         }
     }
     return std::nullopt;

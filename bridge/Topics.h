@@ -1,9 +1,13 @@
 #pragma once
-// The bridge's MQTT topics: everything lives under rt417/<site>/.
-//   rt417/<site>/online                  the bridge itself: true, or false by its last will
-//   rt417/<site>/<module>/<leaf>         a module's values, state and errors
-//   rt417/<site>/<module>/outputs/set    command: set DOUT0-DOUT7
-//   rt417/<site>/<module>/status/clear   command: clear the status register
+// The bridge's MQTT topics: everything lives under <prefix>/<site>/ (prefix "rt417" unless the
+// configuration names another).
+//   <prefix>/<site>/online                  the bridge itself: online, or offline (also its last
+//   will) <prefix>/<site>/state                   the bridge's counters <prefix>/<site>/discovery
+//   the Home Assistant topics it published (its own record) <prefix>/<site>/instance which process
+//   holds the bridge's connection <prefix>/<site>/<module>/<leaf>         a module's values, state
+//   and errors <prefix>/<site>/<module>/outputs/set    command: set DOUT0-DOUT7
+//   <prefix>/<site>/<module>/outputs/N/set  command: set DOUTN ON or OFF
+//   <prefix>/<site>/<module>/status/clear   command: clear the status register
 
 #include <optional>
 #include <string>
@@ -17,36 +21,49 @@ inline constexpr const char* kFrequency = "frequency";
 inline constexpr const char* kInputs = "inputs";
 inline constexpr const char* kStatus = "status";
 inline constexpr const char* kOnline = "online";
+inline constexpr const char* kHealth = "health";
 inline constexpr const char* kOutputs = "outputs";
 inline constexpr const char* kError = "error";
+inline constexpr const char* kState = "state";
+inline constexpr const char* kDiscovery = "discovery";
+inline constexpr const char* kInstance = "instance";
 inline constexpr const char* kSetOutputs = "outputs/set";
 inline constexpr const char* kClearStatus = "status/clear";
 } // namespace leaf
 
-enum class CommandKind { SetOutputs, ClearStatus };
+enum class CommandKind { SetOutputs, SetOutput, ClearStatus };
 
-// The leaf of a command's topic ("outputs/set").
-const char* CommandLeaf(CommandKind kind);
+// A command's topic, read: which module, what, and for SetOutput which DOUT.
+struct CommandTopic {
+    std::string module;
+    CommandKind kind = CommandKind::SetOutputs;
+    unsigned bit = 0;
+};
+
+// The leaf of a command's topic ("outputs/set", "outputs/3/set").
+std::string CommandLeaf(CommandKind kind, unsigned bit = 0);
+
+// Names a module may not take: the bridge's own topics beside the modules'.
+bool IsReservedModuleName(const std::string& name);
 
 class Topics {
 public:
-    explicit Topics(std::string site);
+    explicit Topics(const std::string& site, const std::string& prefix = "rt417");
 
-    // rt417/<site>/online
-    std::string BridgeOnline() const;
-    // rt417/<site>/<module>/<leaf>
+    // <prefix>/<site>/online, /state, /discovery
+    std::string Bridge(const char* leafName) const { return root_ + leafName; }
+    std::string BridgeOnline() const { return Bridge(leaf::kOnline); }
+    // <prefix>/<site>/<module>/<leaf>
     std::string Module(const std::string& module, const std::string& leafName) const;
-    std::string Command(const std::string& module, CommandKind kind) const;
+    std::string Command(const std::string& module, CommandKind kind, unsigned bit = 0) const;
+    // The patterns subscribed to for every module's commands.
+    std::string CommandPattern(CommandKind kind) const;
 
-    struct CommandTopic {
-        std::string module;
-        CommandKind kind;
-    };
     // Which module and command a topic names, if it is a command topic of this site.
     std::optional<CommandTopic> MatchCommand(const std::string& topic) const;
 
 private:
-    std::string root_; // "rt417/<site>/"
+    std::string root_; // "<prefix>/<site>/"
 };
 
 } // namespace bridge

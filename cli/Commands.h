@@ -17,6 +17,10 @@ int RunInputs(const Options& options, const TData& record, std::ostream& out, st
 int RunOutputs(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
 int RunFreq(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
 int RunStatus(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+int RunRegisterRead(const Options& options, const TData& record, std::ostream& out,
+                    std::ostream& err);
+int RunRegisterWrite(const Options& options, const TData& record, std::ostream& out,
+                     std::ostream& err);
 int RunScan(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
 
 } // namespace cli

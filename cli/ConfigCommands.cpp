@@ -2,10 +2,14 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/Retry.h"
+#include "cli/StopSignals.h"
 #include "config/model/BaudTable.h"
+#include "config/model/HeldValues.h"
 #include "config/model/LinkChoice.h"
 #include "config/model/Profile.h"
 #include "config/ops/GroupTransfer.h"
+#include "data/SaveFailureText.h"
 #include "platform/WholeFile.h"
 
 #include <ctime>
@@ -22,25 +26,33 @@ std::size_t IndexOf(const Setting* setting) {
     return static_cast<std::size_t>(setting - config::model::Settings().data());
 }
 
+std::string LinkText(const TData& record) {
+    const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
+    return link ? config::model::LinkChoiceText(*link) : std::string("?");
+}
+
+// The failure of a transfer, naming the setting, the module's address and the link.
 Failure TransferFailure(const Session& session, const config::model::TransferPlan& plan,
                         const config::ops::TransferResult& result) {
-    if (result.code != 0) {
-        return session.FailureOf(result.code);
-    }
-    std::string where;
+    Failure failure =
+        result.code != 0 ? session.FailureOf(result.code) : Failure{0, "Chyba zápisu dat."};
+    failure.text += " (";
     if (result.step < plan.steps.size()) {
         const config::model::TransferStep& step = plan.steps[result.step];
-        where = " (registr " + std::to_string(step.Register()) + ", nastavení " +
-                step.setting->name + ")";
+        failure.text += "nastavení " + std::string(step.setting->name) + ", registr " +
+                        std::to_string(step.Register()) + ", ";
     }
-    return {0, "Chyba zápisu dat." + where};
+    failure.text += "modul " + std::to_string(session.Record().ModuleAddress) + " na " +
+                    LinkText(session.Record()) + ")";
+    return failure;
 }
 
 // Every setting from the module.
-bool ReadAll(Session& session, ProfileValues& values, Failure& failure) {
+bool ReadAll(const Options& options, Session& session, ProfileValues& values, Failure& failure) {
     ConfigImage image = DefaultImage();
     const config::ops::TransferResult result =
-        config::ops::ReadConfiguration(session.Target(), image);
+        config::ops::ReadGroup(session.Target(), config::model::WholeConfigurationPlan(), image,
+                               RetryingCallbacks(options.link.retries));
     if (!result.Ok()) {
         failure = TransferFailure(session, config::model::WholeConfigurationPlan(), result);
         return false;
@@ -50,10 +62,10 @@ bool ReadAll(Session& session, ProfileValues& values, Failure& failure) {
 }
 
 // The given settings of image to the module, each byte read back.
-bool WriteSome(Session& session, const ConfigImage& image,
+bool WriteSome(const Options& options, Session& session, const ConfigImage& image,
                const std::vector<const Setting*>& settings, Failure& failure) {
-    const config::ops::TransferResult result =
-        config::ops::WriteSettings(session.Target(), image, settings);
+    const config::ops::TransferResult result = config::ops::WriteSettings(
+        session.Target(), image, settings, RetryingCallbacks(options.link.retries));
     if (!result.Ok()) {
         failure = TransferFailure(session, config::model::PlanFor(settings), result);
         return false;
@@ -109,13 +121,31 @@ struct Change {
 
 std::vector<Change> Changes(const ProfileValues& from, const ProfileValues& to) {
     std::vector<Change> changes;
-    for (const Setting& setting : config::model::Settings()) {
-        const std::size_t i = IndexOf(&setting);
-        if (from[i] != to[i]) {
-            changes.push_back({&setting, from[i], to[i]});
-        }
+    for (const Setting* setting : config::model::Differing(from, to)) {
+        changes.push_back({setting, from[IndexOf(setting)], to[IndexOf(setting)]});
     }
     return changes;
+}
+
+// Values a load could not write: a warning line each on err, so that a saved file is known to
+// need mending before it goes into another module.
+constexpr const char* kFromModule = "modul má";
+constexpr const char* kFromProfile = "profil má";
+
+void WarnNotWritable(std::ostream& err, const ProfileValues& values, const char* where) {
+    for (const Setting* setting : config::model::NotWritable(values)) {
+        err << "rt417ctl: varování: " << where << " "
+            << config::model::NotWritableText(*setting, values[IndexOf(setting)])
+            << (where == kFromModule ? "" : ", config load tuto hodnotu nezapíše") << '\n';
+    }
+}
+
+nlohmann::json NotWritableJson(const ProfileValues& values) {
+    nlohmann::json names = nlohmann::json::array();
+    for (const Setting* setting : config::model::NotWritable(values)) {
+        names.push_back(setting->name);
+    }
+    return names;
 }
 
 nlohmann::json ChangesJson(const std::vector<Change>& changes, const char* fromKey,
@@ -151,14 +181,29 @@ bool IsKept(const Options& options, const Setting& setting) {
     return (options.keepAddress && name == "address") || (options.keepBaud && name == "baud");
 }
 
+// A load writes only what the dialogs would: a value it cannot write is refused, naming the
+// setting and its range, before the link is opened.
+bool AllWritable(const Options& options, const ProfileValues& profile, std::ostream& err) {
+    bool writable = true;
+    for (const Setting* setting : config::model::NotWritable(profile)) {
+        if (!IsKept(options, *setting)) {
+            err << "rt417ctl: " << options.file << ": nelze zapsat "
+                << config::model::NotWritableText(*setting, profile[IndexOf(setting)]) << '\n';
+            writable = false;
+        }
+    }
+    return writable;
+}
+
 constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příštího zapnutí modulu.";
 
 int Show(const Options& options, Session& session, std::ostream& out, std::ostream& err) {
     ProfileValues values{};
     Failure failure;
-    if (!ReadAll(session, values, failure)) {
+    if (!ReadAll(options, session, values, failure)) {
         return ReportFailure(err, failure);
     }
+    WarnNotWritable(err, values, kFromProfile);
     if (options.json) {
         PrintJson(out, SettingsJson(values));
     } else {
@@ -173,13 +218,16 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     }
     ProfileValues values{};
     Failure failure;
-    if (!ReadAll(session, values, failure)) {
+    if (!ReadAll(options, session, values, failure)) {
         return ReportFailure(err, failure);
     }
-    if (!platform::ReplaceWholeFile(options.file,
-                                    config::model::ProfileText(values, ProfileComment(session)))) {
+    WarnNotWritable(err, values, kFromProfile);
+    int reason = 0;
+    if (!platform::ReplaceWholeFile(
+            options.file, config::model::ProfileText(values, ProfileComment(session)), &reason)) {
         // Not the module's fault and not wrong usage: the link side is fine, the file is not.
-        err << "rt417ctl: " << options.file << ": profil nelze zapsat\n";
+        err << "rt417ctl: " << options.file << ": profil nelze zapsat: " << FileErrorText(reason)
+            << '\n';
         return kExitFailed;
     }
     if (options.json) {
@@ -190,11 +238,35 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     return kExitOk;
 }
 
+// The command that writes the rest of a profile after an interrupted or failed load: loading the
+// whole profile again is safe, what is already written is written once more.
+std::string FinishingCommand(const Options& options, const TData& record) {
+    return "rt417ctl --link " + LinkText(record) + " --address " +
+           std::to_string(record.ModuleAddress) + " --baud " +
+           std::to_string(config::model::BaudRateFromIndex(
+               config::model::BaudIndexFromRate(record.BaudRate))) +
+           " config load " +
+           (options.file == "-" ? std::string("- (profil znovu na vstup)") : options.file) +
+           (options.keepAddress ? " --keep-address" : "") +
+           (options.keepBaud ? "" : " --change-baud");
+}
+
+std::string Names(const std::vector<const Setting*>& settings) {
+    std::string names;
+    for (const Setting* setting : settings) {
+        names += (names.empty() ? "" : ", ") + std::string(setting->name);
+    }
+    return names.empty() ? "žádná" : names;
+}
+
 int Load(const Options& options, const ProfileValues& profile, Session& session, std::ostream& out,
          std::ostream& err) {
+    // A stop signal ends the load between two registers: the register in hand is written and
+    // read back, and the user learns what is written and what is not.
+    StopSignals stop;
     ProfileValues before{};
     Failure failure;
-    if (!ReadAll(session, before, failure)) {
+    if (!ReadAll(options, session, before, failure)) {
         return ReportFailure(err, failure);
     }
     ConfigImage image = DefaultImage();
@@ -207,15 +279,50 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
         setting->set(image, profile[IndexOf(setting)]);
         settings.push_back(setting);
     }
-    if (!WriteSome(session, image, settings, failure)) {
-        return ReportFailure(err, failure);
+    const config::model::TransferPlan plan = config::model::PlanFor(settings);
+    std::vector<const Setting*> written;
+    config::ops::TransferCallbacks callbacks = RetryingCallbacks(options.link.retries);
+    callbacks.stop = [&stop] { return stop.Came(); };
+    callbacks.stepDone = [&, retryStep = callbacks.stepDone](std::size_t k) {
+        retryStep(k);
+        const config::model::TransferStep& step = plan.steps[k];
+        if (!step.IsLastByte()) {
+            return;
+        }
+        written.push_back(step.setting);
+        const std::size_t i = IndexOf(step.setting);
+        if (!options.json && !step.setting->Same(before[i], profile[i])) {
+            PrintChanges(out, {{step.setting, before[i], profile[i]}});
+            out.flush();
+        }
+        if (options.terminal) {
+            err << "\rZápis " << written.size() << "/" << settings.size() << " \x1b[K"
+                << (written.size() == settings.size() ? "\r\x1b[K" : "");
+            err.flush();
+        }
+    };
+    const config::ops::TransferResult result =
+        config::ops::WriteGroup(session.Target(), plan, image, callbacks);
+    if (!result.Ok()) {
+        if (options.terminal) {
+            err << "\r\x1b[K";
+        }
+        const std::vector<const Setting*> rest(settings.begin() + written.size(), settings.end());
+        if (result.stopped) {
+            err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
+        } else {
+            ReportFailure(err, TransferFailure(session, plan, result));
+        }
+        err << "rt417ctl: zapsána nastavení: " << Names(written) << '\n'
+            << "rt417ctl: nezapsána nastavení: " << Names(rest) << '\n'
+            << "rt417ctl: dokončí: " << FinishingCommand(options, session.Record()) << '\n';
+        return result.stopped ? kExitInterrupted : kExitFailed;
     }
     const std::vector<Change> changes = Changes(before, config::model::ProfileValuesOf(image));
     if (options.json) {
         PrintJson(out, {{"file", options.file}, {"changed", ChangesJson(changes, "from", "to")}});
         return kExitOk;
     }
-    PrintChanges(out, changes);
     out << "Profil zapsán, každý bajt ověřen čtením"
         << (changes.empty() ? "; modul beze změn." : ".") << '\n';
     if (TouchesAddressOrBaud(changes)) {
@@ -228,7 +335,7 @@ int Diff(const Options& options, const ProfileValues& profile, Session& session,
          std::ostream& err) {
     ProfileValues module{};
     Failure failure;
-    if (!ReadAll(session, module, failure)) {
+    if (!ReadAll(options, session, module, failure)) {
         return ReportFailure(err, failure);
     }
     // What load --keep-address or --keep-baud left as the module had it is not a difference.
@@ -240,10 +347,17 @@ int Diff(const Options& options, const ProfileValues& profile, Session& session,
     }
     const std::vector<Change> differences = Changes(module, expected);
     if (options.json) {
-        PrintJson(out, {{"file", options.file},
-                        {"equal", differences.empty()},
-                        {"differences", ChangesJson(differences, "module", "profile")}});
-    } else if (differences.empty()) {
+        PrintJson(
+            out, {{"file", options.file},
+                  {"equal", differences.empty()},
+                  {"differences", ChangesJson(differences, "module", "profile")},
+                  {"not_writable",
+                   {{"module", NotWritableJson(module)}, {"profile", NotWritableJson(expected)}}}});
+        return differences.empty() ? kExitOk : kExitDifferent;
+    }
+    WarnNotWritable(err, module, kFromModule);
+    WarnNotWritable(err, expected, kFromProfile);
+    if (differences.empty()) {
         out << "Modul odpovídá profilu " << options.file << ".\n";
     } else {
         for (const Change& c : differences) {
@@ -299,7 +413,8 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
     }
     ConfigImage image = DefaultImage();
     const config::model::TransferPlan plan = config::model::PlanFor(settings);
-    const config::ops::TransferResult read = config::ops::ReadGroup(session.Target(), plan, image);
+    const config::ops::TransferResult read = config::ops::ReadGroup(
+        session.Target(), plan, image, RetryingCallbacks(options.link.retries));
     if (!read.Ok()) {
         return ReportFailure(err, TransferFailure(session, plan, read));
     }
@@ -308,7 +423,7 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
         a.setting->set(image, a.value);
     }
     Failure failure;
-    if (!WriteSome(session, image, settings, failure)) {
+    if (!WriteSome(options, session, image, settings, failure)) {
         return ReportFailure(err, failure);
     }
     std::vector<Change> changes;
@@ -340,6 +455,9 @@ int RunConfig(const Options& options, const TData& record, std::ostream& out, st
             err << "rt417ctl: " << error << '\n';
             return kExitUsage;
         }
+    }
+    if (options.command == Command::ConfigLoad && !AllWritable(options, *profile, err)) {
+        return kExitUsage;
     }
     if (options.command == Command::ConfigSet) {
         std::string error;

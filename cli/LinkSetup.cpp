@@ -1,7 +1,13 @@
 #include "cli/LinkSetup.h"
 
+#include "config/model/BaudTable.h"
 #include "config/model/LinkChoice.h"
+#include "data/SaveFailureText.h"
 #include "data/SettingsFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace cli {
 
@@ -12,6 +18,32 @@ const char* const kLinkExamples =
     "  například: rt417ctl --link lan:127.0.0.1:5000 ident   (simulátor rt417-sim na tomto "
     "počítači)\n"
     "             rt417ctl --link com:1 ident                (modul na sériovém portu COM1)";
+
+// A settings file that the tool would read with a value wrapped or replaced is refused here:
+// a command line must not reach another module than the one the file seems to name.
+bool CheckSettingsFile(const std::string& path, std::string& error) {
+    std::vector<uint32_t> rates;
+    for (const config::model::BaudRow& row : config::model::kBaudTable) {
+        rates.push_back(row.rate);
+    }
+    const std::vector<std::string> problems = SettingsFileProblems(path, rates);
+    for (const std::string& problem : problems) {
+        error += (error.empty() ? "" : "\nrt417ctl: ") + problem;
+    }
+    return problems.empty();
+}
+
+// Why a settings file named by the user cannot be read, as a Czech clause.
+std::string UnreadableReason(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return FileReadErrorText(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return FileReadErrorText(EISDIR);
+    }
+    return "neuvádí rozhraní";
+}
 
 } // namespace
 
@@ -26,13 +58,20 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
     if (options.settingsFile) {
         if (!LoadSettings(&record, *options.settingsFile)) {
             error = "soubor nastavení \"" + *options.settingsFile +
-                    "\" nelze přečíst nebo neuvádí rozhraní";
+                    "\" nelze použít: " + UnreadableReason(*options.settingsFile);
+            return false;
+        }
+        if (!CheckSettingsFile(*options.settingsFile, error)) {
             return false;
         }
     } else {
         // The tool's own file is the base that the options override piece by piece.
         const std::string path = SettingsFilePath();
-        if (path.empty() || !LoadSettings(&record, path)) {
+        const bool loaded = !path.empty() && LoadSettings(&record, path);
+        if (loaded && !CheckSettingsFile(path, error)) {
+            return false;
+        }
+        if (!loaded) {
             reset();
             if (!options.link) {
                 error =

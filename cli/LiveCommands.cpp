@@ -2,18 +2,22 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/Retry.h"
+#include "cli/StopSignals.h"
 #include "config/model/BaudTable.h"
 #include "config/model/LinkChoice.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
-
-#include <signal.h>
+#include "trend/CsvFormat.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iomanip>
+#include <optional>
 
 namespace cli {
 
@@ -52,29 +56,82 @@ int RunIdent(const Options& options, const TData& record, std::ostream& out, std
     return kExitOk;
 }
 
+namespace {
+
+// A reading once, or repeated for a watch until counted out or stopped by SIGINT or SIGTERM;
+// the interval runs from the start of one reading to the next. A failed reading of a watch is
+// reported and the watch goes on; it then ends with status 1.
+int Repeat(const WatchOptions& watch, const std::function<int(bool watching)>& readOnce) {
+    if (!watch.watch) {
+        return readOnce(false);
+    }
+    StopSignals stop;
+    int status = kExitOk;
+    auto next = std::chrono::steady_clock::now();
+    for (uint64_t n = 0; !watch.count || n < *watch.count; ++n) {
+        if (n > 0 && !stop.WaitUntil(next)) {
+            break;
+        }
+        next += std::chrono::milliseconds(watch.intervalMs);
+        if (readOnce(true) != kExitOk) {
+            status = kExitFailed;
+        }
+    }
+    return status;
+}
+
+std::string Now() {
+    return trend::IsoTimestamp(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
+}
+
+int ReportFailureAt(std::ostream& err, const std::string& time, const Failure& failure,
+                    bool watching) {
+    if (watching) {
+        err << time << ' ';
+    }
+    return ReportFailure(err, failure);
+}
+
+} // namespace
+
 int RunInputs(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
     Session session(record);
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
     }
-    DataBytes d{};
-    const uint8_t result = session.Transact(protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
-    if (result != 0) {
-        return ReportFailure(err, session.FailureOf(result));
+    if (options.watch.csv && !options.json) {
+        out << "time,DIN0,DIN1,DIN2,DIN3,DIN4,DIN5,DIN6,DIN7\n";
     }
-    nlohmann::json document = {{"inputs", d[1]}};
-    for (int n = 0; n < 8; ++n) {
-        const std::string name = "DIN" + std::to_string(n);
-        if (options.json) {
-            document[name] = (d[1] >> n) & 1;
-        } else {
-            out << name << ' ' << BitText(d[1], n) << '\n';
+    return Repeat(options.watch, [&](bool watching) {
+        const std::string time = Now();
+        DataBytes d{};
+        const uint8_t result = TransactWithRetries(
+            session, options.link.retries, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
+        if (result != 0) {
+            return ReportFailureAt(err, time, session.FailureOf(result), watching);
         }
-    }
-    if (options.json) {
-        PrintJson(out, document);
-    }
-    return kExitOk;
+        nlohmann::json document = {{"value", d[1]}};
+        std::string csv = time;
+        for (int n = 0; n < 8; ++n) {
+            const std::string name = "DIN" + std::to_string(n);
+            document[name] = ((d[1] >> n) & 1) != 0;
+            csv += "," + BitText(d[1], n);
+            if (!options.json && !options.watch.csv) {
+                out << (watching && n == 0 ? time + "  " : std::string()) << name << ' '
+                    << BitText(d[1], n) << (watching && n < 7 ? "  " : "\n");
+            }
+        }
+        document["time"] = time;
+        if (options.json) {
+            PrintJson(out, document, watching);
+        } else if (options.watch.csv) {
+            out << csv << '\n';
+        }
+        out.flush();
+        return static_cast<int>(kExitOk);
+    });
 }
 
 int RunOutputs(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
@@ -83,7 +140,8 @@ int RunOutputs(const Options& options, const TData& record, std::ostream& out, s
         return status;
     }
     DataBytes d{0, options.outputs, 0, 0, 0};
-    const uint8_t result = session.Transact(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
+    const uint8_t result = TransactWithRetries(
+        session, options.link.retries, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     if (result != 0) {
         return ReportFailure(err, session.FailureOf(result));
     }
@@ -99,10 +157,15 @@ int RunOutputs(const Options& options, const TData& record, std::ostream& out, s
 
 namespace {
 
+// The three values of the frequency window; a value the module refuses (the converted one with
+// K2 = 0) leaves the others to be read.
 struct Reading {
     std::string time;
-    std::array<double, 3> values{};
+    std::array<std::optional<double>, 3> values{};
     std::array<std::string, 3> texts;
+    std::array<uint8_t, 3> codes{};
+
+    bool Complete() const { return codes == std::array<uint8_t, 3>{}; }
 };
 
 constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod,
@@ -111,95 +174,71 @@ constexpr std::array<const char*, 3> kCaptions = {kFrequencyCaption, kPeriodCapt
                                                   kConvertedCaption};
 constexpr std::array<const char*, 3> kKeys = {"frequency", "period", "converted"};
 
-std::string TimeStamp() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    char withMillis[48];
-    std::snprintf(withMillis, sizeof withMillis, "%s.%03d", text, static_cast<int>(millis));
-    return withMillis;
-}
-
-// The three values, in the window's order; stops at the first failure as the window does.
-uint8_t Read(Session& session, Reading& reading) {
-    reading.time = TimeStamp();
+// Each value in the window's order. A link that fails (no answer) ends the reading; a value
+// refused by the module is skipped.
+Reading Read(Session& session, uint32_t retries) {
+    Reading reading;
+    reading.time = Now();
     for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
         DataBytes d{};
-        const uint8_t result = session.Transact(protocol::kCmdReadLive, kLiveIndexes[i], d);
-        if (result != 0) {
-            return result;
+        reading.codes[i] =
+            TransactWithRetries(session, retries, protocol::kCmdReadLive, kLiveIndexes[i], d);
+        if (reading.codes[i] == 0) {
+            reading.texts[i] = ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
+            // The number nearest the module's decimal, so that JSON prints it in its shortest
+            // form (0.000019894 as 1.9894e-05, not as the 1.9893999999999996e-05 that a
+            // computed decoding gives).
+            reading.values[i] = std::strtod(reading.texts[i].c_str(), nullptr);
+        } else if (Repeatable(reading.codes[i])) {
+            for (std::size_t rest = i + 1; rest < kLiveIndexes.size(); ++rest) {
+                reading.codes[rest] = reading.codes[i];
+            }
+            break;
         }
-        reading.values[i] = DecodeModuleDecimal(d[1], d[2], d[3], d[4]);
-        reading.texts[i] = ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
     }
-    return 0;
+    return reading;
 }
 
 void PrintReading(const Options& options, const Reading& reading, bool watch, std::ostream& out) {
     if (options.json) {
-        nlohmann::json document = {{"time", reading.time}};
+        nlohmann::json document = nlohmann::json::object();
         for (std::size_t i = 0; i < kKeys.size(); ++i) {
-            document[kKeys[i]] = reading.values[i];
+            document[kKeys[i]] = reading.values[i] ? nlohmann::json(*reading.values[i]) : nullptr;
             document[std::string(kKeys[i]) + "_text"] = reading.texts[i];
         }
+        document["time"] = reading.time;
         // One document per reading when watching (JSON Lines), so a reader can follow it.
-        out << document.dump() << '\n';
-    } else if (options.freq.csv) {
+        PrintJson(out, document, watch);
+    } else if (options.watch.csv) {
         out << reading.time << ',' << reading.texts[0] << ',' << reading.texts[1] << ','
             << reading.texts[2] << '\n';
     } else if (watch) {
         out << reading.time;
         for (std::size_t i = 0; i < kCaptions.size(); ++i) {
-            out << "  " << kCaptions[i] << ' ' << reading.texts[i];
+            out << "  " << kCaptions[i] << ' ' << (reading.values[i] ? reading.texts[i] : "-");
         }
         out << '\n';
     } else {
         for (std::size_t i = 0; i < kCaptions.size(); ++i) {
-            out << Padded(kCaptions[i], 18) << reading.texts[i] << '\n';
+            if (reading.values[i]) {
+                out << Padded(kCaptions[i], 18) << reading.texts[i] << '\n';
+            }
         }
     }
     out.flush();
 }
 
-// Blocks SIGINT and SIGTERM for the life of a watch, so that they end it between two readings
-// and the link is closed as usual.
-class StopSignals {
-public:
-    StopSignals() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, &old_);
-    }
-    ~StopSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    // Waits until the deadline; false when a stop signal came first.
-    bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
-        while (true) {
-            const auto left = deadline - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) {
-                return true;
-            }
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-            if (sigtimedwait(&set_, nullptr, &wait) > 0) {
-                return false;
-            }
+// What could not be read, one line each on err.
+int ReportMissing(const Reading& reading, const Session& session, bool watch, std::ostream& err) {
+    for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
+        if (reading.codes[i] != 0) {
+            Failure failure = session.FailureOf(reading.codes[i]);
+            failure.text = std::string(kCaptions[i]) + " nelze přečíst: " + failure.text;
+            ReportFailureAt(err, reading.time, failure, watch);
         }
     }
-
-private:
-    sigset_t set_{};
-    sigset_t old_{};
-};
+    return reading.Complete() ? kExitOk : kExitFailed;
+}
 
 } // namespace
 
@@ -208,48 +247,16 @@ int RunFreq(const Options& options, const TData& record, std::ostream& out, std:
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
     }
-    const FreqOptions& freq = options.freq;
-    if (freq.csv && !options.json) {
+    if (options.watch.csv && !options.json) {
         out << "time,frequency_hz,period_s,converted\n";
     }
-    if (!freq.watch) {
-        Reading reading;
-        const uint8_t result = Read(session, reading);
-        if (result != 0) {
-            return ReportFailure(err, session.FailureOf(result));
+    return Repeat(options.watch, [&](bool watching) {
+        const Reading reading = Read(session, options.link.retries);
+        if (reading.values[0] || reading.values[1] || reading.values[2]) {
+            PrintReading(options, reading, watching, out);
         }
-        if (options.json) {
-            nlohmann::json document = {{"time", reading.time}};
-            for (std::size_t i = 0; i < kKeys.size(); ++i) {
-                document[kKeys[i]] = reading.values[i];
-                document[std::string(kKeys[i]) + "_text"] = reading.texts[i];
-            }
-            PrintJson(out, document);
-        } else {
-            PrintReading(options, reading, false, out);
-        }
-        return kExitOk;
-    }
-    // A watch goes on after a failed reading (reported on standard error) and ends with status
-    // 1 if any failed; the interval runs from the start of one reading to the next.
-    StopSignals stop;
-    int status = kExitOk;
-    auto next = std::chrono::steady_clock::now();
-    for (uint64_t n = 0; !freq.count || n < *freq.count; ++n) {
-        if (n > 0 && !stop.WaitUntil(next)) {
-            break;
-        }
-        next += std::chrono::milliseconds(freq.intervalMs);
-        Reading reading;
-        const uint8_t result = Read(session, reading);
-        if (result != 0) {
-            err << reading.time << ' ';
-            status = ReportFailure(err, session.FailureOf(result));
-            continue;
-        }
-        PrintReading(options, reading, true, out);
-    }
-    return status;
+        return ReportMissing(reading, session, watching, err);
+    });
 }
 
 int RunStatus(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
@@ -259,37 +266,61 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
     }
     if (options.clearStatus) {
         DataBytes d{};
-        const uint8_t result = session.Transact(protocol::kCmdClearStatus, 0, d);
+        const uint8_t result =
+            TransactWithRetries(session, options.link.retries, protocol::kCmdClearStatus, 0, d);
         if (result != 0) {
             return ReportFailure(err, session.FailureOf(result));
         }
     }
-    DataBytes d{};
-    const uint8_t result = session.Transact(protocol::kCmdReadStatus, 0, d);
-    if (result != 0) {
-        return ReportFailure(err, session.FailureOf(result));
-    }
-    const uint32_t word =
-        d[1] | (uint32_t(d[2]) << 8) | (uint32_t(d[3]) << 16) | (uint32_t(d[4]) << 24);
-    if (options.json) {
-        nlohmann::json bits = nlohmann::json::array();
-        for (int bit = 0; bit < 32; ++bit) {
-            bits.push_back({{"bit", bit},
-                            {"name", kStatusBitCaptions[static_cast<std::size_t>(bit)]},
-                            {"value", (word >> bit) & 1}});
+    if (options.watch.csv && !options.json) {
+        out << "time,status";
+        for (const char* caption : kStatusBitCaptions) {
+            if (std::string_view(caption) != "---") {
+                out << ',' << caption;
+            }
         }
-        PrintJson(out, {{"status", word}, {"cleared", options.clearStatus}, {"bits", bits}});
-        return kExitOk;
+        out << '\n';
     }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", word);
-    out << "status " << hex << '\n';
-    for (int bit = 0; bit < 32; ++bit) {
-        out << std::setw(2) << bit << "  "
-            << Padded(kStatusBitCaptions[static_cast<std::size_t>(bit)], 6) << BitText(word, bit)
-            << '\n';
-    }
-    return kExitOk;
+    return Repeat(options.watch, [&](bool watching) {
+        const std::string time = Now();
+        DataBytes d{};
+        const uint8_t result =
+            TransactWithRetries(session, options.link.retries, protocol::kCmdReadStatus, 0, d);
+        if (result != 0) {
+            return ReportFailureAt(err, time, session.FailureOf(result), watching);
+        }
+        const uint32_t word =
+            d[1] | (uint32_t(d[2]) << 8) | (uint32_t(d[3]) << 16) | (uint32_t(d[4]) << 24);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", word);
+        nlohmann::json bits = nlohmann::json::object();
+        std::string csv = time + "," + hex;
+        for (std::size_t bit = 0; bit < kStatusBitCaptions.size(); ++bit) {
+            if (std::string_view(kStatusBitCaptions[bit]) != "---") {
+                bits[kStatusBitCaptions[bit]] = ((word >> bit) & 1) != 0;
+                csv += "," + BitText(word, static_cast<int>(bit));
+            }
+        }
+        if (options.json) {
+            PrintJson(
+                out,
+                {{"value", word}, {"cleared", options.clearStatus}, {"bits", bits}, {"time", time}},
+                watching);
+        } else if (options.watch.csv) {
+            out << csv << '\n';
+        } else if (watching) {
+            out << time << "  status " << hex << '\n';
+        } else {
+            out << "status " << hex << '\n';
+            for (int bit = 0; bit < 32; ++bit) {
+                out << std::setw(2) << bit << "  "
+                    << Padded(kStatusBitCaptions[static_cast<std::size_t>(bit)], 6)
+                    << BitText(word, bit) << '\n';
+            }
+        }
+        out.flush();
+        return static_cast<int>(kExitOk);
+    });
 }
 
 } // namespace cli

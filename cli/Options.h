@@ -11,9 +11,10 @@ namespace cli {
 // The program's exit statuses.
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitFailed = 1,    // the link or the module failed
-    kExitUsage = 2,     // wrong usage or a bad profile
-    kExitDifferent = 3, // config diff found differences
+    kExitFailed = 1,        // the link or the module failed
+    kExitUsage = 2,         // wrong usage or a bad profile
+    kExitDifferent = 3,     // config diff found differences
+    kExitInterrupted = 130, // stopped by SIGINT or SIGTERM, as a shell reports it
 };
 
 enum class Command {
@@ -28,15 +29,20 @@ enum class Command {
     Freq,
     Status,
     Scan,
+    RegisterRead,
+    RegisterWrite,
 };
 
 // Where the module is; anything not given comes from the tool's settings file.
 struct LinkOptions {
-    std::optional<std::string> link; // com:N | isa:BASE | pci | usb | lan:IPV4[:PORT]
+    std::optional<std::string> link; // com:N | isa:BASE | pci | usb | lan:HOST[:PORT]
     std::optional<uint32_t> timeout; // UDP time-out in ms
     std::optional<uint8_t> address;
     std::optional<uint32_t> baud; // Bd, a rate of the baud table
     std::optional<std::string> settingsFile;
+    // Repeats of a transaction that met no answer or a damaged one: reads and writes checked by
+    // reading back are safe to repeat.
+    uint32_t retries = 2;
 };
 
 struct ScanOptions {
@@ -47,7 +53,8 @@ struct ScanOptions {
     bool progress = false;            // show progress on standard error (a terminal)
 };
 
-struct FreqOptions {
+// A reading repeated until stopped or counted out (freq, inputs, status).
+struct WatchOptions {
     bool watch = false;
     uint32_t intervalMs = 500;
     std::optional<uint64_t> count;
@@ -61,11 +68,16 @@ struct Options {
     std::string file; // config save/load/diff
     bool keepAddress = false;
     bool keepBaud = false;
+    bool changeBaud = false;              // config load: the profile's baud rate too
     std::vector<std::string> assignments; // config set NAME=VALUE ...
     uint8_t outputs = 0;
-    FreqOptions freq;
+    WatchOptions watch;
     bool clearStatus = false;
     ScanOptions scan;
+    uint8_t firstRegister = 0; // register read/write
+    uint32_t registerCount = 1;
+    uint8_t registerValue = 0;
+    bool terminal = false; // standard error is a terminal: progress lines there
 };
 
 } // namespace cli

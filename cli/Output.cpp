@@ -3,6 +3,9 @@
 #include "cli/Options.h"
 #include "config/model/BaudTable.h"
 #include "config/model/Profile.h"
+#include "data/SaveFailureText.h"
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -17,8 +20,9 @@ int ReportFailure(std::ostream& err, const Failure& failure) {
     return kExitFailed;
 }
 
-void PrintJson(std::ostream& out, const nlohmann::json& document) {
-    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine) {
+    out << document.dump(oneLine ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace)
+        << '\n';
 }
 
 nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value) {
@@ -27,7 +31,8 @@ nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value
         if (value < config::model::kBaudIndexCount) {
             return config::model::kBaudTable[value].rate;
         }
-        return nullptr;
+        // An index outside the table: the profile's text for it, not a rate that is not there.
+        return config::model::SettingValueText(setting, value);
     case config::model::ValueForm::FrequencyRange:
     case config::model::ValueForm::Function:
         return config::model::SettingValueText(setting, value);
@@ -36,6 +41,18 @@ nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value
         break;
     }
     return value;
+}
+
+int FinishOutput(int status, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out.good()) {
+        return status;
+    }
+    const int reason = errno;
+    err << "rt417ctl: standardní výstup nelze zapsat: "
+        << (reason != 0 ? FileErrorText(reason) : std::string("zápis selhal")) << '\n';
+    return status == kExitOk ? kExitFailed : status;
 }
 
 std::string Printable(std::string text) {

@@ -22,6 +22,10 @@ int RunCommand(const Options& options, const TData& record, std::ostream& out, s
         return RunStatus(options, record, out, err);
     case Command::Scan:
         return RunScan(options, record, out, err);
+    case Command::RegisterRead:
+        return RunRegisterRead(options, record, out, err);
+    case Command::RegisterWrite:
+        return RunRegisterWrite(options, record, out, err);
     }
     return kExitUsage;
 }

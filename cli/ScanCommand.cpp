@@ -10,8 +10,15 @@ namespace cli {
 int RunScan(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
     const ScanOptions& scan = options.scan;
     std::vector<uint8_t> baudIndexes = scan.baudIndexes;
-    if (baudIndexes.empty()) {
-        baudIndexes.push_back(config::model::BaudIndexFromRate(record.BaudRate));
+    // No frame over the LAN converter carries the baud rate: every rate would find the same
+    // modules again. One pass, and the rate is not told.
+    const bool rateUnknown = record.LinkKind == kLinkLan;
+    if (rateUnknown && baudIndexes.size() > 1) {
+        err << "rt417ctl: přes převodník LAN nelze rychlost modulu zjistit, každý modul se hledá "
+               "jednou\n";
+    }
+    if (rateUnknown || baudIndexes.empty()) {
+        baudIndexes.assign(1, config::model::BaudIndexFromRate(record.BaudRate));
     }
     Session session(record);
     Failure failure;
@@ -40,10 +47,14 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
         }
         const uint32_t rate = config::model::BaudRateFromIndex(hit.baudIndex);
         if (options.json) {
-            found.push_back({{"address", hit.address}, {"baud", rate}, {"ident", hit.ident}});
+            found.push_back({{"address", hit.address},
+                             {"baud", rateUnknown ? nlohmann::json() : nlohmann::json(rate)},
+                             {"ident", hit.ident}});
         } else {
-            out << "adresa " << int{hit.address} << ", " << rate << " Bd: " << Printable(hit.ident)
-                << std::endl;
+            out << "adresa " << int{hit.address} << ", "
+                << (rateUnknown ? std::string("rychlost nelze přes LAN zjistit")
+                                : std::to_string(rate) + " Bd")
+                << ": " << Printable(hit.ident) << std::endl;
         }
         stop = scan.first;
     };

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/LinkSetup.h"
+#include "cli/Output.h"
 
 #include <unistd.h>
 
@@ -12,14 +13,16 @@ int main(int argc, char** argv) {
     cli::Options options;
     if (const std::optional<int> status =
             cli::ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
-        return *status;
+        return cli::FinishOutput(*status, std::cout, std::cerr);
     }
-    options.scan.progress = ::isatty(STDERR_FILENO) == 1;
+    options.terminal = ::isatty(STDERR_FILENO) == 1;
+    options.scan.progress = options.terminal;
     TData record;
     std::string error;
     if (!cli::MakeLinkRecord(options.link, record, error)) {
         std::cerr << "rt417ctl: " << error << '\n';
         return cli::kExitUsage;
     }
-    return cli::RunCommand(options, record, std::cout, std::cerr);
+    return cli::FinishOutput(cli::RunCommand(options, record, std::cout, std::cerr), std::cout,
+                             std::cerr);
 }

@@ -35,6 +35,30 @@ std::string FileErrorText(int error) {
     }
 }
 
+std::string FileReadErrorText(int error) {
+    switch (error) {
+    case ENOENT:
+        return "soubor neexistuje";
+    case EACCES:
+    case EPERM:
+        return "chybí právo soubor číst";
+    case EISDIR:
+        return "je to složka, ne soubor";
+    case EINVAL:
+        return "není to obyčejný soubor";
+    case ENOTDIR:
+        return "část cesty není složka";
+    case ELOOP:
+        return "cesta vede přes smyčku symbolických odkazů";
+    case ENAMETOOLONG:
+        return "cesta je příliš dlouhá";
+    case EIO:
+        return "chyba vstupu nebo výstupu při čtení disku";
+    default:
+        return "systémová chyba " + std::to_string(error) + " (" + std::strerror(error) + ")";
+    }
+}
+
 std::string SkippedEntryText(std::string_view section, std::string_view key) {
     return "Položka „" + std::string(key) + "“ v části „" + std::string(section) +
            "“ obsahuje zalomení řádku, které soubor neudrží; nebyla uložena, ostatní ano.";

@@ -4,6 +4,10 @@
 #include "data/SaveFailureText.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/IniFile.h"
+#include "platform/IntText.h"
+
+#include <algorithm>
+#include <optional>
 
 #include <array>
 #include <cerrno>
@@ -192,6 +196,55 @@ bool LoadSettings(TData* data, const std::string& path) {
         }
     }
     return true;
+}
+
+std::vector<std::string> SettingsFileProblems(const std::string& path,
+                                              const std::vector<uint32_t>& rates) {
+    std::vector<std::string> problems;
+    const platform::IniFile ini(path);
+    constexpr const char* kAbsent = "\n";
+    const auto problem = [&](const char* section, const char* key, const std::string& value,
+                             const std::string& reason) {
+        problems.push_back(path + ": [" + section + "] " + key + " = " + value + ": " + reason);
+    };
+    const std::string name = ini.ReadString(kSectionConnection, kKeyInterface, kAbsent);
+    if (name != kAbsent &&
+        std::find(kInterfaceNames.begin(), kInterfaceNames.end(), name) == kInterfaceNames.end()) {
+        std::string names;
+        for (const char* known : kInterfaceNames) {
+            names += (names.empty() ? "" : ", ") + std::string(known);
+        }
+        problem(kSectionConnection, kKeyInterface, name, "neznámé rozhraní (platí " + names + ")");
+    }
+    struct Range {
+        const char* section;
+        const char* key;
+        int64_t low;
+        int64_t high;
+    };
+    const Range ranges[] = {
+        {kSectionConnection, kKeyAddress, 0, 255}, {kSectionConnection, kKeyBaudRate, 1, INT32_MAX},
+        {kSectionIsa, kKeyBaseAddress, 0, 0xFFFF}, {kSectionCom, kKeyPortNumber, 1, 255},
+        {kSectionLan, kKeyUdpPort, 1, 65535},      {kSectionLan, kKeyUdpTimeout, 0, 65535},
+    };
+    for (const Range& range : ranges) {
+        const std::string text = ini.ReadString(range.section, range.key, kAbsent);
+        if (text == kAbsent) {
+            continue;
+        }
+        const std::optional<int32_t> value = platform::ParseIniInt(text);
+        if (!value) {
+            problem(range.section, range.key, text, "není číslo");
+        } else if (*value < range.low || *value > range.high) {
+            problem(range.section, range.key, text,
+                    "mimo rozsah " + std::to_string(range.low) + "-" + std::to_string(range.high));
+        } else if (std::string_view(range.key) == kKeyBaudRate &&
+                   std::find(rates.begin(), rates.end(), static_cast<uint32_t>(*value)) ==
+                       rates.end()) {
+            problem(range.section, range.key, text, "rychlost, kterou modul nezná");
+        }
+    }
+    return problems;
 }
 
 bool SaveSettings(TData* data) {

@@ -2,6 +2,7 @@
 // The settings file W_rt417.ini: the link settings kept between runs.
 
 #include <string>
+#include <vector>
 
 struct TData;
 
@@ -38,6 +39,14 @@ std::string SettingsFilePath();
 // True when the file held an interface name; false otherwise and without a record.
 bool LoadSettings(TData* data);
 bool LoadSettings(TData* data, const std::string& path);
+
+// Entries of the file that LoadSettings would wrap or replace unseen (an address of 257, an
+// unknown interface name, a text where a number belongs, a rate outside rates), each as
+// "<path>: [<section>] <key> = <value>: <reason>" in Czech. Empty when every entry present is
+// taken as written. The tool's windows read the file as they always have; the command-line
+// programs refuse such a file.
+std::vector<std::string> SettingsFileProblems(const std::string& path,
+                                              const std::vector<uint32_t>& rates);
 
 // What became of a save.
 struct SettingsSave {

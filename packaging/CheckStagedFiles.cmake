@@ -3,8 +3,14 @@ file(GLOB_RECURSE staged LIST_DIRECTORIES false RELATIVE "${CPACK_TEMPORARY_DIRE
      "${CPACK_TEMPORARY_DIRECTORY}/*")
 set(expected)
 string(REGEX REPLACE "^/" "" prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
+# Files given with an absolute path (/etc/...) are staged there, the others under the prefix.
 foreach(file ${CPACK_RT417_EXPECTED_FILES})
-    list(APPEND expected "${prefix}/${file}")
+    if(file MATCHES "^/")
+        string(REGEX REPLACE "^/" "" file "${file}")
+        list(APPEND expected "${file}")
+    else()
+        list(APPEND expected "${prefix}/${file}")
+    endif()
 endforeach()
 
 set(missing ${expected})

@@ -1,8 +1,12 @@
 #include "sim/CommandLine.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace sim {
 
@@ -57,126 +61,183 @@ bool ParseBusModule(const std::string& text, BusModuleOptions& out, std::string&
     return true;
 }
 
-bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& out,
-                      std::string& error) {
-    CommandLine result;
-    SimulatorOptions& o = result.options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
+namespace {
+
+// A usage error found while a value is taken; CLI11 passes it through.
+struct UsageError {
+    std::string text;
+};
+
+// An option whose text goes to take as soon as it is read; an empty text is refused, so that no
+// option falls back to its default unseen.
+CLI::Option* AddValue(CLI::App& app, const std::string& names,
+                      std::function<void(const std::string& name, const std::string& value)> take) {
+    auto name = std::make_shared<std::string>();
+    CLI::Option* option =
+        app.add_option_function<std::string>(names, [name, take](const std::string& value) {
+            if (value.find_first_not_of(" \t") == std::string::npos) {
+                throw UsageError{*name + " needs a value, got an empty one"};
+            }
+            take(*name, value);
+        });
+    *name = option->get_name();
+    // Given twice, the later one counts.
+    return option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CLI::Option* AddNumber(CLI::App& app, const std::string& names, unsigned long long max,
+                       std::function<void(unsigned long long)> take) {
+    return AddValue(app, names, [max, take](const std::string& name, const std::string& value) {
+        unsigned long long number = 0;
+        if (!ParseUnsigned(value, max, number)) {
+            throw UsageError{name + ": expected a number 0-" + std::to_string(max) + ", got \"" +
+                             value + "\""};
         }
-        auto takeValue = [&]() {
-            if (!hasValue) {
-                if (i + 1 >= arguments.size()) {
-                    error = name + " needs a value";
-                    return false;
-                }
-                value = arguments[++i];
-            }
-            return true;
-        };
-        auto takeNumber = [&](unsigned long long max, unsigned long long& number) {
-            if (!takeValue()) {
-                return false;
-            }
-            if (!ParseUnsigned(value, max, number)) {
-                error = name + ": expected a number 0-" + std::to_string(max) + ", got \"" + value +
-                        "\"";
-                return false;
-            }
-            return true;
-        };
-        auto takeRate = [&](FaultRate& rate) {
-            if (!takeValue()) {
-                return false;
-            }
+        take(number);
+    });
+}
+
+CLI::Option* AddFlag(CLI::App& app, const std::string& names, bool& value) {
+    return app.add_flag(names, value)->disable_flag_override();
+}
+
+void AddBusOptions(CLI::App& app, CommandLine& out) {
+    app.add_option_function<std::vector<std::string>>(
+           "--module",
+           [&out](const std::vector<std::string>& values) {
+               for (const std::string& value : values) {
+                   BusModuleOptions module;
+                   std::string error;
+                   if (!ParseBusModule(value, module, error)) {
+                       throw UsageError{error};
+                   }
+                   out.options.modules.push_back(module);
+               }
+           })
+        ->allow_extra_args(false);
+}
+
+void AddLinkOptions(CLI::App& app, CommandLine& out) {
+    SimulatorOptions& o = out.options;
+    AddNumber(app, "--udp-port", 65535,
+              [&o](unsigned long long number) { o.udpPort = static_cast<uint16_t>(number); });
+    AddValue(app, "--udp-bind",
+             [&o](const std::string&, const std::string& value) { o.udpAddress = value; });
+    app.add_flag_callback("--no-udp", [&o] { o.udp = false; })->disable_flag_override();
+    AddFlag(app, "--pty", o.pty);
+    AddValue(app, "--pty-link", [&o](const std::string&, const std::string& value) {
+        o.pty = true;
+        o.ptyLink = value;
+    });
+}
+
+void AddStateOptions(CLI::App& app, CommandLine& out) {
+    AddValue(app, "--state", [&out](const std::string&, const std::string& value) {
+        out.options.stateFile = value;
+    });
+}
+
+void AddFaultOptions(CLI::App& app, CommandLine& out) {
+    FaultOptions& faults = out.options.faults;
+    const std::pair<const char*, FaultRate*> rates[] = {
+        {"--drop", &faults.drop},
+        {"--late", &faults.late},
+        {"--bad-crc", &faults.badCrc},
+        {"--wrong-seq", &faults.wrongSequence},
+        {"--wrong-addr", &faults.wrongAddress},
+    };
+    for (const auto& [names, rate] : rates) {
+        AddValue(app, names, [rate = rate](const std::string& name, const std::string& value) {
             const std::optional<FaultRate> parsed = ParseFaultRate(value);
             if (!parsed) {
-                error = name + ": expected a probability 0-1 or every:N, got \"" + value + "\"";
-                return false;
+                throw UsageError{name + ": expected a probability 0-1 or every:N, got \"" + value +
+                                 "\""};
             }
-            rate = *parsed;
-            return true;
-        };
-        const bool isFlag = name == "-h" || name == "--help" || name == "-v" ||
-                            name == "--verbose" || name == "--no-udp" || name == "--pty";
-        if (isFlag && hasValue) {
-            error = name + " takes no value";
-            return false;
-        }
-        unsigned long long number = 0;
-        bool ok = true;
-        if (name == "-h" || name == "--help") {
-            result.help = true;
-        } else if (name == "-v" || name == "--verbose") {
-            result.verbose = true;
-        } else if (name == "--udp-port") {
-            ok = takeNumber(65535, number);
-            o.udpPort = static_cast<uint16_t>(number);
-        } else if (name == "--udp-bind") {
-            ok = takeValue();
-            o.udpAddress = value;
-        } else if (name == "--no-udp") {
-            o.udp = false;
-        } else if (name == "--pty") {
-            o.pty = true;
-        } else if (name == "--pty-link") {
-            ok = takeValue();
-            o.pty = true;
-            o.ptyLink = value;
-        } else if (name == "--state") {
-            ok = takeValue();
-            o.stateFile = value;
-        } else if (name == "--module") {
-            BusModuleOptions module;
-            ok = takeValue() && ParseBusModule(value, module, error);
-            o.modules.push_back(module);
-        } else if (name == "--drop") {
-            ok = takeRate(o.faults.drop);
-        } else if (name == "--late") {
-            ok = takeRate(o.faults.late);
-        } else if (name == "--bad-crc") {
-            ok = takeRate(o.faults.badCrc);
-        } else if (name == "--wrong-seq") {
-            ok = takeRate(o.faults.wrongSequence);
-        } else if (name == "--wrong-addr") {
-            ok = takeRate(o.faults.wrongAddress);
-        } else if (name == "--late-ms") {
-            ok = takeNumber(kLongestLateMs, number);
-            o.faults.lateMilliseconds = static_cast<uint32_t>(number);
-        } else if (name == "--seed") {
-            ok = takeNumber(UINT64_MAX, number);
-            o.faults.seed = number;
-        } else {
-            error = "unknown option \"" + arguments[i] + "\" (see --help)";
-            return false;
-        }
-        if (!ok) {
-            return false;
-        }
+            *rate = *parsed;
+        });
     }
-    if (!result.options.modules.empty() && !result.options.stateFile.empty()) {
+    AddNumber(app, "--late-ms", kLongestLateMs, [&faults](unsigned long long number) {
+        faults.lateMilliseconds = static_cast<uint32_t>(number);
+    });
+    AddNumber(app, "--seed", UINT64_MAX,
+              [&faults](unsigned long long number) { faults.seed = number; });
+}
+
+// What no single option can tell: options that contradict each other, and modules that cannot
+// all be answered.
+bool CheckTogether(CommandLine& result, std::string& error) {
+    const SimulatorOptions& o = result.options;
+    if (!o.modules.empty() && !o.stateFile.empty()) {
         error = "--state is for the one default module; with --module use state=FILE";
         return false;
     }
-    for (std::size_t i = 0; i < result.options.modules.size(); ++i) {
+    for (std::size_t i = 0; i < o.modules.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            const BusModuleOptions& a = result.options.modules[i];
-            const BusModuleOptions& b = result.options.modules[j];
+            const BusModuleOptions& a = o.modules[i];
+            const BusModuleOptions& b = o.modules[j];
             if (!a.stateFile.empty() && a.stateFile == b.stateFile) {
                 error = "--module: two modules share the state file \"" + a.stateFile + "\"";
                 return false;
             }
+            if (o.udp && a.address && b.address && *a.address == *b.address) {
+                result.warnings.push_back(
+                    "two modules at address " + std::to_string(*a.address) +
+                    ": no frame over UDP carries a baud rate, so only the first of them answers "
+                    "there");
+            }
         }
     }
-    if (!result.options.udp && !result.options.pty) {
+    if (!o.udp && !o.pty) {
         error = "--no-udp needs --pty or --pty-link: nothing would be served";
+        return false;
+    }
+    return true;
+}
+
+// CLI11's words for what was wrong, naming the option or argument.
+std::string UsageText(const CLI::ParseError& e) {
+    const std::string message = e.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        return "unknown option or argument \"" + message.substr(message.rfind(": ") + 2) +
+               "\" (see --help)";
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        std::string name = message.substr(0, message.find_first_of(": "));
+        if (name.compare(0, 1, "-") != 0) {
+            name = "--" + name;
+        }
+        return message.find("flag override") != std::string::npos ? name + " takes no value"
+                                                                  : name + " needs a value";
+    }
+    return message;
+}
+
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& out,
+                      std::string& error) {
+    CommandLine result;
+    CLI::App app{"rt417-sim", "rt417-sim"};
+    // The help is our own text, which explains the module as well as the options.
+    app.set_help_flag();
+    AddFlag(app, "-h,--help", result.help);
+    AddFlag(app, "-V,--version", result.version);
+    AddFlag(app, "-v,--verbose", result.verbose);
+    AddBusOptions(app, result);
+    AddLinkOptions(app, result);
+    AddStateOptions(app, result);
+    AddFaultOptions(app, result);
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        error = UsageText(e);
+        return false;
+    } catch (const UsageError& e) {
+        error = e.text;
+        return false;
+    }
+    if (!result.help && !result.version && !CheckTogether(result, error)) {
         return false;
     }
     out = result;
@@ -234,7 +295,14 @@ State
   --state FILE        keep the registers in FILE: read at start (a missing file is created
                       with the factory defaults), written after every register write and on exit
                       (through a symbolic link, which stays);
-                      for the one default module (with --module, use state=FILE)
+                      for the one default module (with --module, use state=FILE).
+                      The file is read as written: a byte-order mark, CR LF line ends,
+                      comments, any order and registers left out (they keep their factory
+                      value) are accepted; a register given twice, a line that is no
+                      "<register> <value>" or a directory is refused with the line number or
+                      reason (exit status 2). A file that is not in the simulator's own form
+                      (every register, one per line) is named on standard error at start
+                      before it is rewritten in that form.
 
 Fault injection (for testing drivers; each RATE is a probability such as 0.05, or every:N for
 the Nth, 2Nth, ... request addressed to the module). The request is still carried out; only the
@@ -254,6 +322,10 @@ answer is spoilt. When several fall on one request, the first listed wins.
 Other
   -v, --verbose       log every request and answer on standard error
   -h, --help          show this text
+  -V, --version       show the version
+
+Exit status: 0 after a clean stop, 1 when a link or the state file fails while serving,
+2 for wrong usage (an unknown option, a bad or empty value, a state file that cannot be used).
 )";
 }
 

@@ -11,7 +11,10 @@ namespace sim {
 struct CommandLine {
     SimulatorOptions options;
     bool help = false;
+    bool version = false;
     bool verbose = false;
+    // What the options allow but the user should know (printed on standard error at start).
+    std::vector<std::string> warnings;
 };
 
 // One --module value: ADDR[,baud=BD][,state=FILE], ADDR 0-255, BD a rate of the baud table in

@@ -35,7 +35,7 @@ Simulator::Simulator(SimulatorOptions options)
         options_.modules.push_back(one);
     }
     for (const BusModuleOptions& m : options_.modules) {
-        modules_.push_back({Module(), m.stateFile});
+        modules_.push_back({Module(), m.stateFile, {}});
     }
 }
 
@@ -270,7 +270,7 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const protocol::RequestFra
                                                       std::optional<uint32_t> lineBaud) {
     std::lock_guard<std::mutex> lock(mutex_);
     BusModule* addressee = Addressee(request.address, lineBaud);
-    if (addressee == nullptr) {
+    if (addressee == nullptr || addressee->mutedCommands.count(request.command) != 0) {
         return std::nullopt;
     }
     protocol::AnswerFrame answer = addressee->module.Answer(request, Now());
@@ -429,6 +429,16 @@ void Simulator::PinFrequency(std::optional<double> hertz, std::size_t module) {
 void Simulator::PinInputs(std::optional<uint8_t> raw, std::size_t module) {
     std::lock_guard<std::mutex> lock(mutex_);
     modules_.at(module).module.PinInputs(raw);
+}
+
+void Simulator::MuteCommand(uint8_t command, bool muted, std::size_t module) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::set<uint8_t>& commands = modules_.at(module).mutedCommands;
+    if (muted) {
+        commands.insert(command);
+    } else {
+        commands.erase(command);
+    }
 }
 
 void Simulator::PowerCycle() {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ public:
     void SetFaults(const FaultOptions& faults);
     void PinFrequency(std::optional<double> hertz, std::size_t module = 0);
     void PinInputs(std::optional<uint8_t> raw, std::size_t module = 0);
+    // A muted command goes unanswered by the module while the others are answered: a module
+    // that is half broken (it identifies itself but its live values never come).
+    void MuteCommand(uint8_t command, bool muted, std::size_t module = 0);
     // Switches every module off and on: a new address or baud index takes effect.
     void PowerCycle();
     SimulatorCounters Counters();
@@ -104,6 +108,7 @@ private:
     struct BusModule {
         Module module;
         std::string stateFile;
+        std::set<uint8_t> mutedCommands;
     };
 
     // What a receive from the UDP socket brought.

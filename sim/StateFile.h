@@ -14,8 +14,16 @@ enum class StateLoad {
     Invalid, // unreadable or damaged: error says why, the registers are unchanged
 };
 
-// Registers missing from the file keep their value in registers.
+// The file is read as written: a byte-order mark, CR LF line ends, comments, blank lines, any
+// order and registers left out (they keep their value in registers) are accepted; a register
+// given twice is refused with both line numbers.
 StateLoad LoadStateFile(const std::string& path, RegisterFile& registers, std::string& error);
+
+// The file's text as a save writes it: the header, then every register in order.
+std::string StateFileText(const RegisterFile& registers);
+
+// Whether the file at path holds exactly StateFileText(registers): a save would leave it as it is.
+bool IsInSavedForm(const std::string& path, const RegisterFile& registers);
 
 // Replaces the file as a whole (temporary file, then rename), so a failed save never leaves a
 // damaged file behind. A symbolic link at path is written through, not replaced.

@@ -4,11 +4,63 @@
 #include "sim/CommandLine.h"
 #include "sim/PrintableText.h"
 #include "sim/Simulator.h"
+#include "sim/StateFile.h"
 
 #include <sys/signalfd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
+
+namespace {
+
+// Whether everything written to standard output reached it; a failure is reported on stderr.
+bool StdoutWritten() {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout.good()) {
+        return true;
+    }
+    std::cerr << "rt417-sim: standard output: "
+              << (errno != 0 ? std::strerror(errno) : "write failed") << '\n';
+    return false;
+}
+
+// The state files the user gave, read before anything is served: a file that cannot be used is
+// wrong usage, and a file a save will put into its own form is named, never rewritten unseen.
+bool CheckStateFiles(const sim::SimulatorOptions& options) {
+    std::vector<std::string> files;
+    if (!options.stateFile.empty()) {
+        files.push_back(options.stateFile);
+    }
+    for (const sim::BusModuleOptions& module : options.modules) {
+        if (!module.stateFile.empty()) {
+            files.push_back(module.stateFile);
+        }
+    }
+    for (const std::string& file : files) {
+        sim::RegisterFile registers = sim::FactoryRegisters();
+        std::string error;
+        switch (sim::LoadStateFile(file, registers, error)) {
+        case sim::StateLoad::Invalid:
+            std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
+            return false;
+        case sim::StateLoad::Loaded:
+            if (!sim::IsInSavedForm(file, registers)) {
+                std::cerr << "rt417-sim: warning: " << sim::Printable(file)
+                          << " is rewritten in the simulator's own form (every register, one "
+                             "per line, LF line ends, no byte-order mark)\n";
+            }
+            break;
+        case sim::StateLoad::Missing:
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 // Every text that may hold bytes from outside (an option, a path, a state file's line) is printed
 // through Printable, so that nothing in it can act on the terminal.
@@ -20,9 +72,17 @@ int main(int argc, char** argv) {
         std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
         return 2;
     }
-    if (commandLine.help) {
-        std::cout << sim::HelpText();
-        return 0;
+    if (commandLine.help || commandLine.version) {
+        std::cout << (commandLine.help ? sim::HelpText()
+                                       : std::string("rt417-sim ") + RT417_VERSION + "\n")
+                  << std::flush;
+        return StdoutWritten() ? 0 : 1;
+    }
+    for (const std::string& warning : commandLine.warnings) {
+        std::cerr << "rt417-sim: warning: " << sim::Printable(warning) << '\n';
+    }
+    if (!CheckStateFiles(commandLine.options)) {
+        return 2;
     }
     if (commandLine.verbose) {
         commandLine.options.log = &std::cerr;
@@ -67,7 +127,9 @@ int main(int argc, char** argv) {
         std::cout << "module address " << unsigned(simulator.ActiveAddress(i)) << ", baud index "
                   << unsigned(simulator.ActiveBaudIndex(i)) << '\n';
     }
-    std::cout << std::flush;
+    if (!StdoutWritten()) {
+        return 1;
+    }
 
     int status = 0;
     if (!simulator.Run(stopFd.Get(), error)) {

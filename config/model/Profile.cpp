@@ -1,8 +1,15 @@
 #include "config/model/Profile.h"
 
 #include "config/model/BaudTable.h"
+#include "config/model/HeldValues.h"
+#include "data/SaveFailureText.h"
 #include "platform/IntText.h"
 #include "platform/WholeFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
 
 #include <cctype>
 #include <cstdio>
@@ -55,13 +62,8 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string BaudList() {
-    std::string list;
-    for (const BaudRow& row : kBaudTable) {
-        list += (list.empty() ? "" : ", ") + std::to_string(row.rate);
-    }
-    return list;
-}
+// A baud index the table has no rate for, as the profile writes it.
+constexpr std::string_view kBaudIndexWord = "index";
 
 std::optional<uint32_t> ParseWord(const Setting& setting, const Words& words, std::string_view text,
                                   std::string* reason) {
@@ -115,7 +117,7 @@ std::string SettingValueText(const Setting& setting, uint32_t value) {
         // An index outside the table is written as it is, so the profile shows what the module
         // holds (and refuses to be loaded until it is mended).
         return value < kBaudIndexCount ? std::to_string(kBaudTable[value].rate)
-                                       : "index" + std::to_string(value);
+                                       : std::string(kBaudIndexWord) + std::to_string(value);
     case ValueForm::FrequencyRange:
         return (value & 1) != 0 ? kRangeWords.set : kRangeWords.clear;
     case ValueForm::Function:
@@ -132,7 +134,7 @@ std::string SettingValueText(const Setting& setting, uint32_t value) {
 }
 
 std::optional<uint32_t> ParseSettingValue(const Setting& setting, std::string_view text,
-                                          std::string* reason) {
+                                          std::string* reason, ValueRange range) {
     text = Trim(text);
     const ValueForm form = ValueFormOf(setting);
     if (form == ValueForm::FrequencyRange) {
@@ -141,19 +143,34 @@ std::optional<uint32_t> ParseSettingValue(const Setting& setting, std::string_vi
     if (form == ValueForm::Function) {
         return ParseWord(setting, kFunctionWords, text, reason);
     }
-    const std::optional<int32_t> number = platform::ParseInt(text);
+    const bool held = range == ValueRange::Held;
     if (form == ValueForm::Baud) {
-        for (uint8_t index = 0; number && index < kBaudIndexCount; ++index) {
-            if (static_cast<int64_t>(kBaudTable[index].rate) == *number) {
+        const std::optional<int32_t> rate = platform::ParseInt(text);
+        for (uint8_t index = 0; rate && index < kBaudIndexCount; ++index) {
+            if (static_cast<int64_t>(kBaudTable[index].rate) == *rate) {
                 return index;
             }
         }
-        return Fail(reason, "rychlost " + Quoted(text) + " musí být jedna z " + BaudList() + " Bd");
+        if (held && text.size() > kBaudIndexWord.size() &&
+            EqualNoCase(text.substr(0, kBaudIndexWord.size()), kBaudIndexWord)) {
+            const std::optional<int32_t> index =
+                platform::ParseInt(text.substr(kBaudIndexWord.size()));
+            if (index && *index >= 0 && static_cast<uint32_t>(*index) <= setting.HeldHigh()) {
+                return static_cast<uint32_t>(*index);
+            }
+        }
+        return Fail(reason, "rychlost " + Quoted(text) + " musí být jedna z " +
+                                WritableRangeText(setting) +
+                                (held ? " (nebo index0-index255 mimo tabulku)" : ""));
     }
-    if (!number || *number < 0 || !setting.Accepts(static_cast<uint32_t>(*number))) {
+    const std::optional<int32_t> number = platform::ParseInt(text);
+    const uint32_t low = held ? 0 : setting.low;
+    const uint32_t high = held ? setting.HeldHigh() : setting.high;
+    if (!number || *number < 0 || static_cast<uint32_t>(*number) < low ||
+        static_cast<uint32_t>(*number) > high) {
         return Fail(reason, "hodnota " + Quoted(text) + " nastavení " + setting.name +
-                                " musí být v rozsahu " + std::to_string(setting.low) + "-" +
-                                std::to_string(setting.high));
+                                " musí být v rozsahu " + std::to_string(low) + "-" +
+                                std::to_string(high));
     }
     return static_cast<uint32_t>(*number);
 }
@@ -219,7 +236,7 @@ std::optional<ProfileValues> ParseProfile(std::string_view text, ProfileError* e
         }
         std::string reason;
         const std::optional<uint32_t> value =
-            ParseSettingValue(*setting, line.substr(equals + 1), &reason);
+            ParseSettingValue(*setting, line.substr(equals + 1), &reason, ValueRange::Held);
         if (!value) {
             return fail(lineNumber, reason);
         }
@@ -239,17 +256,28 @@ std::optional<ProfileValues> ParseProfile(std::string_view text, ProfileError* e
 
 std::optional<ProfileValues> ReadProfileFile(const std::string& path, std::string& error) {
     std::string bytes;
+    struct stat info {};
+    // A pipe (a FIFO, or <(...) of a shell) is read to its end, as standard input is.
+    const bool pipe = path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
     if (path == "-") {
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (pipe) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            error = path + ": soubor nelze přečíst: " + FileReadErrorText(EIO);
+            return std::nullopt;
+        }
     } else {
-        switch (platform::ReadWholeFile(path, bytes)) {
+        int reason = 0;
+        switch (platform::ReadWholeFile(path, bytes, &reason)) {
         case platform::ReadOutcome::Read:
             break;
         case platform::ReadOutcome::Missing:
             error = path + ": soubor neexistuje";
             return std::nullopt;
         case platform::ReadOutcome::Failed:
-            error = path + ": soubor nelze přečíst";
+            error = path + ": soubor nelze přečíst: " + FileReadErrorText(reason);
             return std::nullopt;
         }
     }

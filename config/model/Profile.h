@@ -13,8 +13,10 @@
 //
 // Values: baud in Bd; frequency_range 100kHz or 1kHz; doutN_function output or comparator; the
 // masks (din_negation, dout_negation, dout_initial; bit n = channel n) written as 0x..; the rest
-// decimal. Numbers are read with the tool's integer syntax ("$FF", "0x1F", "+7") and must lie in
-// the dialogs' ranges. The same names and value texts serve rt417ctl's "config set".
+// decimal. Numbers are read with the tool's integer syntax ("$FF", "0x1F", "+7"). A profile holds
+// whatever the module's registers can hold (a baud index outside the table as "index9"), since
+// it is saved from a module; only a write is limited to the dialogs' ranges (HeldValues.h). The
+// same names and value texts serve rt417ctl's "config set".
 
 #include "config/model/Settings.h"
 
@@ -45,10 +47,15 @@ void ApplyProfileValues(const ProfileValues& values, ConfigImage& image);
 // The text of a value as the profile writes it: "9600", "1kHz", "comparator", "0x0F", "1000".
 std::string SettingValueText(const Setting& setting, uint32_t value);
 
+// Which values a text may give: those a write accepts (the dialogs' ranges), or whatever the
+// registers can hold.
+enum class ValueRange { Writable, Held };
+
 // Reads a value text of a setting (blanks around it are not part of it). Nothing, with a Czech
-// reason when asked, for a text that does not convert or lies outside the setting's range.
+// reason when asked, for a text that does not convert or lies outside the range.
 std::optional<uint32_t> ParseSettingValue(const Setting& setting, std::string_view text,
-                                          std::string* reason = nullptr);
+                                          std::string* reason = nullptr,
+                                          ValueRange range = ValueRange::Writable);
 
 // The profile of some values; comment lines ("# ..." each) follow the first line when given.
 std::string ProfileText(const ProfileValues& values, std::string_view comment = {});
@@ -58,7 +65,8 @@ struct ProfileError {
     std::string reason; // Czech, without the file name or line
 };
 
-// Reads a whole profile: every setting exactly once, no unknown name, every value valid.
+// Reads a whole profile: every setting exactly once, no unknown name, every value one the
+// registers can hold.
 std::optional<ProfileValues> ParseProfile(std::string_view text, ProfileError* error = nullptr);
 
 // Reads a profile file ("-" = standard input). Nothing on failure, with error as

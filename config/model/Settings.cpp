@@ -12,6 +12,9 @@ constexpr uint32_t kFactorHigh = 1000;
 constexpr uint32_t kLimitHigh = 8388607;
 constexpr uint32_t kLimitBits = 0xFFFFFF;
 constexpr uint32_t kChannelBits = 0xFF;
+constexpr uint32_t kWordMax = 0xFFFF;
+// A one-bit choice: the module reads bit 0 of its register.
+constexpr uint32_t kChoiceBit = 0x01;
 
 // A mask's channel bits 0-7 have a register; bits 8-31 stay as they were.
 void SetChannels(uint32_t& mask, uint32_t value) {
@@ -25,6 +28,7 @@ template <int I> constexpr Setting OutputFunction(const char* name) {
             ByteOrder::LeastSignificantFirst,
             0,
             1,
+            kChoiceBit,
             [](const ConfigImage& image) -> uint32_t { return image.OutFunction[I]; },
             [](ConfigImage& image, uint32_t value) {
                 image.OutFunction[I] = static_cast<uint8_t>(value);
@@ -38,6 +42,7 @@ template <int I> constexpr Setting ActivationLimit(const char* name) {
             ByteOrder::LeastSignificantFirst,
             0,
             kLimitHigh,
+            kLimitBits,
             [](const ConfigImage& image) -> uint32_t { return image.ActLimit[I] & kLimitBits; },
             [](ConfigImage& image, uint32_t value) { image.ActLimit[I] = value; }};
 }
@@ -49,26 +54,27 @@ template <int I> constexpr Setting DeactivationLimit(const char* name) {
             ByteOrder::LeastSignificantFirst,
             0,
             kLimitHigh,
+            kLimitBits,
             [](const ConfigImage& image) -> uint32_t { return image.DeactLimit[I] & kLimitBits; },
             [](ConfigImage& image, uint32_t value) { image.DeactLimit[I] = value; }};
 }
 
 const std::array<Setting, kSettingCount> kSettings = {{
-    {"address", kRegAddress, 1, ByteOrder::LeastSignificantFirst, 0, kByteMax,
+    {"address", kRegAddress, 1, ByteOrder::LeastSignificantFirst, 0, kByteMax, kByteMax,
      [](const ConfigImage& image) -> uint32_t { return image.Address; },
      [](ConfigImage& image, uint32_t value) { image.Address = static_cast<uint8_t>(value); }},
     // The baud index, not the rate: the register holds the index.
-    {"baud", kRegBaudIndex, 1, ByteOrder::LeastSignificantFirst, 0, kBaudIndexCount - 1u,
+    {"baud", kRegBaudIndex, 1, ByteOrder::LeastSignificantFirst, 0, kBaudIndexCount - 1u, kByteMax,
      [](const ConfigImage& image) -> uint32_t { return image.BaudIndex; },
      [](ConfigImage& image, uint32_t value) { image.BaudIndex = static_cast<uint8_t>(value); }},
-    // Bit 0 set: 0 - 1 kHz; the whole byte is transferred.
-    {"frequency_range", kRegFreqRange, 1, ByteOrder::LeastSignificantFirst, 0, 1,
+    // Bit 0 set: 0 - 1 kHz; the whole byte is transferred, the module acts on bit 0 only.
+    {"frequency_range", kRegFreqRange, 1, ByteOrder::LeastSignificantFirst, 0, 1, kChoiceBit,
      [](const ConfigImage& image) -> uint32_t { return image.FreqRange; },
      [](ConfigImage& image, uint32_t value) { image.FreqRange = static_cast<uint8_t>(value); }},
-    {"k1", kRegK1, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh,
+    {"k1", kRegK1, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh, kWordMax,
      [](const ConfigImage& image) -> uint32_t { return image.K1; },
      [](ConfigImage& image, uint32_t value) { image.K1 = static_cast<uint16_t>(value); }},
-    {"k2", kRegK2, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh,
+    {"k2", kRegK2, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh, kWordMax,
      [](const ConfigImage& image) -> uint32_t { return image.K2; },
      [](ConfigImage& image, uint32_t value) { image.K2 = static_cast<uint16_t>(value); }},
     OutputFunction<0>("dout0_function"),
@@ -81,12 +87,15 @@ const std::array<Setting, kSettingCount> kSettings = {{
     ActivationLimit<2>("dout2_activation"),
     DeactivationLimit<2>("dout2_deactivation"),
     {"din_negation", kRegDinNegation, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
+     kChannelBits,
      [](const ConfigImage& image) -> uint32_t { return image.DinNegation & kChannelBits; },
      [](ConfigImage& image, uint32_t value) { SetChannels(image.DinNegation, value); }},
     {"dout_negation", kRegDoutNegation, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
+     kChannelBits,
      [](const ConfigImage& image) -> uint32_t { return image.DoutNegation & kChannelBits; },
      [](ConfigImage& image, uint32_t value) { SetChannels(image.DoutNegation, value); }},
     {"dout_initial", kRegDoutInitial, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
+     kChannelBits,
      [](const ConfigImage& image) -> uint32_t { return image.DoutInitial & kChannelBits; },
      [](ConfigImage& image, uint32_t value) { SetChannels(image.DoutInitial, value); }},
 }};

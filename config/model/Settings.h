@@ -25,6 +25,9 @@ struct Setting {
     ByteOrder byteOrder;
     uint32_t low;  // least value the dialogs accept
     uint32_t high; // greatest value the dialogs accept
+    // The bits the module acts on; the rest of the registers' bits are held but mean nothing
+    // (frequency_range and the output functions use bit 0 only).
+    uint32_t usedBits;
     // The value the setting's registers hold for an image: the field cut to width bytes (for a
     // mask, its channel bits 0-7).
     uint32_t (*get)(const ConfigImage& image);
@@ -39,6 +42,14 @@ struct Setting {
     }
     uint32_t Default() const { return get(DefaultImage()); }
     bool Accepts(uint32_t value) const { return value >= low && value <= high; }
+    // Greatest value the registers can hold: a module may hold values no dialog writes.
+    uint32_t HeldHigh() const { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u; }
+    // The part of a value the module acts on.
+    uint32_t InUse(uint32_t value) const { return value & usedBits; }
+    // Whether a load can write the value: what the module acts on lies in the dialogs' range.
+    bool Writable(uint32_t value) const { return Accepts(InUse(value)); }
+    // Two held values that differ only in bits the module does not use are the same setting.
+    bool Same(uint32_t a, uint32_t b) const { return InUse(a) == InUse(b); }
 };
 
 inline constexpr std::size_t kSettingCount = 17;

@@ -23,10 +23,22 @@ bool PausesAfterStep(const model::TransferPlan& plan, std::size_t k) {
 
 // The figure of a completed step, then the pause that follows it, if the plan has one there.
 void StepDone(const model::TransferPlan& plan, std::size_t k, const TransferCallbacks& callbacks) {
+    if (callbacks.stepDone) {
+        callbacks.stepDone(k);
+    }
     Progress(callbacks, plan.steps[k].percent);
     if (callbacks.pause && PausesAfterStep(plan, k)) {
         callbacks.pause();
     }
+}
+
+bool Retries(const TransferCallbacks& callbacks, uint8_t code) {
+    return code != 0 && callbacks.retry && callbacks.retry(code);
+}
+
+bool Stops(const TransferCallbacks& callbacks, std::size_t k, TransferResult& result) {
+    result.stopped = k > 0 && callbacks.stop && callbacks.stop();
+    return result.stopped;
 }
 
 } // namespace
@@ -37,9 +49,14 @@ TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& pl
     Progress(callbacks, 0);
     uint32_t collected = 0;
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+        if (Stops(callbacks, k, result)) {
+            return result;
+        }
         const model::TransferStep& step = plan.steps[k];
         uint8_t value = 0;
-        result.code = RegisterRead(target, step.Register(), value);
+        do {
+            result.code = RegisterRead(target, step.Register(), value);
+        } while (Retries(callbacks, result.code));
         if (result.code != 0) {
             return result;
         }
@@ -63,10 +80,16 @@ TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& p
     const std::function<void()> betweenWriteAndRead =
         plan.pause == model::Pause::Never ? std::function<void()>() : callbacks.pause;
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+        if (Stops(callbacks, k, result)) {
+            return result;
+        }
         const model::TransferStep& step = plan.steps[k];
         const uint8_t value = step.setting->Byte(step.setting->get(image), step.byte);
-        const RegisterWriteResult written =
-            RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
+        RegisterWriteResult written;
+        do {
+            written =
+                RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
+        } while (Retries(callbacks, written.code));
         result.code = written.code;
         result.mismatch = written.mismatch;
         if (!written.Ok()) {

@@ -16,11 +16,12 @@ namespace config::ops {
 struct TransferResult {
     uint8_t code = 0;      // the failed transaction's result code; 0 when none failed
     bool mismatch = false; // a byte read back differed from the one written (code is then 0)
+    bool stopped = false;  // the caller's stop callback ended the sequence between two steps
     // Steps completed. All of the plan's on success; otherwise the failed step is
     // plan.steps[step].
     std::size_t step = 0;
 
-    bool Ok() const { return code == 0 && !mismatch; }
+    bool Ok() const { return code == 0 && !mismatch && !stopped; }
 };
 
 struct TransferCallbacks {
@@ -28,6 +29,15 @@ struct TransferCallbacks {
     std::function<void(int percent)> progress;
     // Called where the plan pauses; nothing happens there when empty.
     std::function<void()> pause;
+    // Asked after a step's transaction failed with a result code (a mismatch is never
+    // repeated): true sends the step again. A step is safe to repeat: a read changes nothing,
+    // a write is followed by its read-back.
+    std::function<bool(uint8_t code)> retry;
+    // Asked before every step but the first: true ends the sequence there, the steps before
+    // it complete.
+    std::function<bool()> stop;
+    // After every completed step, with its index in the plan.
+    std::function<void(std::size_t step)> stepDone;
 };
 
 // Reads the plan's registers into image in order, stopping at the first failure. A setting is

@@ -1,19 +1,13 @@
 // The whole service: rt417-bridge as a process between simulated modules and a real mosquitto,
 // watched by a subscriber as a dashboard would.
 
-#include "tests/bridge/BridgeProcess.h"
-#include "config/model/Settings.h"
-#include "tests/bridge/RunningBroker.h"
-#include "tests/bridge/Subscriber.h"
+#include "tests/bridge/BridgeFixture.h"
 #include "tests/bridge/TestCertificates.h"
-#include "tests/fixtures/RunningSimulator.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -23,112 +17,17 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-const std::string kRoot = "rt417/test/";
-
-class BridgeProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(broker_.Ok()) << broker_.Error();
-        ASSERT_TRUE(module_.Ok()) << module_.Error();
-        for (std::size_t i = 0; i < kInputs.size(); ++i) {
-            module_->PinFrequency(2500.0 * static_cast<double>(i + 1), i);
-            module_->PinInputs(kInputs[i], i);
-            module_->SetRegister(33, 0, i); // no input negation: DIN as pinned
-            module_->SetRegister(34, 0, i); // no output negation
-            // A stored setting of each module's own, to be found in its configuration topic.
-            module_->SetRegister(config::model::FindSetting("dout1_activation")->firstRegister,
-                                 static_cast<uint8_t>(40 + i), i);
-        }
-        dir_ = std::filesystem::temp_directory_path() /
-               ("rt417-bridge-e2e-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        bridge_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
-    static RunningSimulator::Options ThreeModules() {
-        RunningSimulator::Options options;
-        options.modules = {RunningSimulator::At(1), RunningSimulator::At(2),
-                           RunningSimulator::At(3)};
-        return options;
-    }
-
-    // Module 3 answers at another address from now on (or at its own again): silent to the
-    // bridge, while the others go on.
-    void Readdress(uint8_t address) {
-        module_->SetRegister(63, address, 2);
-        module_->PowerCycle();
-    }
-
-    // timeoutMs: how long the bridge waits for a module's answer. Long by default, so that a
-    // busy machine never makes a module look silent to a test that is not about silence.
-    json Config(int timeoutMs = 1000) const {
-        const json poll{{"frequency", 200}, {"inputs", 100}, {"status", 200}};
-        // m1 takes writes, the others do not.
-        json module1{{"address", 1}, {"name", "m1"}, {"writes", true}, {"poll", poll}};
-        json module2{{"address", 2}, {"name", "m2"}, {"poll", poll}};
-        json module3{{"address", 3}, {"name", "m3"}, {"poll", poll}};
-        return json{
-            {"site", "test"},
-            {"broker", {{"port", broker_.Port()}, {"reconnect_min", 100}, {"reconnect_max", 400}}},
-            {"buses",
-             {{{"name", "line1"},
-               {"link", "lan:127.0.0.1:" + std::to_string(module_.Port())},
-               {"timeout", timeoutMs},
-               {"offline_after", 2},
-               {"retry_max", 400},
-               {"modules", {module1, module2, module3}}}}}};
-    }
-
-    void StartBridge(const json& config, const std::vector<std::string>& environment = {}) {
-        const std::string file = (dir_ / "bridge.json").string();
-        std::ofstream(file) << config.dump(2);
-        bridge_ = std::make_unique<BridgeProcess>(
-            std::vector<std::string>{std::string(RT417_BIN_DIR) + "/rt417-bridge", "--config",
-                                     file},
-            (dir_ / "bridge.log").string(), environment);
-    }
-
-    std::string Log() const { return bridge_ ? bridge_->Output() : std::string(); }
-
-    // Whether the bridge's log came to hold the text within the limit.
-    bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) const {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (Log().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-
-    static json Latest(const Subscriber& s, const std::string& leaf) {
-        const auto messages = s.messages.On(kRoot + leaf);
-        return messages.empty() ? json() : json::parse(messages.back().payload);
-    }
-
-    static constexpr std::array<uint8_t, 3> kInputs = {0xA5, 0x0F, 0xF0};
-
-    RunningBroker broker_;
-    RunningSimulator module_{ThreeModules()};
-    std::filesystem::path dir_;
-    std::unique_ptr<BridgeProcess> bridge_;
-};
-
 TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
     ASSERT_TRUE(dashboard.Ok());
     StartBridge(Config());
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "true", 5s)) << Log();
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", kUp, 5s)) << Log();
     for (int i = 0; i < 3; ++i) {
         const std::string m = "m" + std::to_string(i + 1) + "/";
         ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "status", 1, 5s)) << Log();
         ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "frequency", 1, 5s)) << Log();
         ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + m + "inputs", 1, 5s)) << Log();
-        EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + m + "online", "true", 5s));
+        EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + m + "online", kUp, 5s));
         const json ident = Latest(dashboard, m + "ident");
         EXPECT_EQ(ident["ident"], "RT417SIM v.1.02");
         EXPECT_EQ(ident["address"], i + 1);
@@ -159,8 +58,8 @@ TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
 
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
     // A clean stop leaves every module and the bridge offline.
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "false", 5s));
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "false", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", kDown, 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kDown, 5s));
     EXPECT_NE(Log().find("stopped; polls"), std::string::npos) << Log();
 }
 
@@ -193,8 +92,8 @@ TEST_F(BridgeProcessTest, BusesOfTwoLinkKindsPublishTogether) {
     EXPECT_EQ(serial["link"], "com:1");
     EXPECT_EQ(serial["bus"], "serial");
     EXPECT_EQ(Latest(dashboard, "m1/ident")["bus"], "line1");
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "s1/online", "true", 5s));
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "s1/online", kUp, 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", kUp, 5s));
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
 }
 
@@ -214,12 +113,12 @@ TEST_F(BridgeProcessTest, ABusReopeningItsLinkLeavesTheOtherBusOfItsKindAlone) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
     ASSERT_TRUE(dashboard.Ok());
     StartBridge(config);
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "x5/online", "false", 5s)) << Log();
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "x5/online", kDown, 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s)) << Log();
     const std::size_t before = dashboard.messages.On(kRoot + "m1/inputs").size();
     // Inputs every 100 ms: 25 samples span several reopenings of line2's link.
     EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", before + 25, 10s)) << Log();
-    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, "true");
+    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, kUp);
     EXPECT_GT(other->Counters().otherAddress, 2u); // line2 kept probing
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
 }
@@ -228,19 +127,19 @@ TEST_F(BridgeProcessTest, SilentModuleGoesOfflineAndComesBack) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
     // Short: every probe of the silent module holds the bus for this long.
     StartBridge(Config(50));
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", kUp, 5s)) << Log();
 
     Readdress(9);
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "false", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", kDown, 5s)) << Log();
     // The others go on meanwhile (inputs every 100 ms; their rate is the worker tests' and the
     // benchmark's business), while m3 stays offline.
     const std::size_t before = dashboard.messages.On(kRoot + "m1/inputs").size();
     EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", before + 5, 5s)) << Log();
-    EXPECT_EQ(dashboard.messages.On(kRoot + "m3/online").back().payload, "false");
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s));
+    EXPECT_EQ(dashboard.messages.On(kRoot + "m3/online").back().payload, kDown);
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s));
 
     Readdress(3);
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", kUp, 5s)) << Log();
     const std::size_t samples = dashboard.messages.On(kRoot + "m3/inputs").size();
     EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m3/inputs", samples + 1, 2s));
     EXPECT_NE(Log().find("module m3 (address 3) offline"), std::string::npos) << Log();
@@ -256,7 +155,7 @@ TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
     ASSERT_TRUE(WaitForLog("connection to the broker lost", 5s)) << Log();
     ASSERT_TRUE(broker_.Start()) << broker_.Error();
     Subscriber live(broker_.Port(), "rt417/#");
-    ASSERT_TRUE(live.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    ASSERT_TRUE(live.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s)) << Log();
     // A sample goes out only after the state it belongs to.
     ASSERT_TRUE(live.messages.WaitFor(kRoot + "m3/status", 1, 5s)) << Log();
     // The new broker held nothing of its own: what it gives a newcomer as retained came from
@@ -270,22 +169,29 @@ TEST_F(BridgeProcessTest, BrokerRestartedGetsTheRetainedStateAgain) {
     EXPECT_TRUE(dashboard.messages.On(kRoot + "m1/config").front().retained);
     ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "online", 1, 5s));
     EXPECT_TRUE(dashboard.messages.On(kRoot + "online").front().retained);
-    EXPECT_EQ(dashboard.messages.On(kRoot + "online").front().payload, "true");
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s));
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", "true", 5s));
+    EXPECT_EQ(dashboard.messages.On(kRoot + "online").front().payload, kUp);
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", kUp, 5s));
     EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 1, 5s));
     // And commands are heard again.
+    const std::size_t outputs = dashboard.messages.On(kRoot + "m1/outputs").size();
     dashboard.Send(kRoot + "m1/outputs/set", "66");
-    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/outputs", 1, 5s)) << Log();
+    EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/outputs", outputs + 1, 5s)) << Log();
 }
 
 TEST_F(BridgeProcessTest, OutputCommandsReachOnlyAllowedModulesWithValidPayloads) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
     StartBridge(Config());
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s)) << Log();
 
-    dashboard.Send(kRoot + "m1/outputs/set", "{\"value\": \"0x81\"}");
+    // Before any write: the module's stored initial state.
     ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/outputs", 1, 5s)) << Log();
+    EXPECT_EQ(Latest(dashboard, "m1/outputs")["source"], "initial");
+    dashboard.Send(kRoot + "m1/outputs/set", "{\"value\": \"0x81\"}");
+    ASSERT_TRUE(
+        dashboard.messages.WaitForContaining(kRoot + "m1/outputs", "\"source\":\"written\"", 5s))
+        << Log();
+    EXPECT_EQ(Latest(dashboard, "m1/outputs")["value"], 0x81);
     EXPECT_EQ(module_->WrittenOutputs(), 0x81);
     EXPECT_EQ(module_->Outputs(), 0x81);
 
@@ -322,7 +228,7 @@ TEST_F(BridgeProcessTest, BrokerReachedOverTls) {
     config["broker"]["port"] = broker.TlsPort();
     config["broker"]["tls"] = {{"ca_file", "broker-ca.pem"}};
     StartBridge(config);
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", "true", 5s)) << Log();
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s)) << Log();
     EXPECT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/inputs", 1, 5s)) << Log();
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
 }
@@ -330,9 +236,9 @@ TEST_F(BridgeProcessTest, BrokerReachedOverTls) {
 TEST_F(BridgeProcessTest, KilledBridgeLeavesItsLastWill) {
     Subscriber dashboard(broker_.Port(), "rt417/#");
     StartBridge(Config());
-    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "true", 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", kUp, 5s)) << Log();
     bridge_->Signal(SIGKILL);
-    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", "false", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest(kRoot + "online", kDown, 5s));
 }
 
 TEST_F(BridgeProcessTest, BadStartsEndWithTheirStatus) {

@@ -42,13 +42,21 @@ protected:
     }
 
     void Start() {
-        worker_ = std::make_unique<BusWorker>(bus_, bridge::Topics("site"), fake_.MakePort(),
-                                              recorder_, [](const std::string&) {});
+        worker_ = std::make_unique<BusWorker>(
+            bus_, bridge::Topics("site"), fake_.MakePort(), recorder_,
+            [this](bridge::LogLevel level, const std::string& line) {
+                log_.Publish(level == bridge::LogLevel::Warning ? "warning" : "log", line, false);
+            });
         worker_->Start();
     }
 
     static std::string T(const std::string& module, const std::string& leaf) {
         return "rt417/site/" + module + "/" + leaf;
+    }
+
+    void Submit(const std::string& module, CommandKind kind, const std::string& payload,
+                unsigned bit = 0) {
+        worker_->Submit(module, bridge::CommandTopic{module, kind, bit}, payload);
     }
 
     std::size_t Count(const std::string& topic) const { return recorder_.On(topic).size(); }
@@ -61,6 +69,7 @@ protected:
     BusConfig bus_;
     FakeBus fake_;
     Recorder recorder_;
+    Recorder log_; // the worker's log lines, under "warning" and "log"
     std::unique_ptr<BusWorker> worker_;
 };
 
@@ -81,7 +90,7 @@ TEST_F(BusWorkerTest, IdentifiesThenPublishesEveryPolledValue) {
     EXPECT_EQ(json::parse(ident[0].payload)["address"], 2);
     const auto online = recorder_.On(T("pump", "online"));
     ASSERT_EQ(online.size(), 1u);
-    EXPECT_EQ(online[0].payload, "true");
+    EXPECT_EQ(online[0].payload, "online");
     EXPECT_TRUE(online[0].retained);
 
     // The identification comes before any sample of its module.
@@ -119,9 +128,9 @@ TEST_F(BusWorkerTest, PollsAtTheirOwnIntervals) {
 
 TEST_F(BusWorkerTest, SilentModuleGoesOfflineWhileOthersKeepTheirRateAndComesBack) {
     Start();
-    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "true"));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "online"));
     fake_.Change(2, [](FakeModuleState& m) { m.silent = true; });
-    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "false"));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "offline"));
 
     const std::size_t before = Count(T("fan", "inputs"));
     const int identBefore = fake_.Get(2).identReads;
@@ -130,15 +139,31 @@ TEST_F(BusWorkerTest, SilentModuleGoesOfflineWhileOthersKeepTheirRateAndComesBac
     EXPECT_GE(Count(T("fan", "inputs")) - before, 5u);
 
     fake_.Change(2, [](FakeModuleState& m) { m.silent = false; });
-    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "true", 2s));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "online", 2s));
     const std::size_t inputs = Count(T("pump", "inputs"));
     EXPECT_TRUE(recorder_.WaitFor(T("pump", "inputs"), inputs + 1));
     worker_->Stop();
-    // Coming back, the identification is read (and published) again.
+    // Coming back, the identification is read again, and published only when it changed.
     EXPECT_GT(fake_.Get(2).identReads, identBefore);
-    EXPECT_EQ(recorder_.On(T("pump", "ident")).size(), 2u);
+    EXPECT_EQ(recorder_.On(T("pump", "ident")).size(), 1u);
+    EXPECT_EQ(recorder_.On(T("pump", "config")).size(), 1u);
     const auto online = recorder_.On(T("pump", "online"));
     ASSERT_EQ(online.size(), 3u); // true, false, true: each change once
+}
+
+TEST_F(BusWorkerTest, BusThatCannotKeepItsRatesIsWarnedOfWhileRunning) {
+    // Three modules of 3 polls every 50 ms, each answer 20 ms: 180 ms of work every 50 ms.
+    for (uint8_t address : {1, 2, 3}) {
+        fake_.Change(address, [](FakeModuleState& m) { m.delay = 20ms; });
+    }
+    Start();
+    ASSERT_TRUE(log_.WaitFor("warning", 1, 5s));
+    worker_->Stop();
+    const std::string warning = log_.On("warning").front().payload;
+    EXPECT_NE(warning.find("bus line1: cannot keep its poll rates"), std::string::npos) << warning;
+    EXPECT_GT(worker_->Counters().behind, 0u);
+    // Said at most once a minute, not at every late poll.
+    EXPECT_EQ(log_.On("warning").size(), 1u);
 }
 
 // The configuration is read with the identification: both retained, before any sample; a
@@ -152,7 +177,7 @@ TEST_F(BusWorkerTest, ConfigurationIsReadWithTheIdentification) {
     fake_.Change(3, [](FakeModuleState& m) { m.configFails = true; });
     Start();
     ASSERT_TRUE(recorder_.WaitFor(T("pump", "inputs")));
-    ASSERT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "false"));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "offline"));
     const auto config = recorder_.On(T("pump", "config"));
     ASSERT_EQ(config.size(), 1u);
     EXPECT_TRUE(config[0].retained);
@@ -170,7 +195,7 @@ TEST_F(BusWorkerTest, ConfigurationIsReadWithTheIdentification) {
     EXPECT_TRUE(recorder_.On(T("fan", "inputs")).empty());
 
     fake_.Change(3, [](FakeModuleState& m) { m.configFails = false; });
-    EXPECT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "true", 2s));
+    EXPECT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "online", 2s));
     EXPECT_EQ(recorder_.On(T("fan", "config")).size(), 1u);
     worker_->Stop();
 }
@@ -178,7 +203,7 @@ TEST_F(BusWorkerTest, ConfigurationIsReadWithTheIdentification) {
 TEST_F(BusWorkerTest, ModuleSilentFromTheStartIsMarkedOffline) {
     fake_.Change(3, [](FakeModuleState& m) { m.silent = true; });
     Start();
-    EXPECT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "false"));
+    EXPECT_TRUE(recorder_.WaitForLatest(T("fan", "online"), "offline"));
     worker_->Stop();
     EXPECT_TRUE(recorder_.On(T("fan", "ident")).empty());
 }
@@ -186,21 +211,35 @@ TEST_F(BusWorkerTest, ModuleSilentFromTheStartIsMarkedOffline) {
 TEST_F(BusWorkerTest, LinkThatCannotOpenIsRetriedAndModulesAreOffline) {
     fake_.SetOpenCode(17);
     Start();
-    ASSERT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "false"));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "offline"));
     fake_.SetOpenCode(0);
-    EXPECT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "true", 3s));
+    EXPECT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "online", 3s));
     worker_->Stop();
     EXPECT_GE(fake_.Opens(), 2);
 }
 
 TEST_F(BusWorkerTest, CommandsAreCarriedOutOnlyWhereAllowedAndValid) {
     Start();
-    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "true"));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("pump", "online"), "online"));
 
-    worker_->Submit("boiler", CommandKind::SetOutputs, "{\"value\": \"0x81\"}");
+    // Before any write the outputs are the module's stored initial state.
     ASSERT_TRUE(recorder_.WaitFor(T("boiler", "outputs")));
+    EXPECT_EQ(Latest(T("boiler", "outputs"))["source"], "initial");
+    Submit("boiler", CommandKind::SetOutputs, "{\"value\": \"0x81\"}");
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "outputs"), 2));
     EXPECT_EQ(fake_.Get(1).outputsWritten, 0x81);
     EXPECT_EQ(Latest(T("boiler", "outputs"))["value"], 0x81);
+    EXPECT_EQ(Latest(T("boiler", "outputs"))["source"], "written");
+    // One output by itself: the others stay as written.
+    Submit("boiler", CommandKind::SetOutput, "ON", 2);
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "outputs"), 3));
+    EXPECT_EQ(fake_.Get(1).outputsWritten, 0x85);
+    Submit("boiler", CommandKind::SetOutput, "OFF", 7);
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "outputs"), 4));
+    EXPECT_EQ(fake_.Get(1).outputsWritten, 0x05);
+    EXPECT_EQ(Latest(T("boiler", "outputs"))["DOUT2"], true);
+    Submit("boiler", CommandKind::SetOutputs, "129");
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "outputs"), 5));
 
     struct Refused {
         const char* module;
@@ -219,7 +258,7 @@ TEST_F(BusWorkerTest, CommandsAreCarriedOutOnlyWhereAllowedAndValid) {
     for (const Refused& r : refused) {
         const std::string topic = T(r.module, "error");
         const std::size_t before = Count(topic);
-        worker_->Submit(r.module, r.kind, r.payload);
+        Submit(r.module, r.kind, r.payload);
         ASSERT_TRUE(recorder_.WaitFor(topic, before + 1)) << r.payload;
         const json error = Latest(topic);
         EXPECT_NE(error["error"].get<std::string>().find(r.because), std::string::npos)
@@ -240,7 +279,7 @@ TEST_F(BusWorkerTest, ClearedStatusIsPublishedAtOnce) {
     fake_.Change(1, [](FakeModuleState& m) { m.status = 0x10; });
     Start();
     ASSERT_TRUE(recorder_.WaitFor(T("boiler", "status")));
-    worker_->Submit("boiler", CommandKind::ClearStatus, "true");
+    Submit("boiler", CommandKind::ClearStatus, "true");
     ASSERT_TRUE(recorder_.WaitFor(T("boiler", "status"), 2, 1s));
     worker_->Stop();
     EXPECT_EQ(fake_.Get(1).clears, 1);
@@ -249,12 +288,15 @@ TEST_F(BusWorkerTest, ClearedStatusIsPublishedAtOnce) {
 
 TEST_F(BusWorkerTest, FailedCommandIsReportedWithTheDriverText) {
     Start();
-    ASSERT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "true"));
+    ASSERT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "online"));
     fake_.Change(1, [](FakeModuleState& m) { m.silent = true; });
-    worker_->Submit("boiler", CommandKind::SetOutputs, "3");
+    Submit("boiler", CommandKind::SetOutputs, "3");
     ASSERT_TRUE(recorder_.WaitFor(T("boiler", "error")));
     worker_->Stop();
-    EXPECT_EQ(Latest(T("boiler", "error"))["error"], "fake text 3 (code 3)");
+    const json error = Latest(T("boiler", "error"));
+    EXPECT_EQ(error["error"], "the command failed: the link driver reported a failure");
+    EXPECT_EQ(error["code"], 3);
+    EXPECT_EQ(error["driver_text"], "fake text 3");
 }
 
 TEST_F(BusWorkerTest, RefreshReadsIdentificationAndConfigurationAnew) {
@@ -267,7 +309,7 @@ TEST_F(BusWorkerTest, RefreshReadsIdentificationAndConfigurationAnew) {
     EXPECT_EQ(Latest(T("fan", "config"))["k2"], 500);
     worker_->Stop();
     worker_->PublishAllOffline();
-    EXPECT_EQ(recorder_.On(T("fan", "online")).back().payload, "false");
+    EXPECT_EQ(recorder_.On(T("fan", "online")).back().payload, "offline");
 }
 
 } // namespace

@@ -97,7 +97,22 @@ TEST(Config, RefusalsNameThePlace) {
         const char* error;
     };
     const Case cases[] = {
-        {"{", "not a valid JSON document"},
+        {"{", "not valid JSON"},
+        {R"({"site":"s","topic_prefix":"a//b","broker":{},"buses":[)" + good_bus + "]}",
+         "topic_prefix: \"a//b\" is not one or more topic levels"},
+        {R"({"site":"s","topic_prefix":"a/#","broker":{},"buses":[)" + good_bus + "]}",
+         "topic_prefix"},
+        {R"({"site":"s","state_interval":10,"broker":{},"buses":[)" + good_bus + "]}",
+         "state_interval: expected a whole number 1000-"},
+        {doc("{}", R"([{"name":"b","link":"usb","modules":[{"address":1,"name":"state"}]}])"),
+         "module name \"state\" is taken"},
+        {R"({"site":"s","site":"t","broker":{},"buses":[)" + good_bus + "]}", "site: given twice"},
+        {doc(R"({"tls":{"ca_file":"a","ca_file":"b"}})", "[" + good_bus + "]"),
+         "broker.tls.ca_file: given twice"},
+        {doc("{}", "[" + good_bus +
+                       R"(,{"name":"c","link":"pci","modules":[{"address":1,"name":"n"},)"
+                       R"({"address":2,"name":"o","poll":{"inputs":100},"name":"p"}]}])"),
+         "buses[1].modules[1].name: given twice"},
         {R"({"broker":{},"buses":[)" + good_bus + "]}", "site: missing"},
         {R"({"site":"a/b","broker":{},"buses":[)" + good_bus + "]}",
          "site: \"a/b\" cannot be a topic level"},

@@ -4,10 +4,12 @@
 
 #include "bridge/BusPort.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 struct FakeModuleState {
@@ -20,6 +22,7 @@ struct FakeModuleState {
     int identReads = 0;
     ConfigImage config = DefaultImage();
     bool configFails = false; // the configuration read fails while the module answers otherwise
+    std::chrono::milliseconds delay{0}; // every answer takes this long
 };
 
 class FakeBus {
@@ -107,6 +110,7 @@ private:
         if (it == bus_.modules_.end() || it->second.silent) {
             return FakeBus::kTimeout;
         }
+        std::this_thread::sleep_for(it->second.delay);
         if constexpr (std::is_same_v<decltype(use(it->second)), void>) {
             use(it->second);
             return 0;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 #include <regex>
 
 namespace {
@@ -83,12 +85,12 @@ TEST(Payloads, ConfigurationUnderTheProfileNames) {
 }
 
 TEST(Payloads, ErrorTextsFromOutsideStayValidJson) {
-    const std::string payload =
-        bridge::ErrorPayload("outputs/set", "bad \xff\xfe" + std::string(500, 'x'), kWhen);
+    const std::string payload = bridge::ErrorPayload(
+        "outputs/set", "bad \xff\xfe" + std::string(500, 'x'), std::nullopt, kWhen);
     const json document = json::parse(payload);
     EXPECT_LE(document["error"].get<std::string>().size(), 210u);
-    EXPECT_EQ(bridge::OnlinePayload(true), "true");
-    EXPECT_EQ(bridge::OnlinePayload(false), "false");
+    EXPECT_EQ(bridge::OnlinePayload(true), "online");
+    EXPECT_EQ(bridge::OnlinePayload(false), "offline");
 }
 
 TEST(Topics, NamesAndCommandMatching) {
@@ -104,11 +106,22 @@ TEST(Topics, NamesAndCommandMatching) {
     const auto clear = topics.MatchCommand("rt417/plant1/pump/status/clear");
     ASSERT_TRUE(clear);
     EXPECT_EQ(clear->kind, CommandKind::ClearStatus);
-    for (const char* other : {"rt417/plant2/boiler/outputs/set", "rt417/plant1/boiler/outputs",
-                              "rt417/plant1//outputs/set", "rt417/plant1/outputs/set",
-                              "rt417/plant1/boiler/outputs/set/x"}) {
+    const auto bit = topics.MatchCommand("rt417/plant1/pump/outputs/7/set");
+    ASSERT_TRUE(bit);
+    EXPECT_EQ(bit->kind, CommandKind::SetOutput);
+    EXPECT_EQ(bit->bit, 7u);
+    EXPECT_EQ(bridge::Topics("s", "plant/a").BridgeOnline(), "plant/a/s/online");
+    for (const char* other :
+         {"rt417/plant1/boiler/outputs/8/set", "rt417/plant1/boiler/outputs/x/set",
+          "rt417/plant2/boiler/outputs/set", "rt417/plant1/boiler/outputs",
+          "rt417/plant1//outputs/set", "rt417/plant1/outputs/set",
+          "rt417/plant1/boiler/outputs/set/x"}) {
         EXPECT_FALSE(topics.MatchCommand(other)) << other;
     }
+}
+
+bridge::CommandTopic Topic(CommandKind kind, unsigned bit = 0) {
+    return bridge::CommandTopic{"m", kind, bit};
 }
 
 TEST(Commands, OutputPayloads) {
@@ -133,13 +146,14 @@ TEST(Commands, OutputPayloads) {
         {"[1]", -1},
         {"", -1},
         {"{\"value\":1,\"x\":2}", -1},
+        {"{\"value\":1,\"value\":1}", -1}, // a key given twice
         {"{\"val\":1}", -1},
         {"12 13", -1},
         {"18446744073709551615", -1},
     };
     for (const Case& c : cases) {
         const bridge::ParsedCommand parsed =
-            bridge::ParseCommand(CommandKind::SetOutputs, c.payload);
+            bridge::ParseCommand(Topic(CommandKind::SetOutputs), c.payload);
         if (c.outputs < 0) {
             EXPECT_FALSE(parsed.command) << c.payload;
             EXPECT_FALSE(parsed.error.empty()) << c.payload;
@@ -149,15 +163,33 @@ TEST(Commands, OutputPayloads) {
         }
     }
     EXPECT_FALSE(
-        bridge::ParseCommand(CommandKind::SetOutputs, std::string(300, ' ') + "1").command);
+        bridge::ParseCommand(Topic(CommandKind::SetOutputs), std::string(300, ' ') + "1").command);
 }
 
 TEST(Commands, ClearPayloads) {
     for (const char* good : {"", "true", " true "}) {
-        EXPECT_TRUE(bridge::ParseCommand(CommandKind::ClearStatus, good).command) << good;
+        EXPECT_TRUE(bridge::ParseCommand(Topic(CommandKind::ClearStatus), good).command) << good;
     }
     for (const char* bad : {"false", "1", "{}", "clear", "\"true\""}) {
-        EXPECT_FALSE(bridge::ParseCommand(CommandKind::ClearStatus, bad).command) << bad;
+        EXPECT_FALSE(bridge::ParseCommand(Topic(CommandKind::ClearStatus), bad).command) << bad;
+    }
+}
+
+TEST(Commands, OneOutputOnOrOff) {
+    struct Case {
+        const char* payload;
+        int on; // -1: refused
+    } cases[] = {{"ON", 1}, {"OFF", 0}, {"on", 1}, {"true", 1},
+                 {"0", 0},  {"", -1},   {"2", -1}, {"{\"value\":1}", -1}};
+    for (const Case& c : cases) {
+        const auto parsed = bridge::ParseCommand(Topic(CommandKind::SetOutput, 5), c.payload);
+        if (c.on < 0) {
+            EXPECT_FALSE(parsed.command) << c.payload;
+        } else {
+            ASSERT_TRUE(parsed.command) << c.payload;
+            EXPECT_EQ(parsed.command->bit, 5u);
+            EXPECT_EQ(parsed.command->on, c.on == 1) << c.payload;
+        }
     }
 }
 
@@ -173,20 +205,42 @@ TEST(Discovery, ModulesBecomeDevicesAvailableWithTheirBridge) {
     bus.modules = {module};
     config.buses = {bus};
 
-    const auto messages = bridge::DiscoveryMessages(config);
-    // Three sensors of the frequency input and the clear button; nothing for what is not polled.
-    ASSERT_EQ(messages.size(), 4u);
-    EXPECT_EQ(messages[0].topic, "homeassistant/sensor/rt417_plant_2e1_boiler/frequency/config");
-    const json sensor = json::parse(messages[0].payload);
+    std::map<std::string, json> messages;
+    for (const auto& m : bridge::DiscoveryMessages(config)) {
+        messages[m.topic] = json::parse(m.payload);
+    }
+    // The bridge's device; the module's three sensors of the frequency input, a switch per
+    // output and the clear button; nothing for what is not polled.
+    const std::string device = "rt417_plant_2e1_boiler";
+    std::size_t ofModule = 0;
+    for (const auto& entry : messages) {
+        ofModule += entry.first.find("/" + device + "/") != std::string::npos;
+    }
+    EXPECT_EQ(ofModule, 3u + 8u + 1u);
+    const json sensor = messages.at("homeassistant/sensor/" + device + "/frequency/config");
     EXPECT_EQ(sensor["state_topic"], "rt417/plant.1/boiler/frequency");
     EXPECT_EQ(sensor["unit_of_measurement"], "Hz");
-    EXPECT_EQ(sensor["unique_id"], "rt417_plant_2e1_boiler_frequency");
+    EXPECT_EQ(sensor["unique_id"], device + "_frequency");
     EXPECT_EQ(sensor["availability_mode"], "all");
     EXPECT_EQ(sensor["availability"][0]["topic"], "rt417/plant.1/online");
     EXPECT_EQ(sensor["availability"][1]["topic"], "rt417/plant.1/boiler/online");
-    const json button = json::parse(messages[3].payload);
+    EXPECT_EQ(sensor["device"]["via_device"], "rt417_plant_2e1_bridge");
+    EXPECT_EQ(sensor["origin"]["name"], "rt417-bridge");
+    const json button = messages.at("homeassistant/button/" + device + "/status_clear/config");
     EXPECT_EQ(button["command_topic"], "rt417/plant.1/boiler/status/clear");
     EXPECT_EQ(button["payload_press"], "true");
+    const json output = messages.at("homeassistant/switch/" + device + "/DOUT3/config");
+    EXPECT_EQ(output["command_topic"], "rt417/plant.1/boiler/outputs/3/set");
+    EXPECT_EQ(output["state_topic"], "rt417/plant.1/boiler/outputs");
+    EXPECT_TRUE(
+        messages.count("homeassistant/sensor/rt417_plant_2e1_bridge/modules_online/config"));
+
+    // The identification gives the maker's code and the version.
+    const auto identified = bridge::ModuleDiscovery(config, module, "RT417SIM v.1.02");
+    const json info = json::parse(identified.front().payload)["device"];
+    EXPECT_EQ(info["manufacturer"], "RT417SIM");
+    EXPECT_EQ(info["sw_version"], "v.1.02");
+    EXPECT_EQ(info["model"], "RT-417");
 
     config.discovery.enabled = false;
     EXPECT_TRUE(bridge::DiscoveryMessages(config).empty());

@@ -26,9 +26,10 @@ protected:
         options.reconnectMax = 400ms;
         options.willTopic = "t/online";
         options.willPayload = "false";
-        auto client = std::make_unique<bridge::MqttClient>(options, [](const std::string&) {});
+        auto client = std::make_unique<bridge::MqttClient>(
+            options, [](bridge::LogLevel, const std::string&) {});
         client->Subscribe("t/+/set");
-        client->OnMessage([this](const std::string& topic, std::string payload) {
+        client->OnMessage([this](const std::string& topic, std::string payload, bool) {
             commands_.Publish(topic, payload, false);
         });
         client->OnConnect([this] { ++connects_; });
@@ -140,7 +141,8 @@ TEST(MqttClientTls, TrustsOnlyTheGivenAuthority) {
         options.reconnectMin = 100ms;
         options.reconnectMax = 200ms;
         return std::make_unique<bridge::MqttClient>(
-            options, [&log](const std::string& line) { log.Publish("log", line, false); });
+            options,
+            [&log](bridge::LogLevel, const std::string& line) { log.Publish("log", line, false); });
     };
 
     Recorder trustingLog;

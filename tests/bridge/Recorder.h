@@ -71,6 +71,21 @@ public:
             limit);
     }
 
+    // Waits for a message on topic whose payload holds text.
+    bool WaitForContaining(const std::string& topic, const std::string& text,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+        return WaitUntil(
+            [&](const std::vector<Message>& all) {
+                for (const Message& m : all) {
+                    if (m.topic == topic && m.payload.find(text) != std::string::npos) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            limit);
+    }
+
     bool WaitUntil(const std::function<bool(const std::vector<Message>&)>& done,
                    std::chrono::milliseconds limit) const {
         std::unique_lock<std::mutex> lock(mutex_);

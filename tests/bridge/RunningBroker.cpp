@@ -47,7 +47,7 @@ bool Listening(int port) {
     return ok;
 }
 
-RunningBroker::RunningBroker(const std::optional<BrokerTlsFiles>& tls) {
+RunningBroker::RunningBroker(const std::optional<BrokerTlsFiles>& tls, bool anonymous) {
     char pattern[] = "/tmp/rt417-broker-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         error_ = "cannot make a scratch folder";
@@ -56,13 +56,15 @@ RunningBroker::RunningBroker(const std::optional<BrokerTlsFiles>& tls) {
     directory_ = pattern;
     port_ = FreeLocalPort();
     configFile_ = directory_ + "/mosquitto.conf";
+    logFile_ = directory_ + "/mosquitto.log";
     // Run as root (as in a container), mosquitto would switch to its own user; it stays the
     // user that started it when told so.
     std::ofstream config(configFile_);
     config << "per_listener_settings false\n"
-           << "allow_anonymous true\n"
+           << "allow_anonymous " << (anonymous ? "true" : "false") << "\n"
            << "persistence false\n"
-           << "log_dest none\n"
+           << "log_dest file " << logFile_ << "\n"
+           << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
            << (::geteuid() == 0 ? "user root\n" : "") << "listener " << port_ << " 127.0.0.1\n";
     if (tls) {
         do {
@@ -117,6 +119,11 @@ bool RunningBroker::Start() {
     error_ = "mosquitto does not listen on port " + std::to_string(port_);
     Stop();
     return false;
+}
+
+std::string RunningBroker::Log() const {
+    std::ifstream file(logFile_);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 void RunningBroker::Stop() {

@@ -32,7 +32,7 @@ Subscriber::~Subscriber() {
     mosquitto_destroy(client_);
 }
 
-void Subscriber::Send(const std::string& topic, const std::string& payload) {
+void Subscriber::Send(const std::string& topic, const std::string& payload, bool retained) {
     mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                      payload.data(), 1, false);
+                      payload.data(), 1, retained);
 }

@@ -17,7 +17,7 @@ public:
     Subscriber& operator=(const Subscriber&) = delete;
 
     bool Ok() const { return ok_; }
-    void Send(const std::string& topic, const std::string& payload);
+    void Send(const std::string& topic, const std::string& payload, bool retained = false);
 
     Recorder messages;
 

@@ -1,5 +1,7 @@
 #include "config/model/Profile.h"
 
+#include "config/model/HeldValues.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +11,7 @@ namespace {
 using config::model::ProfileValues;
 
 std::size_t IndexOf(const char* name) {
-    return static_cast<std::size_t>(config::model::FindSetting(name) -
-                                    config::model::Settings().data());
+    return static_cast<std::size_t>(config::model::FindSetting(name) - config::model::Settings().data());
 }
 
 ConfigImage SampleImage() {
@@ -59,7 +60,10 @@ struct ValueCase {
     const char* name;
     const char* text;
     std::optional<uint32_t> value; // nothing: refused
+    config::model::ValueRange range = config::model::ValueRange::Writable;
 };
+
+constexpr config::model::ValueRange kHeld = config::model::ValueRange::Held;
 
 TEST(ProfileTest, ValuesUseTheToolsIntegerSyntaxAndTheDialogsRanges) {
     const ValueCase cases[] = {
@@ -89,12 +93,25 @@ TEST(ProfileTest, ValuesUseTheToolsIntegerSyntaxAndTheDialogsRanges) {
         {"din_negation", "0x5a", 0x5A},
         {"dout_initial", "255", 255},
         {"dout_negation", "0x100", {}},
+        // What a profile saved from a module may hold: whatever the registers can.
+        {"k1", "65535", 65535, kHeld},
+        {"k1", "65536", {}, kHeld},
+        {"k2", "0", 0, kHeld},
+        {"baud", "index9", 9, kHeld},
+        {"baud", "INDEX255", 255, kHeld},
+        {"baud", "index256", {}, kHeld},
+        {"baud", "index9", {}},
+        {"baud", "index", {}, kHeld},
+        {"dout0_activation", "16777215", 16777215, kHeld},
+        {"dout0_activation", "16777216", {}, kHeld},
+        {"address", "256", {}, kHeld},
+        {"dout_initial", "0x100", {}, kHeld},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.text);
         std::string reason;
         const std::optional<uint32_t> value =
-            config::model::ParseSettingValue(*config::model::FindSetting(c.name), c.text, &reason);
+            config::model::ParseSettingValue(*config::model::FindSetting(c.name), c.text, &reason, c.range);
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(reason.empty(), c.value.has_value()) << reason;
     }
@@ -113,8 +130,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 TEST(ProfileTest, RefusesWithLineNumberAndReason) {
-    const std::string good =
-        config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
+    const std::string good = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     // Line 1 is the header, so address is line 2, baud 3, ... dout_initial 18.
     const BadProfile cases[] = {
         {"no header", Replace(good, "rt417-profile 1", "# profile"), 1, "první řádek"},
@@ -125,7 +141,7 @@ TEST(ProfileTest, RefusesWithLineNumberAndReason) {
         {"repeated", good + "k1 = 5\n", 19, "podruhé (poprvé na řádku 5)"},
         {"missing", Replace(good, "dout_initial = 0x00\n", ""), 17,
          "chybí nastavení \"dout_initial\""},
-        {"out of range", Replace(good, "k1 = 1\n", "k1 = 1001\n"), 5, "1-1000"},
+        {"more than the registers hold", Replace(good, "k1 = 1\n", "k1 = 65536\n"), 5, "0-65535"},
         {"bad word", Replace(good, "100kHz", "10kHz"), 4, "100kHz nebo 1kHz"},
         {"bad rate", Replace(good, "9600", "9700"), 3, "600, 1200"},
     };
@@ -152,6 +168,58 @@ TEST(ProfileTest, PeopleMayEditFreely) {
     ASSERT_TRUE(read.has_value()) << error.line << ": " << error.reason;
     EXPECT_EQ(*read, values);
     EXPECT_EQ((*read)[IndexOf("k1")], 1000u);
+}
+
+TEST(ProfileTest, KeepsWhatAModuleHoldsAndTellsWhatALoadCannotWrite) {
+    ConfigImage image = SampleImage();
+    image.K1 = 65535;
+    image.K2 = 0;
+    image.BaudIndex = 9;
+    image.ActLimit[1] = 0xFFFFFF;
+    image.FreqRange = 0x03; // bit 1 means nothing to the module
+    const ProfileValues held = config::model::ProfileValuesOf(image);
+    const std::string text = config::model::ProfileText(held);
+    EXPECT_NE(text.find("baud = index9\nfrequency_range = 1kHz\nk1 = 65535\nk2 = 0\n"),
+              std::string::npos)
+        << text;
+
+    config::model::ProfileError error;
+    const std::optional<ProfileValues> read = config::model::ParseProfile(text, &error);
+    ASSERT_TRUE(read.has_value()) << error.line << ": " << error.reason;
+    EXPECT_TRUE(config::model::Differing(held, *read).empty());
+
+    std::vector<std::string> refused;
+    for (const config::model::Setting* setting : config::model::NotWritable(*read)) {
+        refused.push_back(config::model::NotWritableText(*setting, (*read)[IndexOf(setting->name)]));
+    }
+    EXPECT_EQ(refused,
+              (std::vector<std::string>{
+                  "baud = index9 (zapsat lze jen 600, 1200, 2400, 4800, 9600, 19200, 38400, "
+                  "57600, 115200 Bd)",
+                  "k1 = 65535 (zapsat lze jen 1-1000)", "k2 = 0 (zapsat lze jen 1-1000)",
+                  "dout1_activation = 16777215 (zapsat lze jen 0-8388607)"}));
+}
+
+TEST(ProfileTest, OnlyBitsTheModuleUsesMakeADifference) {
+    const ProfileValues base = config::model::ProfileValuesOf(SampleImage());
+    const struct {
+        const char* name;
+        uint32_t value;
+        bool differs;
+    } cases[] = {
+        {"frequency_range", 0x03, false}, // base is 1kHz: bit 1 is unused
+        {"frequency_range", 0xFE, true},
+        {"dout1_function", 0x80, false}, // base is output
+        {"k1", 999, true},
+        {"din_negation", 0x5B, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileValues other = base;
+        other[IndexOf(c.name)] = c.value;
+        EXPECT_EQ(config::model::Differing(base, other).size(), c.differs ? 1u : 0u);
+        EXPECT_TRUE(config::model::FindSetting(c.name)->Writable(c.value) || c.differs);
+    }
 }
 
 TEST(ProfileTest, FileErrorsNameTheFile) {

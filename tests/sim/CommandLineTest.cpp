@@ -43,9 +43,21 @@ TEST(CommandLine, TakesEveryOption) {
 
 TEST(CommandLine, RefusesBadInputWithAMessage) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--udp-port", "65536"}, {"--udp-port"},     {"--udp-port", "-1"}, {"--drop", "2"},
-        {"--late", "every:0"},   {"--late-ms", "x"}, {"--bogus"},          {"--no-udp"},
+        {"--udp-port", "65536"},
+        {"--udp-port"},
+        {"--udp-port", "-1"},
+        {"--drop", "2"},
+        {"--late", "every:0"},
+        {"--late-ms", "x"},
+        {"--bogus"},
+        {"--no-udp"},
         {"--pty=yes"},
+        {"--udp-bind", ""},
+        {"--state", ""},
+        {"--pty-link", " "},
+        {"--drop", ""},
+        {"--seed", ""},
+        {"stray"},
     };
     for (const auto& args : cases) {
         sim::CommandLine c;
@@ -90,12 +102,25 @@ TEST(CommandLine, ModulesOfABus) {
     }
 }
 
+TEST(CommandLine, TwoModulesAtOneAddressAreWarnedOfOverUdp) {
+    sim::CommandLine c;
+    std::string error;
+    ASSERT_TRUE(Parse({"--module", "1,baud=19200", "--module", "1", "--version"}, c, error));
+    EXPECT_TRUE(c.version);
+    ASSERT_TRUE(Parse({"--module", "1,baud=19200", "--module", "1"}, c, error)) << error;
+    ASSERT_EQ(c.warnings.size(), 1u);
+    EXPECT_NE(c.warnings[0].find("only the first of them answers"), std::string::npos);
+    ASSERT_TRUE(Parse({"--module", "1,baud=19200", "--module", "1", "--no-udp", "--pty"}, c, error))
+        << error;
+    EXPECT_TRUE(c.warnings.empty());
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = sim::HelpText();
     for (const char* option :
          {"--udp-port", "--udp-bind", "--no-udp", "--pty", "--pty-link", "--state", "--module",
           "--drop", "--late", "--bad-crc", "--wrong-seq", "--wrong-addr", "--late-ms", "--seed",
-          "--verbose", "--help"}) {
+          "--verbose", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

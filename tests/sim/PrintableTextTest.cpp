@@ -55,7 +55,8 @@ TEST(PrintableText, TheProgramPrintsABadStateFileLineEscaped) {
         output += chunk.data();
     }
     const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    // A state file that cannot be used is wrong usage, as a bad option is.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
     EXPECT_NE(output.find("63 \\x1b[2J\\x1b]2;x\\x07"), std::string::npos) << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos);
     EXPECT_EQ(output.find('\x07'), std::string::npos);

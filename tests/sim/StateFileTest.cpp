@@ -60,9 +60,15 @@ TEST_F(StateFile, DamagedFileIsRefusedWithItsLineAndChangesNothing) {
         const char* text;
         const char* mention;
     } cases[] = {
-        {"rt417-sim registers 1\n63 9\n64 1\n", ":3:"}, {"rt417-sim registers 1\n5 256\n", ":2:"},
-        {"rt417-sim registers 1\n5 1 2\n", ":2:"},      {"rt417-sim registers 1\nfive 1\n", ":2:"},
-        {"[Připojení]\n", "not a state file"},          {"", "empty"},
+        {"rt417-sim registers 1\n63 9\n64 1\n", ":3:"},
+        {"rt417-sim registers 1\n5 256\n", ":2:"},
+        {"rt417-sim registers 1\n5 1 2\n", ":2:"},
+        {"rt417-sim registers 1\nfive 1\n", ":2:"},
+        {"[Připojení]\n", "not a state file"},
+        {"", "empty"},
+        {"rt417-sim registers 1\n5 1\n# again\n5 2\n", ":4: register 5 again (first on line 2)"},
+        {"rt417-sim registers 1\n\x01\x02\x03 1234567890123456789012345678901234567890XYZ\n",
+         "found \"\x01\x02\x03 123456789012345678901234567890123456...\""},
     };
     for (const auto& c : cases) {
         Write(c.text);
@@ -72,6 +78,22 @@ TEST_F(StateFile, DamagedFileIsRefusedWithItsLineAndChangesNothing) {
         EXPECT_NE(error.find(c.mention), std::string::npos) << error;
         EXPECT_EQ(registers, sim::FactoryRegisters()) << c.text;
     }
+}
+
+TEST_F(StateFile, IsReadAsWrittenAndToldWhenASaveWouldChangeIt) {
+    Write("\xEF\xBB\xBFrt417-sim registers 1\r\n# comment\r\n63 7\r\n2 9\r\n");
+    sim::RegisterFile registers = sim::FactoryRegisters();
+    std::string error;
+    ASSERT_EQ(sim::LoadStateFile(path_, registers, error), sim::StateLoad::Loaded) << error;
+    EXPECT_EQ(registers[63], 7);
+    EXPECT_EQ(registers[2], 9);
+    EXPECT_FALSE(sim::IsInSavedForm(path_, registers));
+    ASSERT_TRUE(sim::SaveStateFile(path_, registers, error)) << error;
+    EXPECT_TRUE(sim::IsInSavedForm(path_, registers));
+
+    sim::RegisterFile untouched = sim::FactoryRegisters();
+    EXPECT_EQ(sim::LoadStateFile(dir_, untouched, error), sim::StateLoad::Invalid);
+    EXPECT_EQ(error, dir_ + ": Is a directory");
 }
 
 TEST_F(StateFile, SaveWritesThroughASymbolicLink) {

@@ -1,0 +1,35 @@
+#pragma once
+// The least a client can do for an exchange with a module behind the LAN converter: the request
+// frames are made beforehand, one per sequence number, so an exchange only sends, receives and
+// checks the sequence number. The floor against which the benchmarks set the drivers and the
+// bridge.
+
+#include "platform/FileDescriptor.h"
+#include "protocol/Frame.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class BareUdpClient {
+public:
+    // A request of one command to one module at 127.0.0.1:port.
+    struct Request {
+        uint8_t address = 1;
+        uint8_t command = 0;
+        uint8_t index = 0;
+        std::array<uint8_t, 5> d{};
+    };
+
+    BareUdpClient(uint16_t port, const Request& request);
+
+    bool Ok() const { return open_; }
+    // One request and its answer; false with a reason when it failed.
+    bool Exchange(std::string& error);
+
+private:
+    platform::FileDescriptor socket_;
+    std::array<protocol::RequestBytes, 256> frames_{};
+    uint8_t sequence_ = 0;
+    bool open_ = false;
+};

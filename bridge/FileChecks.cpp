@@ -1,0 +1,57 @@
+#include "bridge/FileChecks.h"
+
+#include "bridge/PasswordFile.h"
+#include "platform/FileDescriptor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace bridge {
+
+namespace {
+
+// A file the TLS library will read: it must open for reading and be a regular file.
+bool Readable(const std::string& key, const std::string& path, std::string& error) {
+    const platform::FileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.Valid()) {
+        error = key + ": " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular) {
+        error = key + ": " + path + ": not a regular file";
+    }
+    return regular;
+}
+
+} // namespace
+
+bool OpenConfiguredFiles(const BridgeConfig& config, std::string& password, std::string& error) {
+    const BrokerConfig& broker = config.broker;
+    password.clear();
+    if (!broker.passwordFile.empty() && !ReadPasswordFile(broker.passwordFile, password, error)) {
+        error = "broker.password_file: " + error;
+        return false;
+    }
+    if (broker.tls) {
+        const struct {
+            const char* key;
+            const std::string& path;
+        } files[] = {{"broker.tls.ca_file", broker.tls->caFile},
+                     {"broker.tls.cert_file", broker.tls->certFile},
+                     {"broker.tls.key_file", broker.tls->keyFile}};
+        for (const auto& file : files) {
+            if (!file.path.empty() && !Readable(file.key, file.path, error)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace bridge

@@ -1,0 +1,34 @@
+#include "bridge/LogSink.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace bridge {
+
+void LogSink::Write(LogLevel level, const std::string& line) {
+    const char* prefix = "rt417-bridge: ";
+    if (journal_) {
+        prefix = level == LogLevel::Error ? "<3>" : level == LogLevel::Warning ? "<4>" : "<6>";
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_ << prefix << line << std::endl;
+}
+
+bool JournalIsStderr() {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    if (stream == nullptr) {
+        return false;
+    }
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2) {
+        return false;
+    }
+    struct stat info {};
+    return ::fstat(STDERR_FILENO, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
+} // namespace bridge

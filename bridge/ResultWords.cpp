@@ -1,0 +1,48 @@
+#include "bridge/ResultWords.h"
+
+#include "link/LinkBinding.h"
+
+namespace bridge {
+
+namespace {
+
+constexpr uint32_t kRequestNotBuilt = 9;
+constexpr uint32_t kKinds = 5;
+
+} // namespace
+
+std::string DescribeResult(uint32_t code) {
+    if (code == 0) {
+        return "success";
+    }
+    if (code == kRequestNotBuilt) {
+        return "the request could not be built";
+    }
+    if (code == kResultNotBound) {
+        return "no link open, or a driver entry not bound";
+    }
+    if (code >= kResultLoadFailed && code < kResultLoadFailed + kKinds) {
+        return "the link driver library could not be loaded";
+    }
+    if (code >= kResultBadLibrary && code < kResultBadLibrary + kKinds) {
+        return "the link driver library lacks an entry point";
+    }
+    if (code < 100) {
+        return "the link driver reported a failure";
+    }
+    return "unknown result code";
+}
+
+std::string LogFields(const LinkFailure& failure) {
+    std::string quoted;
+    for (const char c : failure.driverText) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c == '\n' ? ' ' : c;
+    }
+    return DescribeResult(failure.code) + " (code=" + std::to_string(failure.code) +
+           " driver_text=\"" + quoted + "\")";
+}
+
+} // namespace bridge

@@ -1,0 +1,101 @@
+// register read and register write: the module's registers by number, for service work.
+
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/Retry.h"
+#include "link/RegisterAccess.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+std::string Hex(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+uint32_t Code(uint8_t code) {
+    return code;
+}
+
+uint32_t Code(const RegisterWriteResult& result) {
+    return result.code;
+}
+
+// A register's transaction, repeated while its answer is lost or damaged.
+template <typename Transaction> auto Retried(uint32_t retries, Transaction transaction) {
+    auto result = transaction();
+    for (uint32_t repeat = 0; repeat < retries && Repeatable(Code(result)); ++repeat) {
+        result = transaction();
+    }
+    return result;
+}
+
+} // namespace
+
+int RunRegisterRead(const Options& options, const TData& record, std::ostream& out,
+                    std::ostream& err) {
+    Session session(record);
+    Failure failure;
+    if (!session.Connect(failure)) {
+        return ReportFailure(err, failure);
+    }
+    nlohmann::json document = nlohmann::json::object();
+    for (uint32_t i = 0; i < options.registerCount; ++i) {
+        const auto reg = static_cast<uint8_t>(options.firstRegister + i);
+        uint8_t value = 0;
+        const uint8_t code = Retried(options.link.retries, [&session, reg, &value] {
+            return RegisterRead(session.Target(), reg, value);
+        });
+        if (code != 0) {
+            failure = session.FailureOf(code);
+            failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
+            return ReportFailure(err, failure);
+        }
+        if (options.json) {
+            document[std::to_string(reg)] = value;
+        } else {
+            out << static_cast<unsigned>(reg) << ' ' << Hex(value) << ' '
+                << static_cast<unsigned>(value) << '\n';
+        }
+    }
+    if (options.json) {
+        PrintJson(out, {{"registers", document}});
+    }
+    return kExitOk;
+}
+
+int RunRegisterWrite(const Options& options, const TData& record, std::ostream& out,
+                     std::ostream& err) {
+    Session session(record);
+    Failure failure;
+    if (!session.Connect(failure)) {
+        return ReportFailure(err, failure);
+    }
+    const uint8_t reg = options.firstRegister;
+    const uint8_t value = options.registerValue;
+    const RegisterWriteResult result = Retried(options.link.retries, [&session, reg, value] {
+        return RegisterWrite(session.Target(), reg, value);
+    });
+    if (result.code != 0) {
+        failure = session.FailureOf(result.code);
+        failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
+        return ReportFailure(err, failure);
+    }
+    if (result.mismatch) {
+        return ReportFailure(err, {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
+                                          "(čtení vrátilo jinou hodnotu)"});
+    }
+    if (options.json) {
+        PrintJson(out, {{"register", reg}, {"value", value}});
+    } else {
+        out << "Registr " << static_cast<unsigned>(reg) << " = " << Hex(value)
+            << ", ověřeno čtením\n";
+    }
+    return kExitOk;
+}
+
+} // namespace cli
