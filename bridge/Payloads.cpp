@@ -1,5 +1,7 @@
 #include "bridge/Payloads.h"
 
+#include "platform/IsoTime.h"
+
 #include "config/model/BaudTable.h"
 #include "config/model/Profile.h"
 #include "data/LiveCaptions.h"
@@ -31,16 +33,8 @@ constexpr std::size_t kMaxErrorText = 200;
 } // namespace
 
 std::string TimeStamp(WallClock::time_point when) {
-    const auto sinceEpoch =
-        std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch());
-    const std::time_t seconds = static_cast<std::time_t>(sinceEpoch.count() / 1000000);
-    const long micros = static_cast<long>(sinceEpoch.count() % 1000000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof text - length, ".%06ldZ", micros);
-    return text;
+    return platform::IsoTime(
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count());
 }
 
 std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when) {

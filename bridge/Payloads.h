@@ -1,6 +1,6 @@
 #pragma once
 // The JSON documents the bridge publishes. Every sample carries "time": the moment its (last)
-// answer came, UTC, ISO 8601 with microseconds.
+// answer came, in the programs' one time format (platform/IsoTime.h).
 
 #include "bridge/ResultWords.h"
 #include "data/ProgramData.h"
@@ -23,7 +23,7 @@ struct FrequencySample {
     std::array<uint8_t, 4> converted{};
 };
 
-// "2026-12-15T09:54:18.123456Z"
+// "2026-12-15T10:54:18.123+01:00": milliseconds, the machine's zone and its offset
 std::string TimeStamp(WallClock::time_point when);
 
 // {"ident":"RT417SIM

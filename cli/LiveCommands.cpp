@@ -9,7 +9,7 @@
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "link/ModuleTransaction.h"
-#include "trend/CsvFormat.h"
+#include "platform/IsoTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -81,9 +81,9 @@ int Repeat(const WatchOptions& watch, const std::function<int(bool watching)>& r
 }
 
 std::string Now() {
-    return trend::IsoTimestamp(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count());
+    return platform::IsoTime(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count());
 }
 
 int ReportFailureAt(std::ostream& err, const std::string& time, const Failure& failure,

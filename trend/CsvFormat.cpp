@@ -1,5 +1,7 @@
 #include "trend/CsvFormat.h"
 
+#include "platform/IsoTime.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -39,26 +41,6 @@ CsvStyle CsvStyleFor(const std::string& decimalSeparator) {
     return {decimalSeparator, decimalSeparator == "," ? ';' : ','};
 }
 
-std::string IsoTimestamp(int64_t timeMs) {
-    // Floor division, so times before 1970 keep a millisecond part of 0-999.
-    int64_t seconds = timeMs / 1000;
-    int millis = static_cast<int>(timeMs % 1000);
-    if (millis < 0) {
-        millis += 1000;
-        --seconds;
-    }
-    const auto t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const long offsetMinutes = local.tm_gmtoff / 60;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, millis, offsetMinutes < 0 ? '-' : '+',
-                  std::labs(offsetMinutes) / 60, std::labs(offsetMinutes) % 60);
-    return buffer;
-}
-
 std::string CsvHeader(const CsvStyle& style) {
     const std::string fields[5] = {"Čas", "Frekvence [Hz]", "Perioda [s]", "Přepočet", "Chyba"};
     return Join(fields, style.fieldSeparator);
@@ -66,7 +48,7 @@ std::string CsvHeader(const CsvStyle& style) {
 
 std::string CsvRow(const Sample& sample, const CsvStyle& style) {
     const std::string fields[5] = {
-        IsoTimestamp(sample.timeMs), sample.Text(Quantity::Frequency, style.decimalSeparator),
+        platform::IsoTime(sample.timeMs), sample.Text(Quantity::Frequency, style.decimalSeparator),
         sample.Text(Quantity::Period, style.decimalSeparator),
         sample.Text(Quantity::Converted, style.decimalSeparator), sample.message};
     return Join(fields, style.fieldSeparator);

@@ -24,9 +24,6 @@ struct CsvStyle {
 // The style for the locale's decimal separator (UTF-8).
 CsvStyle CsvStyleFor(const std::string& decimalSeparator);
 
-// "2026-03-14T09:26:53.589+01:00" in the machine's time zone.
-std::string IsoTimestamp(int64_t timeMs);
-
 // Each ends with a line break.
 std::string CsvHeader(const CsvStyle& style);
 std::string CsvRow(const Sample& sample, const CsvStyle& style);

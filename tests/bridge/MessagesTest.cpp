@@ -6,6 +6,7 @@
 #include "bridge/Payloads.h"
 #include "bridge/Topics.h"
 #include "config/model/Settings.h"
+#include "tests/support/TimeZone.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,12 +22,15 @@ using nlohmann::json;
 
 const auto kWhen = bridge::WallClock::time_point(std::chrono::microseconds(1797328458123456));
 
-TEST(Payloads, TimeStampIsUtcWithMicroseconds) {
-    EXPECT_EQ(bridge::TimeStamp(kWhen), "2026-12-15T09:54:18.123456Z");
-    EXPECT_EQ(bridge::TimeStamp(bridge::WallClock::time_point{}), "1970-01-01T00:00:00.000000Z");
+// The programs' one time format: the machine's zone, milliseconds, the offset.
+TEST(Payloads, TimeStampIsTheProgramsOneTimeFormat) {
+    const testsupport::TimeZone zone("CET-1");
+    EXPECT_EQ(bridge::TimeStamp(kWhen), "2026-12-15T10:54:18.123+01:00");
+    EXPECT_EQ(bridge::TimeStamp(bridge::WallClock::time_point{}), "1970-01-01T01:00:00.000+01:00");
 }
 
 TEST(Payloads, FrequencyValuesAreModuleDecimalNumbers) {
+    const testsupport::TimeZone utc("UTC0");
     bridge::FrequencySample sample;
     sample.frequency = {0x39, 0x30, 0x00, 0x02}; // 123.45
     sample.period = {0xF4, 0x01, 0x00, 0x03};    // 0.5
@@ -35,7 +39,7 @@ TEST(Payloads, FrequencyValuesAreModuleDecimalNumbers) {
     EXPECT_DOUBLE_EQ(document["frequency"].get<double>(), 123.45);
     EXPECT_DOUBLE_EQ(document["period"].get<double>(), 0.5);
     EXPECT_DOUBLE_EQ(document["converted"].get<double>(), -123.45);
-    EXPECT_EQ(document["time"], "2026-12-15T09:54:18.123456Z");
+    EXPECT_EQ(document["time"], "2026-12-15T09:54:18.123+00:00");
 }
 
 TEST(Payloads, InputsAndStatusBitsByName) {
@@ -52,6 +56,7 @@ TEST(Payloads, InputsAndStatusBitsByName) {
 }
 
 TEST(Payloads, ConfigurationUnderTheProfileNames) {
+    const testsupport::TimeZone utc("UTC0");
     ConfigImage image = DefaultImage();
     image.Address = 7;
     image.BaudIndex = 8;
@@ -78,7 +83,7 @@ TEST(Payloads, ConfigurationUnderTheProfileNames) {
     EXPECT_EQ(document["dout1_function"], "comparator");
     EXPECT_EQ(document["dout2_activation"], 8388607);
     EXPECT_EQ(document["din_negation"], 0xA5);
-    EXPECT_EQ(document["time"], "2026-12-15T09:54:18.123456Z");
+    EXPECT_EQ(document["time"], "2026-12-15T09:54:18.123+00:00");
     // A baud index the table lacks has no rate: it is shown as it is.
     image.BaudIndex = 12;
     EXPECT_EQ(json::parse(bridge::ConfigPayload(image, kWhen))["baud"], "index12");

@@ -1,6 +1,7 @@
 // The CSV rows of the samples.
 
 #include "trend/CsvFormat.h"
+#include "tests/support/TimeZone.h"
 #include "tests/trend/SampleMaker.h"
 
 #include <gtest/gtest.h>
@@ -12,44 +13,7 @@
 namespace trend {
 namespace {
 
-// The time zone for one test, the machine's restored after.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (hadOld_) {
-            ::setenv("TZ", old_.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
-
-TEST(CsvFormat, TimeStampsAreIso8601WithMillisecondsAndTheOffset) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"UTC0", "2026-03-14T08:26:53.589+00:00"},
-        {"CET-1", "2026-03-14T09:26:53.589+01:00"},
-        {"<-0330>3:30", "2026-03-14T04:56:53.589-03:30"},
-    };
-    for (const auto& [tz, text] : cases) {
-        TimeZone zone(tz);
-        EXPECT_EQ(IsoTimestamp(kPiDay), text) << tz;
-    }
-    TimeZone utc("UTC0");
-    EXPECT_EQ(IsoTimestamp(-1), "1969-12-31T23:59:59.999+00:00");
-}
+using testsupport::TimeZone;
 
 TEST(CsvFormat, RowsInTheLocalesStyle) {
     TimeZone utc("UTC0");
