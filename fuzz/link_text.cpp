@@ -1,7 +1,8 @@
 // Fuzzes the link as the command-line programs and the bridge's configuration take it
 // ("com:3", "lan:127.0.0.1:5000"). Input: the text. Any text gives a link or a one-line reason
 // quoting it; an accepted link prints as a text that reads back to the same link, holds only its
-// kind's parameters, in their ranges, and does not depend on the case of the kind's name. Host
+// kind's parameters, in their ranges (and survives the program data record), and does not
+// depend on the case of the kind's name. Host
 // names are not this parser's business: NoNetwork.cpp traps any lookup or traffic.
 
 #include "config/model/LinkChoice.h"
@@ -39,27 +40,6 @@ bool CanonicalIpv4(const std::string& text) {
            inet_ntop(AF_INET, &address, printed, sizeof printed) != nullptr && text == printed;
 }
 
-// The link with only its kind's parameters taken over: what the rest must still hold.
-LinkChoice KindOnly(const LinkChoice& choice) {
-    LinkChoice only;
-    only.kind = choice.kind;
-    switch (choice.kind) {
-    case kLinkCom:
-        only.comPortNumber = choice.comPortNumber;
-        break;
-    case kLinkIsa:
-        only.isaBaseAddress = choice.isaBaseAddress;
-        break;
-    case kLinkLan:
-        only.ipAddress = choice.ipAddress;
-        only.udpPort = choice.udpPort;
-        break;
-    default:
-        break;
-    }
-    return only;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -75,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
 
-    Require(choice->kind <= kLinkLan && *choice == KindOnly(*choice));
+    // Put into the program data record and taken out again, a link keeps only its kind's
+    // parameters: all it holds must be those.
+    TData record;
+    config::model::ApplyLinkChoice(*choice, record);
+    Require(config::model::LinkChoiceOf(record) == choice);
     if (choice->kind == kLinkCom) {
         Require(choice->comPortNumber >= 1);
     }

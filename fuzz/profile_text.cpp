@@ -6,6 +6,7 @@
 
 #include "config/model/Profile.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,24 +18,11 @@
 using config::model::ParseProfile;
 using config::model::ProfileError;
 using config::model::ProfileValues;
+using fuzz::FirstLines;
+using fuzz::LineCount;
 using fuzz::Require;
 
 namespace {
-
-// Lines as the reader counts them: a last line needs no line end.
-int LineCount(std::string_view text) {
-    const auto ends = std::count(text.begin(), text.end(), '\n');
-    return static_cast<int>(ends) + (!text.empty() && text.back() != '\n' ? 1 : 0);
-}
-
-// The first count lines with their line ends.
-std::string_view FirstLines(std::string_view text, int count) {
-    std::size_t end = 0;
-    for (int line = 0; line < count; ++line) {
-        end = text.find('\n', end) + 1;
-    }
-    return text.substr(0, end);
-}
 
 bool ReadsAs(const std::string& text, const ProfileValues& values) {
     const std::optional<ProfileValues> again = ParseProfile(text);

@@ -6,6 +6,7 @@
 // register 0-63 and a value 0-255. What a save writes reads back as the same registers.
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzText.h"
 #include "sim/StateFile.h"
 
 #include <cctype>
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+using fuzz::FirstLines;
+using fuzz::LineCount;
 using fuzz::Require;
 using sim::RegisterFile;
 using sim::StateTextError;
@@ -50,22 +53,6 @@ std::string WithCrLf(std::string_view text) {
         converted += text[i];
     }
     return converted;
-}
-
-int LineCount(std::string_view text) {
-    int count = 0;
-    for (const char c : text) {
-        count += c == '\n' ? 1 : 0;
-    }
-    return count + (!text.empty() && text.back() != '\n' ? 1 : 0);
-}
-
-std::string_view FirstLines(std::string_view text, int count) {
-    std::size_t end = 0;
-    for (int line = 0; line < count; ++line) {
-        end = text.find('\n', end) + 1;
-    }
-    return text.substr(0, end);
 }
 
 // A register line as the help describes it, read apart from the simulator's reader: blanks,
