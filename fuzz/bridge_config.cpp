@@ -3,7 +3,8 @@
 // the text is no JSON, or names a place of the document: a path of keys and list positions
 // that stands in it ("buses[0].modules[1].address"), a key given twice or unknown there, or a
 // key missing from an object that stands. A configuration read keeps the rules the bridge
-// relies on: names usable as topic levels, a link in its canonical text, polls in range.
+// relies on: names usable as topic levels, a link in its canonical text, polls in range, and
+// no text cut short by a zero byte.
 
 #include "bridge/Config.h"
 #include "config/model/BaudTable.h"
@@ -76,7 +77,18 @@ bool IsPlaceError(const json& document, const std::string& error) {
     return NamesAPlace(document, error, true);
 }
 
+// The texts go on to C strings: a zero byte would cut them short.
+bool Whole(const std::string& text) {
+    return text.find('\0') == std::string::npos;
+}
+
 void CheckConfig(const bridge::BridgeConfig& config) {
+    const bridge::BrokerConfig& broker = config.broker;
+    Require(Whole(config.topicPrefix) && Whole(broker.host) && Whole(broker.clientId) &&
+            Whole(broker.username) && Whole(broker.passwordFile) &&
+            Whole(config.discovery.prefix));
+    Require(!broker.tls || (Whole(broker.tls->caFile) && Whole(broker.tls->certFile) &&
+                            Whole(broker.tls->keyFile)));
     Require(bridge::IsTopicLevel(config.site) && !config.buses.empty());
     Require(config.broker.reconnectMin <= config.broker.reconnectMax &&
             !config.broker.host.empty());
@@ -84,7 +96,7 @@ void CheckConfig(const bridge::BridgeConfig& config) {
     std::set<std::string> moduleNames;
     for (const bridge::BusConfig& bus : config.buses) {
         Require(bridge::IsTopicLevel(bus.name) && busNames.insert(bus.name).second);
-        Require(bus.linkText == config::model::LinkChoiceText(bus.link));
+        Require(bus.linkText == config::model::LinkChoiceText(bus.link) && Whole(bus.linkText));
         const auto again = config::model::ParseLinkChoice(bus.linkText);
         Require(again && *again == bus.link);
         Require(
