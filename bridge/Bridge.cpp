@@ -4,6 +4,7 @@
 #include "bridge/FileChecks.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bridge {
 
@@ -170,14 +171,23 @@ bool Bridge::Reload(BridgeConfig config, std::string& error) {
             client_->Unpublish(topics_.Bridge(leaf::kDiscovery));
         }
         Stop();
-        config_ = std::move(config);
+        BridgeConfig previous = std::exchange(config_, std::move(config));
         {
             std::lock_guard<std::mutex> lock(discoveryMutex_);
             discoveryTopics_.clear();
             idents_.clear();
         }
         retainedCommandsLogged_.clear();
-        return Start(error);
+        if (Start(error)) {
+            return true;
+        }
+        // The new one cannot run: the previous one goes on, as after any refused reload.
+        config_ = std::move(previous);
+        std::string again;
+        if (!Start(again)) {
+            log_(LogLevel::Error, "the previous configuration cannot run again either: " + again);
+        }
+        return false;
     }
 
     // Bus by bus: an equal bus keeps its worker.
@@ -406,8 +416,13 @@ void Bridge::Tick() {
 bool Bridge::BusesAlive(Clock::duration limit) const {
     const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(workersMutex_);
-    return std::all_of(workers_.begin(), workers_.end(),
-                       [&](const auto& worker) { return now - worker->Heartbeat() <= limit; });
+    return std::all_of(workers_.begin(), workers_.end(), [&](const auto& worker) {
+        // One step of a worker may wait out a few time-outs of its bus (a module that stops
+        // answering in the middle of a frequency read): that is slow, not stuck.
+        const Clock::duration step =
+            std::chrono::seconds(1) + 4 * std::chrono::milliseconds(worker->Config().udpTimeoutMs);
+        return now - worker->Heartbeat() <= std::max(limit, step);
+    });
 }
 
 BridgeCounters Bridge::Counters() const {

@@ -57,7 +57,8 @@ public:
     void Tick();
     // Whether the broker let the bridge in at least once.
     bool EverConnected() const { return everConnected_; }
-    // Whether every bus's worker showed itself alive within the limit (none is stuck).
+    // Whether every bus's worker showed itself alive within the limit, or within a few of its
+    // bus's time-outs when they are longer (none is stuck).
     bool BusesAlive(Clock::duration limit) const;
 
     BridgeCounters Counters() const;

@@ -273,6 +273,22 @@ TEST_F(BridgeProcessTest, HangupReadsTheConfigurationAgain) {
     EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
 }
 
+TEST_F(BridgeProcessTest, HangupWithNewTopicsConnectsAfresh) {
+    Subscriber dashboard(broker_.Port(), "#");
+    json config = Config();
+    StartBridge(config);
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s)) << Log();
+    config["topic_prefix"] = "plant";
+    WriteConfig(config);
+    ::kill(bridge_->Pid(), SIGHUP);
+    ASSERT_TRUE(dashboard.messages.WaitForLatest("plant/test/m1/online", kUp, 5s)) << Log();
+    EXPECT_TRUE(dashboard.messages.WaitForLatest("plant/test/online", kUp, 5s));
+    // The old topics are left saying offline, not online for ever.
+    EXPECT_EQ(dashboard.messages.On(kRoot + "online").back().payload, kDown);
+    EXPECT_EQ(dashboard.messages.On(kRoot + "m1/online").back().payload, kDown);
+    EXPECT_EQ(bridge_->Signal(SIGTERM), 0) << Log();
+}
+
 TEST_F(BridgeProcessTest, DiscoveryOfARetiredModuleIsRemoved) {
     json config = Config();
     config["home_assistant"] = {{"discovery", true}};
