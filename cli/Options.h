@@ -78,6 +78,7 @@ struct Options {
     uint32_t registerCount = 1;
     uint8_t registerValue = 0;
     bool terminal = false; // standard error is a terminal: progress lines there
+    bool verbose = false;  // every frame sent and received, with its time, on standard error
 };
 
 } // namespace cli
