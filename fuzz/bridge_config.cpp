@@ -85,8 +85,7 @@ bool Whole(const std::string& text) {
 void CheckConfig(const bridge::BridgeConfig& config) {
     const bridge::BrokerConfig& broker = config.broker;
     Require(Whole(config.topicPrefix) && Whole(broker.host) && Whole(broker.clientId) &&
-            Whole(broker.username) && Whole(broker.passwordFile) &&
-            Whole(config.discovery.prefix));
+            Whole(broker.username) && Whole(broker.passwordFile) && Whole(config.discovery.prefix));
     Require(!broker.tls || (Whole(broker.tls->caFile) && Whole(broker.tls->certFile) &&
                             Whole(broker.tls->keyFile)));
     Require(bridge::IsTopicLevel(config.site) && !config.buses.empty());
