@@ -62,7 +62,12 @@ public:
         if (!found->is_string()) {
             Fail(Where(key), "expected a text");
         }
-        return found->get<std::string>();
+        std::string text = found->get<std::string>();
+        // Texts end up in C strings (host, files, link address): a zero byte would cut them.
+        if (text.find('\0') != std::string::npos) {
+            Fail(Where(key), "holds a zero byte (\\u0000)");
+        }
+        return text;
     }
 
     std::optional<bool> Flag(const std::string& key) {

@@ -7,6 +7,17 @@ function(rt417_place_in_bin target)
         LIBRARY_OUTPUT_DIRECTORY ${RT417_BIN_DIR})
 endfunction()
 
+# The sanitizers' options every test runs with in a sanitizer build (empty otherwise), into <var>.
+function(rt417_sanitizer_environment var)
+    set(env)
+    if(RT417_SANITIZE)
+        set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+    set(${var} ${env} PARENT_SCOPE)
+endfunction()
+
 # rt417_add_gtest(<name> SOURCES <files...> LIBS <targets...> [QT] [ENV <VAR=value>...])
 # One GoogleTest program linked to the core libraries it tests; QT runs it offscreen.
 function(rt417_add_gtest name)
@@ -17,11 +28,8 @@ function(rt417_add_gtest name)
     if(ARG_QT)
         list(APPEND env QT_QPA_PLATFORM=offscreen)
     endif()
-    if(RT417_SANITIZE)
-        list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-    endif()
+    rt417_sanitizer_environment(sanitizer_env)
+    list(APPEND env ${sanitizer_env})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 300)
     if(env)

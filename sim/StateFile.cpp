@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,16 +26,79 @@ std::string Quoted(const std::string& line) {
     return "\"" + (line.size() > kLongest ? line.substr(0, kLongest) + "..." : line) + "\"";
 }
 
-bool ParseRegisterLine(const std::string& line, unsigned& reg, unsigned& value) {
-    std::istringstream in(line);
-    std::string extra;
-    if (!(in >> reg >> value) || (in >> extra)) {
+// Decimal digits only: a stream's extraction would take a sign, and wraps "-4294967295" to 1.
+bool ParseNumber(std::string_view word, unsigned max, unsigned& number) {
+    const char* const end = word.data() + word.size();
+    if (word.empty() || !std::isdigit(static_cast<unsigned char>(word.front()))) {
         return false;
     }
-    return reg < kRegisterCount && value <= 0xFF;
+    const std::from_chars_result read = std::from_chars(word.data(), end, number);
+    return read.ec == std::errc() && read.ptr == end && number <= max;
+}
+
+bool ParseRegisterLine(const std::string& line, unsigned& reg, unsigned& value) {
+    std::istringstream in(line);
+    std::string regWord;
+    std::string valueWord;
+    std::string extra;
+    if (!(in >> regWord >> valueWord) || (in >> extra)) {
+        return false;
+    }
+    return ParseNumber(regWord, kRegisterCount - 1, reg) && ParseNumber(valueWord, 0xFF, value);
 }
 
 } // namespace
+
+bool ParseStateText(std::string_view text, RegisterFile& registers, StateTextError& error) {
+    auto fail = [&error](int line, std::string reason) {
+        error = {line, std::move(reason)};
+        return false;
+    };
+    RegisterFile loaded = registers;
+    std::array<int, kRegisterCount> seenOnLine{};
+    int number = 0;
+    bool headerSeen = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string line(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++number;
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            line.erase(0, 3);
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (!headerSeen) {
+            if (line != kHeader) {
+                return fail(number,
+                            "not a state file of rt417-sim (first line " + Quoted(line) + ")");
+            }
+            headerSeen = true;
+            continue;
+        }
+        unsigned reg = 0;
+        unsigned value = 0;
+        if (!ParseRegisterLine(line, reg, value)) {
+            return fail(number,
+                        "expected \"<register 0-63> <value 0-255>\", found " + Quoted(line));
+        }
+        if (seenOnLine[reg] != 0) {
+            return fail(number, "register " + std::to_string(reg) + " again (first on line " +
+                                    std::to_string(seenOnLine[reg]) + ")");
+        }
+        seenOnLine[reg] = number;
+        loaded[reg] = static_cast<uint8_t>(value);
+    }
+    if (!headerSeen) {
+        return fail(0, "empty, not a state file of rt417-sim");
+    }
+    registers = loaded;
+    return true;
+}
 
 StateLoad LoadStateFile(const std::string& path, RegisterFile& registers, std::string& error) {
     struct stat info {};
@@ -54,54 +119,17 @@ StateLoad LoadStateFile(const std::string& path, RegisterFile& registers, std::s
         error = path + ": " + std::strerror(errno != 0 ? errno : EIO);
         return StateLoad::Invalid;
     }
-    RegisterFile loaded = registers;
-    std::array<int, kRegisterCount> seenOnLine{};
-    std::string line;
-    int number = 0;
-    bool headerSeen = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-            line.erase(0, 3);
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        if (!headerSeen) {
-            if (line != kHeader) {
-                error = path + ": not a state file of rt417-sim (first line " + Quoted(line) + ")";
-                return StateLoad::Invalid;
-            }
-            headerSeen = true;
-            continue;
-        }
-        unsigned reg = 0;
-        unsigned value = 0;
-        if (!ParseRegisterLine(line, reg, value)) {
-            error = path + ":" + std::to_string(number) +
-                    ": expected \"<register 0-63> <value 0-255>\", found " + Quoted(line);
-            return StateLoad::Invalid;
-        }
-        if (seenOnLine[reg] != 0) {
-            error = path + ":" + std::to_string(number) + ": register " + std::to_string(reg) +
-                    " again (first on line " + std::to_string(seenOnLine[reg]) + ")";
-            return StateLoad::Invalid;
-        }
-        seenOnLine[reg] = number;
-        loaded[reg] = static_cast<uint8_t>(value);
-    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) {
         error = path + ": read error";
         return StateLoad::Invalid;
     }
-    if (!headerSeen) {
-        error = path + ": empty, not a state file of rt417-sim";
+    StateTextError textError;
+    if (!ParseStateText(text, registers, textError)) {
+        error = path + (textError.line > 0 ? ":" + std::to_string(textError.line) : "") + ": " +
+                textError.reason;
         return StateLoad::Invalid;
     }
-    registers = loaded;
     return StateLoad::Loaded;
 }
 

@@ -5,6 +5,7 @@
 #include "sim/ModuleRegisters.h"
 
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -13,6 +14,14 @@ enum class StateLoad {
     Missing, // no such file: the registers keep what they held
     Invalid, // unreadable or damaged: error says why, the registers are unchanged
 };
+
+struct StateTextError {
+    int line = 0;       // 1-based; 0 when the text holds no line but blanks and comments
+    std::string reason; // English, without the file name or line
+};
+
+// Reads the text of a state file onto registers, which are left unchanged on failure.
+bool ParseStateText(std::string_view text, RegisterFile& registers, StateTextError& error);
 
 // The file is read as written: a byte-order mark, CR LF line ends, comments, blank lines, any
 // order and registers left out (they keep their value in registers) are accepted; a register

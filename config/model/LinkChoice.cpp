@@ -52,9 +52,10 @@ std::optional<uint16_t> IsaBase(std::string_view text) {
 }
 
 bool IsIpv4(const std::string& text) {
-    // glibc's inet_pton takes exactly four decimal parts 0-255 and refuses leading zeros.
+    // glibc's inet_pton takes exactly four decimal parts 0-255 and refuses leading zeros. It
+    // reads a C string: a zero byte (a JSON "\u0000") would hide whatever follows it.
     in_addr address{};
-    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+    return text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
 bool Fail(std::string* error, const std::string& reason) {

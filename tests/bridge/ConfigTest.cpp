@@ -156,6 +156,11 @@ TEST(Config, RefusalsNameThePlace) {
         {doc("{}",
              R"([{"name":"b","link":"usb","modules":[{"address":1,"name":"m","writes":1}]}])"),
          "writes: expected true or false"},
+        {doc(R"({"host":"127.0.0.1\u0000x"})", "[" + good_bus + "]"),
+         "broker.host: holds a zero byte"},
+        {doc("{}",
+             R"([{"name":"b","link":"lan:127.0.0.1\u0000.5","modules":[{"address":1,"name":"m"}]}])"),
+         "buses[0].link: holds a zero byte"},
     };
     for (const Case& c : cases) {
         const auto result = ParseConfig(c.text, "/");

@@ -106,6 +106,9 @@ TEST(LinkChoiceTest, RefusesWithAReasonThatQuotesTheText) {
         EXPECT_NE(error.find(std::string("\"") + c.text + "\""), std::string::npos) << error;
     }
     EXPECT_FALSE(config::model::ParseLinkChoice("com:0").has_value()); // no error text asked for
+    // A zero byte (from a JSON "\u0000") must not hide the rest of an address.
+    const std::string zero("lan:127.0.0.1\0.5:5000", 21);
+    EXPECT_FALSE(config::model::ParseLinkChoice(zero).has_value());
 }
 
 TEST(LinkChoiceTest, RecordTakesTheKindAndOnlyItsParameters) {

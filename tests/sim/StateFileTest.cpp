@@ -64,6 +64,9 @@ TEST_F(StateFile, DamagedFileIsRefusedWithItsLineAndChangesNothing) {
         {"rt417-sim registers 1\n5 256\n", ":2:"},
         {"rt417-sim registers 1\n5 1 2\n", ":2:"},
         {"rt417-sim registers 1\nfive 1\n", ":2:"},
+        {"rt417-sim registers 1\n-4294967295 5\n", ":2:"}, // would wrap to register 1
+        {"rt417-sim registers 1\n+5 1\n", ":2:"},
+        {"# saved by hand\n[Připojení]\n", ":2: not a state file"},
         {"[Připojení]\n", "not a state file"},
         {"", "empty"},
         {"rt417-sim registers 1\n5 1\n# again\n5 2\n", ":4: register 5 again (first on line 2)"},
