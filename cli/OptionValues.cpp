@@ -1,6 +1,7 @@
 #include "cli/OptionValues.h"
 
 #include "cli/HostName.h"
+#include "cli/JournalledWrite.h"
 #include "config/model/BaudTable.h"
 #include "config/model/LinkChoice.h"
 #include "platform/IntText.h"
@@ -118,6 +119,7 @@ void AddLinkOptions(CLI::App& app, Options& options) {
         "opakování dotazu bez odpovědi nebo s vadnou odpovědí (výchozí 2)", "N")
         ->group(kLinkGroup);
     app.add_flag("--json", options.json, "jeden dokument JSON místo textu")->group(kLinkGroup);
+    AddJournalOption(app, options);
 }
 
 void AddWatchOptions(CLI::App& command, WatchOptions& watch) {

@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
     }
     options.terminal = ::isatty(STDERR_FILENO) == 1;
     options.scan.progress = options.terminal;
+    if (options.command == cli::Command::History) {
+        // The journal is on this machine: no link needed.
+        return cli::FinishOutput(cli::RunHistory(options, std::cout, std::cerr), std::cout,
+                                 std::cerr);
+    }
     TData record;
     std::string error;
     if (!cli::MakeLinkRecord(options.link, record, error)) {
