@@ -73,6 +73,17 @@ public:
         return config::ops::ReadModuleIdent(Target(address), ident);
     }
 
+    config::ops::TransferResult
+    WriteSettings(uint8_t address, const ConfigImage& image,
+                  const std::vector<const config::model::Setting*>& settings) override {
+        if (handle_ == 0) {
+            config::ops::TransferResult unbound;
+            unbound.code = kResultNotBound;
+            return unbound;
+        }
+        return config::ops::WriteSettings(Target(address), image, settings);
+    }
+
     uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
         if (handle_ == 0) {
             return kResultNotBound;
