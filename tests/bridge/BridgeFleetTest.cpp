@@ -65,7 +65,7 @@ TEST_F(BridgeProcessTest, DriftIsShownARetainedApplyLeftUndoneALiveOneCarriedOut
         // Kept by the broker for a dashboard that comes later.
         Subscriber later(broker_.Port(), drift);
         ASSERT_TRUE(later.messages.WaitFor(drift, 1, 5s));
-        EXPECT_TRUE(later.messages.On(drift).back().retained);
+        EXPECT_TRUE(later.messages.On(drift).front().retained);
     }
     ASSERT_TRUE(dashboard.messages.WaitForContaining(kRoot + "m1/error", "retained", 5s)) << Log();
     EXPECT_EQ(module_->Register(k2Register), k2Commissioned + 3);
