@@ -8,6 +8,7 @@
 
 #include "config/model/Settings.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -107,6 +108,63 @@ TEST_F(BridgeProcessTest, DriftIsShownARetainedApplyLeftUndoneALiveOneCarriedOut
     EXPECT_EQ(applies[0].changes[1].name, "k2");
     EXPECT_EQ(applies[0].changes[1].before, k2Commissioned + 3);
     EXPECT_EQ(applies[0].changes[1].after, k2Commissioned);
+}
+
+TEST_F(BridgeProcessTest, ABridgeKilledAmidAnApplyLeavesAJournalSayingWhatWasInHand) {
+    // Every answer 40 ms late: an apply of eight settings takes a few seconds.
+    RunningSimulator::Options options = Modules(1);
+    options.faults.late.everyNth = 1;
+    options.faults.lateMilliseconds = 40;
+    RunningSimulator slow(options);
+    ASSERT_TRUE(slow.Ok()) << slow.Error();
+    const std::string profile = (dir_ / "m1.profile").string();
+    ASSERT_EQ(RunProgram(kCtl,
+                         {"--link", "lan:127.0.0.1:" + std::to_string(slow.Port()), "--timeout",
+                          "1000", "--address", "1", "config", "save", profile},
+                         {"RT417_JOURNAL=" + (dir_ / "ctl.jsonl").string()})
+                  .status,
+              0);
+    const std::vector<std::string> changed = {"k1",
+                                              "k2",
+                                              "dout0_activation",
+                                              "dout0_deactivation",
+                                              "dout1_activation",
+                                              "dout1_deactivation",
+                                              "dout2_activation",
+                                              "dout2_deactivation"};
+    for (const std::string& name : changed) {
+        const uint8_t reg = config::model::FindSetting(name)->firstRegister;
+        slow->SetRegister(reg, static_cast<uint8_t>(slow->Register(reg) + 1));
+    }
+    json config = Config(2000);
+    config["buses"][0]["link"] = "lan:127.0.0.1:" + std::to_string(slow.Port());
+    config["buses"][0]["modules"] = json::array({{{"address", 1},
+                                                  {"name", "m1"},
+                                                  {"writes", true},
+                                                  {"profile", profile},
+                                                  {"poll", {{"status", 5000}}}}});
+    const std::filesystem::path state = dir_ / "state";
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    StartBridge(config, {"STATE_DIRECTORY=" + state.string()});
+    ASSERT_TRUE(dashboard.messages.WaitForContaining(kRoot + "m1/drift", "\"in_sync\":false", 20s))
+        << Log();
+    dashboard.Send(kRoot + "m1/config/apply", "");
+    ASSERT_TRUE(dashboard.messages.WaitForContaining(kRoot + "m1/config/apply/result",
+                                                     "\"state\":\"writing\"", 10s))
+        << Log();
+    bridge_->Signal(SIGKILL);
+    EXPECT_TRUE(dashboard.messages.On(kRoot + "m1/config/apply/result").size() == 1u)
+        << "the apply ended before the kill";
+
+    journal::Contents contents;
+    std::string error;
+    ASSERT_TRUE(journal::Read((state / "journal.jsonl").string(), contents, error)) << error;
+    EXPECT_TRUE(contents.skipped.empty());
+    ASSERT_EQ(contents.entries.size(), 1u);
+    const journal::Entry& last = contents.entries.back();
+    EXPECT_EQ(last.outcome, journal::Outcome::Interrupted);
+    EXPECT_EQ(last.operation, "config apply " + profile);
+    EXPECT_EQ(last.changes.size(), changed.size());
 }
 
 TEST_F(BridgeProcessTest, ABadProfileIsRefusedAtCheckAndAtStartNamingFileAndLine) {

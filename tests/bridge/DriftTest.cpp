@@ -124,7 +124,7 @@ protected:
         module.desired = config::model::ProfileValuesOf(DefaultImage());
         (*module.desired)[Index("k1")] = 250;
         (*module.desired)[Index("dout_initial")] = 0x81;
-        (*module.desired)[Index("baud")] = 8;     // 115200 Bd: kept as the module has it
+        (*module.desired)[Index("baud")] = 8;    // 115200 Bd: kept as the module has it
         (*module.desired)[Index("address")] = 9; // likewise
         bus_.modules = {module};
     }
