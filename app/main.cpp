@@ -3,6 +3,7 @@
 #include "app/Hlavni.h"
 #include "app/StartOptions.h"
 #include "app/TerminationRequests.h"
+#include "ui/common/ReadableControls.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
         return *status;
     }
     QApplication app(argc, argv);
+    ui::common::KeepIndicatorsVisible(app);
     // Caught before the main window exists: a signal that comes early waits in the pipe.
     app::TerminationRequests termination;
     app::TForm1 mainWindow;

@@ -60,6 +60,7 @@ trend::DecimalBytes Decimal(double value, int places) {
 trend::Sample SampleAt(int64_t timeMs, int64_t n) {
     trend::Sample s;
     s.timeMs = timeMs;
+    s.steadyMs = timeMs;
     if (n % 500 == 499) {
         s.message = "Modul neodpovídá.";
         return s;
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the trend window was not shown\n");
         return 1;
     }
-    auto* span = window->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    auto* span = window->findChild<QComboBox*>(QStringLiteral("spanBox"));
     span->setCurrentIndex(static_cast<int>(trend::kSpansMs.size()) - 1); // 1 h
     Feeder feeder(*window);
     feeder.Fill(trend::kSampleCapacity);

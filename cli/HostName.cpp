@@ -29,6 +29,19 @@ bool LooksNumeric(const std::string& host) {
     return host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
+bool IsInvalidDomain(std::string host) {
+    for (char& c : host) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (!host.empty() && host.back() == '.') {
+        host.pop_back();
+    }
+    const std::string suffix = ".invalid";
+    return host == "invalid" ||
+           (host.size() > suffix.size() &&
+            host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 } // namespace
 
 std::optional<std::string> ResolveLanHost(const std::string& link, std::string& error) {
@@ -40,6 +53,11 @@ std::optional<std::string> ResolveLanHost(const std::string& link, std::string& 
         link.substr(4, colon == std::string::npos ? std::string::npos : colon - 4);
     if (host.empty() || LooksNumeric(host)) {
         return link;
+    }
+    // Names under .invalid never exist (RFC 6761): told at once, without asking a name server.
+    if (IsInvalidDomain(host)) {
+        error = "počítač \"" + host + "\" nebyl nalezen";
+        return std::nullopt;
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;

@@ -119,6 +119,9 @@ void AddLinkOptions(CLI::App& app, Options& options) {
         "opakování dotazu bez odpovědi nebo s vadnou odpovědí (výchozí 2)", "N")
         ->group(kLinkGroup);
     app.add_flag("--json", options.json, "jeden dokument JSON místo textu")->group(kLinkGroup);
+    app.add_flag("-v,--verbose", options.verbose,
+                 "každý odeslaný a přijatý rámec s časem na chybový výstup")
+        ->group(kLinkGroup);
     AddJournalOption(app, options);
 }
 

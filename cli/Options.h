@@ -83,6 +83,7 @@ struct Options {
     std::string journal;              // empty: the user's journal
     std::string diffFolder;           // config diff --all: a profile ADDRESS.profile per module
     std::optional<std::time_t> since; // history
+    bool verbose = false; // every frame sent and received, with its time, on standard error
 };
 
 } // namespace cli

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
         return cli::FinishOutput(*status, std::cout, std::cerr);
     }
     options.terminal = ::isatty(STDERR_FILENO) == 1;
+    if (options.verbose) {
+        // The drivers write each exchange's frames and time to this descriptor.
+        ::setenv("RT417_TRACE_FD", "2", 1);
+    }
     options.scan.progress = options.terminal;
     if (options.command == cli::Command::History) {
         // The journal is on this machine: no link needed.

@@ -83,20 +83,20 @@ std::vector<Segment> Decimate(const SampleStore& store, std::size_t from, const 
     int64_t bucket = 0;
     for (std::size_t i = from; i < store.Size(); ++i) {
         const Sample& sample = store[i];
-        if (sample.timeMs < span.startMs) {
+        if (sample.steadyMs < span.startMs) {
             continue;
         }
-        if (sample.timeMs >= span.endMs) {
+        if (sample.steadyMs >= span.endMs) {
             break;
         }
-        const int64_t b = FloorDivide(sample.timeMs, span.bucketMs);
+        const int64_t b = FloorDivide(sample.steadyMs, span.bucketMs);
         if (first || b != bucket) {
             builder.Flush();
             bucket = b;
             first = false;
         }
         if (sample.Has(q)) {
-            builder.Take({static_cast<double>(sample.timeMs), sample.Value(q)});
+            builder.Take({static_cast<double>(sample.steadyMs), sample.Value(q)});
         } else {
             builder.MarkGap();
         }

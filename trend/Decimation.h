@@ -15,15 +15,16 @@
 namespace trend {
 
 struct Point {
-    double timeMs;
+    double timeMs; // on the samples' monotonic clock
     double value;
 };
 // A run of points drawn as one line.
 using Segment = std::vector<Point>;
 
-// The time shown: a span that ends with the bucket holding the newest sample, in buckets of
-// whole milliseconds counted from the epoch. It moves on a whole bucket at a time, so between two
-// moves only the newest bucket changes and the lines before it stay as they were.
+// The time shown, on the samples' monotonic clock: a span that ends with the bucket holding the
+// newest sample, in buckets of whole milliseconds counted from that clock's zero. It moves on a
+// whole bucket at a time, so between two moves only the newest bucket changes and the lines before
+// it stay as they were.
 struct ShownSpan {
     int64_t startMs = 0;
     int64_t endMs = 0; // not included

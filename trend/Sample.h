@@ -1,7 +1,7 @@
 #pragma once
-// One poll of the frequency input: when it was made, the values the module gave (each as the
-// four bytes of a module decimal number) and, when a read failed, the link's message. A poll
-// that fails part-way keeps the values read before the failure.
+// One poll of the frequency input: when it was made (by the wall clock and a monotonic one), the
+// values the module gave (each as the four bytes of a module decimal number) and, when a read
+// failed, the link's message. A poll that fails part-way keeps the values read before the failure.
 
 #include <array>
 #include <cstddef>
@@ -21,8 +21,10 @@ using DecimalBytes = std::array<uint8_t, 4>;
 
 class Sample {
 public:
-    int64_t timeMs = 0;  // milliseconds since 1970-01-01 UTC
-    std::string message; // empty when every read succeeded
+    int64_t timeMs = 0;   // wall clock: milliseconds since 1970-01-01 UTC, for labels and files
+    int64_t steadyMs = 0; // a monotonic clock's milliseconds: orders the samples and measures
+                          // spans, so setting the wall clock moves neither
+    std::string message;  // empty when every read succeeded
 
     // The value as the module sent it; decoded here once, as the frequency window decodes it,
     // since the plot and the statistics read it on every repaint.

@@ -25,12 +25,12 @@ void SampleStore::Clear() {
     size_ = 0;
 }
 
-std::size_t SampleStore::FirstAtOrAfter(int64_t timeMs) const {
+std::size_t SampleStore::FirstAtOrAfter(int64_t steadyMs) const {
     std::size_t low = 0;
     std::size_t high = size_;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if ((*this)[middle].timeMs < timeMs) {
+        if ((*this)[middle].steadyMs < steadyMs) {
             low = middle + 1;
         } else {
             high = middle;

@@ -22,8 +22,9 @@ public:
     // 0 is the oldest sample held.
     const Sample& operator[](std::size_t i) const { return ring_[(first_ + i) % ring_.size()]; }
     const Sample& Newest() const { return (*this)[size_ - 1]; }
-    // The first sample taken at or after timeMs (Size() when none); samples come in time order.
-    std::size_t FirstAtOrAfter(int64_t timeMs) const;
+    // The first sample taken at or after steadyMs on the monotonic clock (Size() when none);
+    // samples come in that clock's order.
+    std::size_t FirstAtOrAfter(int64_t steadyMs) const;
 
 private:
     std::vector<Sample> ring_;

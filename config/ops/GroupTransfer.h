@@ -32,12 +32,12 @@ struct TransferCallbacks {
     // Asked after a step's transaction failed with a result code (a mismatch is never
     // repeated): true sends the step again. A step is safe to repeat: a read changes nothing,
     // a write is followed by its read-back.
-    std::function<bool(uint8_t code)> retry;
+    std::function<bool(uint8_t code)> retry = nullptr;
     // Asked before every step but the first: true ends the sequence there, the steps before
     // it complete.
-    std::function<bool()> stop;
+    std::function<bool()> stop = nullptr;
     // After every completed step, with its index in the plan.
-    std::function<void(std::size_t step)> stepDone;
+    std::function<void(std::size_t step)> stepDone = nullptr;
 };
 
 // Reads the plan's registers into image in order, stopping at the first failure. A setting is

@@ -1,6 +1,7 @@
 #include "drivers/core/DriverEntries.h"
 
 #include "drivers/core/DriverCodes.h"
+#include "drivers/core/FrameTrace.h"
 #include "drivers/core/LinkTable.h"
 
 #include <algorithm>
@@ -65,7 +66,10 @@ uint32_t Exchange(uint32_t handle, const uint32_t* request, protocol::AnswerFram
     }
     const std::lock_guard<std::mutex> lock(link->mutex);
     frame.sequence = link->sequence.Next();
-    return link->transport->Exchange(frame, answer);
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t code = link->transport->Exchange(frame, answer);
+    TraceExchange(frame, answer, code, std::chrono::steady_clock::now() - start);
+    return code;
 }
 
 } // namespace

@@ -4,14 +4,21 @@
 
 #include "tests/app/AllWindows.h"
 #include "tests/support/ScratchDirectory.h"
+#include "ui/common/ReadableControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
 
@@ -127,6 +134,41 @@ TEST_F(WindowLooks, InADarkSchemeEveryTextStandsOutFromWhatIsBehindIt) {
     }
 }
 
+// Unticked check boxes and radio buttons, read from the pixels the style paints: some part of
+// each indicator stands out from the window by at least 3 : 1.
+TEST_F(WindowLooks, InADarkSchemeUntickedBoxesStandOutFromTheWindow) {
+    const QString style = QApplication::style()->name();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(DarkPalette());
+    ui::common::KeepIndicatorsVisible(*qApp);
+    for (const WindowMaker& maker : AllWindows()) {
+        SCOPED_TRACE(maker.unit);
+        const std::unique_ptr<QWidget> window = Open(maker);
+        for (QAbstractButton* box : window->findChildren<QAbstractButton*>()) {
+            const bool check = qobject_cast<QCheckBox*>(box) != nullptr;
+            if ((!check && qobject_cast<QRadioButton*>(box) == nullptr) || !box->isVisible() ||
+                box->isChecked()) {
+                continue;
+            }
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(
+                check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option,
+                box);
+            const QImage pixels = box->grab().toImage();
+            const QColor behind = BackgroundBehind(box);
+            double best = 1.0;
+            for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+                for (int x = indicator.left(); x <= indicator.right(); ++x) {
+                    best = std::max(best, Contrast(pixels.pixelColor(x, y), behind));
+                }
+            }
+            EXPECT_GE(best, 3.0) << box->objectName().toStdString();
+        }
+    }
+    QApplication::setStyle(style);
+}
+
 // The controls whose width follows their text, and where each stands.
 std::map<QString, QRect> FittedGeometry(const QWidget& window) {
     std::map<QString, QRect> geometry;
@@ -195,39 +237,88 @@ void ExpectNothingCut(const QWidget& window) {
     }
 }
 
-TEST_F(WindowLooks, At10To12PointsNoTextIsCutAlsoWhenTheFontArrivesAfterTheWindow) {
+TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKept) {
     std::vector<std::unique_ptr<QWidget>> madeBefore;
     std::vector<std::map<QString, QRect>> designed;
+    std::vector<QSize> designedSizes;
     for (const WindowMaker& maker : AllWindows()) {
         madeBefore.push_back(Open(maker));
         designed.push_back(FittedGeometry(*madeBefore.back()));
+        designedSizes.push_back(madeBefore.back()->size());
     }
-    for (const int points : {10, 11, 12}) {
+    std::vector<int> pixels(AllWindows().size(), 0);
+    for (const int points : {10, 12, 14}) {
         SetPointSize(points);
         for (size_t i = 0; i < AllWindows().size(); ++i) {
+            QWidget& window = *madeBefore[i];
+            // Every window follows the larger font, also one with a font of its own.
+            const int height = QFontInfo(window.font()).pixelSize();
+            EXPECT_GT(height, pixels[i]) << AllWindows()[i].unit << " at " << points << " pt";
+            pixels[i] = height;
             SCOPED_TRACE(std::string(AllWindows()[i].unit) + " at " + std::to_string(points) +
                          " pt");
-            ExpectNothingCut(*madeBefore[i]);
-            // Same place and height, never narrower than designed.
-            for (const auto& [name, now] : FittedGeometry(*madeBefore[i])) {
-                const QRect& before = designed[i].at(name);
-                if (name.startsWith(QStringLiteral("StatusPanel"))) {
-                    continue; // the bar lays its panels out
-                }
-                EXPECT_EQ(now.topLeft(), before.topLeft()) << name.toStdString();
-                EXPECT_EQ(now.height(), before.height()) << name.toStdString();
-                EXPECT_GE(now.width(), before.width()) << name.toStdString();
+            // As far as the screen allows: a window that reached its edge may cut a text.
+            const QRect screen = window.screen()->availableGeometry();
+            if (window.width() < 0.95 * screen.width() - 1 &&
+                window.height() < 0.9 * screen.height() - 1) {
+                ExpectNothingCut(window);
             }
-            // Check boxes and radio buttons have room for their texts in the form's font, also
-            // inside a group whose title had to be set smaller.
-            for (const QWidget* box : madeBefore[i]->findChildren<QWidget*>(
-                     QRegularExpression(QStringLiteral("^(CheckBox|RadioButton)\\d+$")))) {
-                EXPECT_EQ(box->font().pointSizeF(), madeBefore[i]->font().pointSizeF())
-                    << box->objectName().toStdString();
+            // One font size in the whole window.
+            for (const QWidget* w : window.findChildren<QWidget*>()) {
+                if (w->isVisible() && !w->isWindow()) {
+                    EXPECT_EQ(w->font().pointSizeF(), window.font().pointSizeF())
+                        << w->objectName().toStdString();
+                }
+            }
+            // No control inside a group box runs into the frame's top line under its title: it
+            // stands no more than a style's margin above where the style puts the content.
+            for (const QGroupBox* group : window.findChildren<QGroupBox*>()) {
+                QStyleOptionGroupBox option;
+                option.initFrom(group);
+                option.text = group->title();
+                option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+                const int contentTop = group->style()
+                                           ->subControlRect(QStyle::CC_GroupBox, &option,
+                                                            QStyle::SC_GroupBoxContents, group)
+                                           .top();
+                for (const QWidget* inside :
+                     group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (inside->isVisible()) {
+                        EXPECT_GE(inside->y(), contentTop - 4)
+                            << inside->objectName().toStdString();
+                    }
+                }
+            }
+            // A label's box holds its line whole, descenders included (the line's last pixel is
+            // blank).
+            for (const QLabel* label : window.findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty() &&
+                    qobject_cast<const QStatusBar*>(label->parentWidget()) == nullptr) {
+                    EXPECT_GE(label->height(), label->fontMetrics().height() - 1)
+                        << label->objectName().toStdString();
+                }
+            }
+            // The design's arrangement, grown alike: every control where the design puts it,
+            // in proportion. The main window is laid out by Qt.
+            if (qobject_cast<app::TForm1*>(&window) == nullptr) {
+                const double sx = static_cast<double>(window.width()) / designedSizes[i].width();
+                const double sy = static_cast<double>(window.height()) / designedSizes[i].height();
+                EXPECT_GE(sx, 1.0);
+                EXPECT_GE(sy, 1.0);
+                for (const auto& [name, now] : FittedGeometry(window)) {
+                    if (name.startsWith(QStringLiteral("StatusPanel"))) {
+                        continue; // the bar lays its panels out
+                    }
+                    const QRect& before = designed[i].at(name);
+                    EXPECT_NEAR(now.left(), before.left() * sx, 2.0) << name.toStdString();
+                    EXPECT_NEAR(now.top(), before.top() * sy, 2.0) << name.toStdString();
+                    EXPECT_NEAR(now.height(), before.height() * sy, 2.0) << name.toStdString();
+                }
             }
             // A window made under that font fits alike.
             const std::unique_ptr<QWidget> fresh = Open(AllWindows()[i]);
-            EXPECT_EQ(FittedGeometry(*fresh), FittedGeometry(*madeBefore[i]));
+            EXPECT_EQ(FittedGeometry(*fresh), FittedGeometry(window));
+            EXPECT_EQ(fresh->size(), window.size());
         }
     }
 }

@@ -626,6 +626,13 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
     EXPECT_NE(run.out.find("\"period\": 1.9894e-05,"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"period_text\": \"0.000019894\""), std::string::npos) << run.out;
 
+    // -v: each frame as it went over the wire, with its time.
+    run = ctl({"-v", "ident"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::regex frames("(\u2192 A5 01 [0-9A-F]{2}( [0-9A-F]{2}){9}\n"
+                            "\u2190 5A 01 [0-9A-F]{2}( [0-9A-F]{2}){8} \\(\\d+\\.\\d{3} ms\\)\n)+");
+    EXPECT_TRUE(std::regex_match(run.err, frames)) << run.err;
+
     run = ctl({"register", "write", "2", "0x07"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Registr 2 = 0x07, ověřeno čtením\n");

@@ -27,6 +27,7 @@ inline DecimalBytes Decimal(double value, int places) {
 inline Sample Good(int64_t timeMs, double f) {
     Sample s;
     s.timeMs = timeMs;
+    s.steadyMs = timeMs; // both clocks agree unless a test sets them apart
     s.Set(Quantity::Frequency, Decimal(f, 2));
     s.Set(Quantity::Period, Decimal(1.0 / f, 6));
     s.Set(Quantity::Converted, Decimal(2 * f, 2));
@@ -37,6 +38,7 @@ inline Sample Good(int64_t timeMs, double f) {
 inline Sample Failed(int64_t timeMs, std::string message = "chyba spojení") {
     Sample s;
     s.timeMs = timeMs;
+    s.steadyMs = timeMs; // both clocks agree unless a test sets them apart
     s.message = std::move(message);
     return s;
 }

@@ -2,6 +2,7 @@
 #include "tests/ui_settings/SettingsDialogFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 namespace {
 
@@ -119,6 +120,14 @@ TEST_F(NastavAdrTest, RateAboveTheListShowsNoSelectionAndBlocksWriting) {
     Click("Button2");
     EXPECT_EQ(dialog->WorkingImage().BaudIndex, 9);
     EXPECT_EQ(Baud()->currentIndex(), -1);
+    // The status says what the empty list stands for, and why it cannot be written back.
+    EXPECT_EQ(dialog->StatusText(),
+              Utf8(" Konfigurace přečtena, okno nezapíše zpět: Komunikační rychlost = index 9 "
+                   "(mimo rozsah)."));
+    const auto* panel = dialog->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->toolTip().contains(Utf8("600 Bd až 115200 Bd")))
+        << panel->toolTip().toStdString();
     module.requests.clear();
     statuses.clear();
 

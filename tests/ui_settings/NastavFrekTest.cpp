@@ -78,7 +78,15 @@ TEST_F(NastavFrekTest, ReadRunsTheTransferTableBackToBackAndAssemblesWideFields)
     }
     Show();
     ClickWatchingMessageRuns("Button2");
-    EXPECT_EQ(statuses, ReadTexts(StepPercents()));
+    // A range of 2, K1 of 4660, a limit of 16777215 and a function of 3 are held by the module
+    // but beyond what the window writes back: the read's last status names them.
+    EXPECT_EQ(statuses.join(QLatin1Char('\n')).toStdString(),
+              (ReadTexts(StepPercents())
+               << Utf8(" Konfigurace přečtena, okno nezapíše zpět: Rozsah = 2 (mimo rozsah), "
+                       "Přepočet K1 = 4660 (mimo rozsah), Aktivace výstupu DOUT0 = 16777215 "
+                       "(mimo rozsah), Funkce výstupu DOUT2 = 3 (mimo rozsah)."))
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
     std::vector<Sent> expected;
     for (uint8_t reg : kStepRegisters) {
         expected.push_back(ReadOf(reg));

@@ -13,6 +13,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -25,12 +27,14 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -40,6 +44,10 @@ using trend::Quantity;
 using ui::tools::FrequencyTrendWindow;
 
 constexpr double kFrequency = 1234.5;
+
+QTimer* PollTimer(const FrequencyTrendWindow& window) {
+    return window.findChild<QTimer*>(QStringLiteral("pollTimer"));
+}
 
 class FrequencyTrend : public ::testing::Test {
 protected:
@@ -54,8 +62,8 @@ protected:
         Open(window, data);
         // The shortest span, whose buckets are narrower than the pause between polls, so each
         // poll is a point of its own.
-        window.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
-        window.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(0);
+        window.findChild<QComboBox*>("intervalBox")->setCurrentIndex(0);
+        window.findChild<QComboBox*>("spanBox")->setCurrentIndex(0);
     }
 
     QString OkText() const {
@@ -65,7 +73,7 @@ protected:
     // A poll, after enough time for it to fall into a bucket of the plot of its own.
     void Poll() {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        window.Timer1Timer();
+        window.Poll();
     }
 
     void FailEveryRequest(bool fail) {
@@ -111,10 +119,10 @@ TEST_F(FrequencyTrend, SeriesReceiveTheSimulatorsValuesAsTheFrequencyWindowShows
     reference.Timer1Timer();
     ASSERT_EQ(reference.StatusText(), OkText());
     EXPECT_THAT(TextOf(reference, "Panel1").toStdString(), ::testing::HasSubstr(","));
-    for (const char* panel : {"Panel1", "Panel2", "Panel3"}) {
+    for (const char* panel : {"frequencyMinimum", "frequencyMaximum", "frequencyMean"}) {
         EXPECT_EQ(TextOf(window, panel), TextOf(reference, "Panel1")) << panel;
     }
-    for (const char* panel : {"Panel4", "Panel5", "Panel6"}) {
+    for (const char* panel : {"convertedMinimum", "convertedMaximum", "convertedMean"}) {
         EXPECT_EQ(TextOf(window, panel), TextOf(reference, "Panel3")) << panel;
     }
 }
@@ -129,7 +137,7 @@ TEST_F(FrequencyTrend, AFailedPollLeavesAGapAndAStatusAndPollingGoesOn) {
     EXPECT_FALSE(failed.Has(Quantity::Frequency));
     EXPECT_EQ(window.StatusText(), QLatin1Char(' ') + QString::fromStdString(failed.message));
     EXPECT_NE(window.StatusText(), OkText());
-    EXPECT_TRUE(TimerOf(window)->isActive());
+    EXPECT_TRUE(PollTimer(window)->isActive());
 
     FailEveryRequest(false);
     Poll();
@@ -140,6 +148,50 @@ TEST_F(FrequencyTrend, AFailedPollLeavesAGapAndAStatusAndPollingGoesOn) {
         const auto& line = window.Plot().Line(q);
         EXPECT_EQ(line.RunCount(), 2);
         EXPECT_EQ(line.Points().size(), 4);
+    }
+}
+
+// The wall clock set back or forward by ten minutes in the middle of a minute's polls: the plot
+// and its statistics still hold the last minute's ten polls in the order they were made, the
+// samples keep the wall clock's times for the files, and the time axis reads the wall clock now.
+TEST_F(FrequencyTrend, SettingTheWallClockMovesNeitherTheOrderNorTheSpanShown) {
+    for (const int64_t set : {-600'000, 600'000}) {
+        SCOPED_TRACE(set);
+        FrequencyTrendWindow trend;
+        Open(trend, data);
+        trend.findChild<QComboBox*>("spanBox")->setCurrentIndex(0); // one minute
+        int64_t wall = 1'765'000'000'000;
+        int64_t steady = 42'000;
+        trend.SetClocks([&wall] { return wall; }, [&steady] { return steady; });
+        std::vector<int64_t> stamped;
+        for (int poll = 0; poll < 10; ++poll) {
+            if (poll == 5) {
+                wall += set;
+            }
+            trend.Poll();
+            ASSERT_EQ(trend.StatusText(), OkText());
+            stamped.push_back(wall);
+            wall += 1000;
+            steady += 1000;
+        }
+        for (size_t i = 0; i < stamped.size(); ++i) {
+            EXPECT_EQ(trend.Samples()[i].timeMs, stamped[i]) << i;
+        }
+        const QList<QPointF> points = trend.Plot().Line(Quantity::Frequency).Points();
+        ASSERT_EQ(points.size(), 10);
+        EXPECT_TRUE(
+            std::is_sorted(points.begin(), points.end(),
+                           [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+        // The newest point at the wall clock's time of the newest poll, the others a second apart.
+        EXPECT_DOUBLE_EQ(points.back().x(), static_cast<double>(stamped.back()));
+        EXPECT_DOUBLE_EQ(points.back().x() - points.front().x(), 9000.0);
+        const auto* axis =
+            qobject_cast<QDateTimeAxis*>(trend.Plot().Chart().axes(Qt::Horizontal).front());
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(axis->min().msecsTo(axis->max()), 60'000);
+        EXPECT_LE(axis->min().toMSecsSinceEpoch(), points.front().x());
+        EXPECT_GE(axis->max().toMSecsSinceEpoch(), points.back().x());
+        trend.close();
     }
 }
 
@@ -155,7 +207,7 @@ TEST_F(FrequencyTrend, SavedCsvHoldsEveryPollWithFailuresAsEmptyFieldsAndTheMess
     Poll();
 
     chosen = QString::fromStdString(dir.PathOf("prubeh.csv"));
-    Button("Button2")->click();
+    Button("saveCsvButton")->click();
     EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Data uložena do souboru %1.").arg(chosen));
 
     const QStringList lines = Lines(dir.Read("prubeh.csv"));
@@ -175,24 +227,24 @@ TEST_F(FrequencyTrend, SavedCsvHoldsEveryPollWithFailuresAsEmptyFieldsAndTheMess
             EXPECT_EQ(fields[4], message);
             EXPECT_FALSE(message.isEmpty());
         } else {
-            EXPECT_EQ(fields[1], TextOf(window, "Panel1"));
+            EXPECT_EQ(fields[1], TextOf(window, "frequencyMinimum"));
             EXPECT_TRUE(fields[2].startsWith(QStringLiteral("0,000")));
-            EXPECT_EQ(fields[3], TextOf(window, "Panel4"));
+            EXPECT_EQ(fields[3], TextOf(window, "convertedMinimum"));
             EXPECT_EQ(fields[4], QString());
         }
     }
 
     // A save that fails says why and keeps the polls' status away until a poll has news.
     chosen = QString::fromStdString(dir.PathOf("chybi/prubeh.csv"));
-    Button("Button2")->click();
+    Button("saveCsvButton")->click();
     EXPECT_THAT(window.StatusText().toStdString(), ::testing::StartsWith(" Soubor "));
 }
 
 TEST_F(FrequencyTrend, RecordingAppendsEachSampleAsItComes) {
     chosen = QString::fromStdString(dir.PathOf("zaznam.csv"));
-    Button("Button4")->click();
+    Button("recordButton")->click();
     ASSERT_TRUE(window.Recording());
-    EXPECT_EQ(Button("Button4")->text(), QString::fromUtf8("Ukončit záznam"));
+    EXPECT_EQ(Button("recordButton")->text(), QString::fromUtf8("Ukončit &záznam"));
     EXPECT_EQ(Lines(dir.Read("zaznam.csv")).size(), 1); // the header
 
     Poll();
@@ -205,20 +257,20 @@ TEST_F(FrequencyTrend, RecordingAppendsEachSampleAsItComes) {
         QString::fromStdString(trend::CsvRow(window.Samples().Newest(), trend::CsvStyleFor(",")))
             .trimmed()));
 
-    Button("Button4")->click();
+    Button("recordButton")->click();
     EXPECT_FALSE(window.Recording());
-    EXPECT_EQ(Button("Button4")->text(), QString::fromUtf8("Zaznamenávat do souboru…"));
+    EXPECT_EQ(Button("recordButton")->text(), QString::fromUtf8("&Zaznamenávat do souboru…"));
     Poll();
     EXPECT_EQ(Lines(dir.Read("zaznam.csv")).size(), 3);
 }
 
 TEST_F(FrequencyTrend, PausingStopsPolling) {
-    auto* pause = Button("Button1");
-    EXPECT_TRUE(TimerOf(window)->isActive());
+    auto* pause = Button("pauseButton");
+    EXPECT_TRUE(PollTimer(window)->isActive());
     pause->click();
     EXPECT_TRUE(window.Paused());
-    EXPECT_FALSE(TimerOf(window)->isActive());
-    EXPECT_EQ(pause->text(), QString::fromUtf8("Pokračovat"));
+    EXPECT_FALSE(PollTimer(window)->isActive());
+    EXPECT_EQ(pause->text(), QString::fromUtf8("&Pokračovat"));
 
     const uint64_t answered = module->Counters().answered;
     QElapsedTimer clock;
@@ -230,7 +282,7 @@ TEST_F(FrequencyTrend, PausingStopsPolling) {
     EXPECT_TRUE(window.Samples().Empty());
 
     pause->click();
-    EXPECT_EQ(pause->text(), QString::fromUtf8("Pozastavit"));
+    EXPECT_EQ(pause->text(), QString::fromUtf8("&Pozastavit"));
     clock.restart();
     while (window.Samples().Empty() && clock.elapsed() < 5000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -242,7 +294,7 @@ TEST_F(FrequencyTrend, PausingStopsPolling) {
 TEST_F(FrequencyTrend, SavedImageIsAPngOfThePlot) {
     Poll();
     chosen = QString::fromStdString(dir.PathOf("prubeh.png"));
-    Button("Button3")->click();
+    Button("saveImageButton")->click();
     EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Obrázek uložen do souboru %1.").arg(chosen));
     QImage image;
     ASSERT_TRUE(image.load(chosen, "PNG"));
@@ -260,10 +312,10 @@ TEST_F(FrequencyTrend, SavedImageIsAPngOfThePlot) {
 TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
     const uint64_t answered = module->Counters().answered; // the limits read at opening
     data.Connected = false;
-    window.Timer1Timer();
+    window.Poll();
     EXPECT_EQ(window.StatusText(), QString::fromUtf8(" Připojení k modulu není inicializováno."));
     EXPECT_TRUE(window.Samples().Empty());
-    EXPECT_TRUE(TimerOf(window)->isActive());
+    EXPECT_TRUE(PollTimer(window)->isActive());
     EXPECT_EQ(module->Counters().answered, answered);
 
     FrequencyTrendWindow unlinked;
@@ -273,7 +325,7 @@ TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
 
     FrequencyTrendWindow detached;
     detached.show();
-    detached.Timer1Timer();
+    detached.Poll();
     EXPECT_EQ(detached.StatusText(), QString());
 }
 
@@ -321,10 +373,16 @@ TEST_F(FrequencyTrend, ComparatorLimitsReadAtOpeningAreLinesOnTheConvertedAxis) 
         })) << "on the converted value's axis";
     }
     // The converted value's axis spans the limits and the value (about 2880,5) between them.
-    fresh.Timer1Timer();
+    fresh.Poll();
     const QValueAxis& axis = fresh.Plot().ConvertedAxis();
     EXPECT_LE(axis.min(), 100.0);
     EXPECT_GE(axis.max(), 8388607.0);
+    // On round ticks: 1, 2 or 5 times a power of ten apart, both ends on a tick.
+    const double step = (axis.max() - axis.min()) / (axis.tickCount() - 1);
+    const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    EXPECT_THAT(std::vector<double>({1.0, 2.0, 5.0}),
+                ::testing::Contains(::testing::DoubleNear(step / power, 1e-9)));
+    EXPECT_NEAR(std::remainder(axis.min(), step), 0.0, step * 1e-9);
 }
 
 TEST_F(FrequencyTrend, ALimitReadThatFailsLeavesNoLinesAndPollingGoesOn) {
@@ -337,16 +395,16 @@ TEST_F(FrequencyTrend, ALimitReadThatFailsLeavesNoLinesAndPollingGoesOn) {
     EXPECT_TRUE(fresh.Plot().LimitLines().empty());
     FailEveryRequest(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(150)); // a late answer is discarded
-    fresh.Timer1Timer();
+    fresh.Poll();
     EXPECT_EQ(fresh.Samples().Size(), 1u);
     EXPECT_FALSE(fresh.Samples().Newest().Failed());
-    EXPECT_TRUE(TimerOf(fresh)->isActive());
+    EXPECT_TRUE(PollTimer(fresh)->isActive());
 }
 
 // The texts the chart draws: axis labels and titles, legend entries.
 QStringList ChartTexts(const QWidget& window) {
     QStringList texts;
-    const auto* view = window.findChild<QChartView*>("ChartView1");
+    const auto* view = window.findChild<QChartView*>("chartView");
     for (QGraphicsItem* item : view->scene()->items()) {
         if (const auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item)) {
             if (text->isVisible()) {
@@ -410,15 +468,15 @@ TEST_F(FrequencyTrend, ToolConventions) {
         EXPECT_FALSE(button->isDefault() || button->autoDefault())
             << button->objectName().toStdString();
     }
-    EXPECT_EQ(TimerOf(window)->interval(), 100);
-    window.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(4);
-    EXPECT_EQ(TimerOf(window)->interval(), 5000);
+    EXPECT_EQ(PollTimer(window)->interval(), 100);
+    window.findChild<QComboBox*>("intervalBox")->setCurrentIndex(4);
+    EXPECT_EQ(PollTimer(window)->interval(), 5000);
 
     // Escape closes and no poll follows.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&window, &escape);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(TimerOf(window)->isActive());
+    EXPECT_FALSE(PollTimer(window)->isActive());
 }
 
 } // namespace

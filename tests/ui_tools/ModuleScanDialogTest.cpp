@@ -39,8 +39,8 @@ void Connect(TData& data, const DriverLink& link, uint16_t port) {
 }
 
 void Range(ModuleScanDialog& dialog, int first, int last) {
-    dialog.findChild<QSpinBox*>("SpinBox1")->setValue(first);
-    dialog.findChild<QSpinBox*>("SpinBox2")->setValue(last);
+    dialog.findChild<QSpinBox*>("firstAddress")->setValue(first);
+    dialog.findChild<QSpinBox*>("lastAddress")->setValue(last);
 }
 
 // Whether the module at address answers on the link as it is set now.
@@ -62,8 +62,8 @@ TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
     dialog.SetData(&data);
     dialog.show();
     Range(dialog, 2, 8);
-    dialog.findChild<QRadioButton*>("RadioButton2")->setChecked(true); // all nine rates
-    dialog.findChild<QPushButton*>("Button1")->click();
+    dialog.findChild<QRadioButton*>("allBauds")->setChecked(true); // all nine rates
+    dialog.findChild<QPushButton*>("scanButton")->click();
 
     ASSERT_EQ(dialog.Found().size(), 2u) << dialog.StatusText().toStdString();
     EXPECT_EQ(dialog.Found()[0].address, 3);
@@ -100,19 +100,19 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&dialog] {
         if (dialog.ProgressText().startsWith(" Adresa 5,")) {
-            dialog.findChild<QPushButton*>("Button2")->click();
+            dialog.findChild<QPushButton*>("stopButton")->click();
         }
     });
     watch.start(1);
-    dialog.findChild<QPushButton*>("Button1")->click();
+    dialog.findChild<QPushButton*>("scanButton")->click();
     watch.stop();
 
     EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání zastaveno, nalezeno modulů: 1.");
     ASSERT_EQ(dialog.Found().size(), 1u);
     EXPECT_EQ(dialog.Found()[0].address, 3);
     EXPECT_TRUE(Answers(link, 3));
-    EXPECT_TRUE(dialog.findChild<QPushButton*>("Button1")->isEnabled());
-    EXPECT_FALSE(dialog.findChild<QPushButton*>("Button2")->isEnabled());
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("scanButton")->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("stopButton")->isEnabled());
 }
 
 TEST(ModuleScan, ClosingStopsTheScan) {
@@ -126,7 +126,7 @@ TEST(ModuleScan, ClosingStopsTheScan) {
     ModuleScanDialog dialog;
     dialog.SetData(&data);
     QTimer::singleShot(0, &dialog,
-                       [&dialog] { dialog.findChild<QPushButton*>("Button1")->click(); });
+                       [&dialog] { dialog.findChild<QPushButton*>("scanButton")->click(); });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&dialog] {
         if (dialog.ProgressText().startsWith(" Adresa 10,")) {
@@ -160,11 +160,11 @@ TEST(ModuleScan, TheTimeOutPerAttemptDecidesWhetherALateModuleIsFound) {
     ModuleScanDialog dialog;
     dialog.SetData(&data);
     dialog.show();
-    auto* timeout = dialog.findChild<QSpinBox*>("SpinBox3");
+    auto* timeout = dialog.findChild<QSpinBox*>("timeout");
     ASSERT_TRUE(timeout->isEnabled());
     EXPECT_EQ(timeout->value(), 40); // the link's own
     Range(dialog, 3, 3);
-    auto* scan = dialog.findChild<QPushButton*>("Button1");
+    auto* scan = dialog.findChild<QPushButton*>("scanButton");
     scan->click();
     EXPECT_TRUE(dialog.Found().empty());
     EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání dokončeno, nalezeno modulů: 0.");
@@ -191,7 +191,7 @@ TEST(ModuleScan, ASerialLinkOffersNoTimeOutOfItsOwn) {
     ModuleScanDialog dialog;
     dialog.SetData(&data);
     dialog.show();
-    auto* timeout = dialog.findChild<QSpinBox*>("SpinBox3");
+    auto* timeout = dialog.findChild<QSpinBox*>("timeout");
     EXPECT_FALSE(timeout->isEnabled());
     EXPECT_EQ(timeout->text(), QString::fromUtf8("podle rychlosti linky"));
     EXPECT_THAT(timeout->toolTip().toStdString(), ::testing::HasSubstr("Sériová linka"));
@@ -205,7 +205,7 @@ TEST(ModuleScan, WithoutALinkNothingIsSent) {
     ModuleScanDialog dialog;
     dialog.SetData(&data);
     dialog.show();
-    dialog.findChild<QPushButton*>("Button1")->click();
+    dialog.findChild<QPushButton*>("scanButton")->click();
     EXPECT_EQ(dialog.StatusText().toStdString(), " Připojení k modulu není inicializováno.");
     EXPECT_EQ(bus->Counters().answered, 0u);
     EXPECT_EQ(bus->Counters().otherAddress, 0u);

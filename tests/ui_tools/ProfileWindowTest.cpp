@@ -10,7 +10,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -117,10 +120,10 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
     EXPECT_EQ(window.Row(3), QStringList({"1", "1000", "liší se"}));          // k1
     EXPECT_EQ(window.Row(4), QStringList({"1", "1", ""}));                    // k2
 
-    Button(window, "Button1")->click();
+    Button(window, "writeButton")->click();
     EXPECT_EQ(window.StatusText(), " Konfigurace zapsána.");
     EXPECT_EQ(window.Row(3), QStringList({"1000", "1000", ""}));
-    EXPECT_FALSE(Button(window, "Button1")->isEnabled());
+    EXPECT_FALSE(Button(window, "writeButton")->isEnabled());
 
     // Equal but for the address each keeps.
     std::string first = Registers(kFirstPlace);
@@ -139,58 +142,119 @@ TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
 
     ui::tools::WriteProfileWindow window;
     Open(window, path);
-    EXPECT_FALSE(Button(window, "Button1")->isEnabled()); // nothing but what is kept differs
-    window.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
-    ASSERT_TRUE(Button(window, "Button1")->isEnabled());
-    Button(window, "Button1")->click();
+    EXPECT_FALSE(Button(window, "writeButton")->isEnabled()); // nothing but what is kept differs
+    window.findChild<QCheckBox*>("keepAddress")->setChecked(false);
+    ASSERT_TRUE(Button(window, "writeButton")->isEnabled());
+    Button(window, "writeButton")->click();
     EXPECT_EQ(window.StatusText(), " Konfigurace zapsána.");
     EXPECT_EQ(bus->Register(config::model::kRegAddress, kFirstPlace), 9);
     EXPECT_EQ(bus->Register(config::model::kRegBaudIndex, kFirstPlace), 4); // kept
 }
 
-TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndNothingIsSent) {
-    const std::string path = dir.PathOf("bad.rt417");
-    std::string text = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
+// A file that does not read is refused with its line by both windows; one with a value only a
+// module can hold is compared as it is, but not written. Nothing is sent for a refused file.
+TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndAnUnwritableOneIsNotWritten) {
+    const std::string text =
+        config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
     const size_t k1 = text.find("k1 = ");
     ASSERT_NE(k1, std::string::npos);
     const int line = static_cast<int>(std::count(text.begin(), text.begin() + k1, '\n')) + 1;
-    text.replace(k1, 5, "k1 = 5000 # ");
-    std::ofstream(path) << text;
+    const std::string bad = dir.PathOf("bad.rt417");
+    std::ofstream(bad) << std::string(text).replace(k1, 5, "k1 = abc # ");
+    const std::string held = dir.PathOf("held.rt417");
+    std::ofstream(held) << std::string(text).replace(k1, 5, "k1 = 5000 # ");
 
     const uint64_t before = bus->Counters().answered;
     for (const bool write : {true, false}) {
+        SCOPED_TRACE(write ? "write" : "compare");
         std::unique_ptr<ProfileWindow> window;
         if (write) {
             window = std::make_unique<ui::tools::WriteProfileWindow>();
         } else {
             window = std::make_unique<ui::tools::CompareProfileWindow>();
         }
-        Open(*window, path);
-        EXPECT_TRUE(window->StatusText().startsWith(
-            " Soubor nelze použít: " + QString::fromStdString(path) + ":" + QString::number(line) +
-            ": "))
+        Open(*window, bad);
+        EXPECT_TRUE(
+            window->StatusText().startsWith(" Soubor nelze použít: " + QString::fromStdString(bad) +
+                                            ":" + QString::number(line) + ": "))
             << window->StatusText().toStdString();
         EXPECT_EQ(window->Row(0), QStringList({"", "", ""}));
     }
     EXPECT_EQ(bus->Counters().answered, before);
+
+    ui::tools::WriteProfileWindow write;
+    Open(write, held);
+    EXPECT_EQ(write.StatusText().toStdString(),
+              " Soubor nelze zapsat: k1 = 5000 (zapsat lze jen 1-1000).");
+    EXPECT_EQ(bus->Counters().answered, before);
+
+    ui::tools::CompareProfileWindow compare;
+    Open(compare, held);
+    EXPECT_EQ(compare.StatusText(), " Konfigurace přečtena, od souboru se liší nastavení: 1.");
+    EXPECT_EQ(compare.Row(3), QStringList({"1", "5000 (mimo rozsah)", "liší se"}));
+    EXPECT_FALSE(compare.ValueTip(3, 1).isEmpty());
 }
 
-TEST_F(ProfileWindows, CompareShowsTheDifferencesAndWritesNothing) {
-    const std::string path = dir.PathOf("same.rt417");
+// The table in the settings windows' words, the file's keys in tooltips; values the module holds
+// but the settings windows cannot write are shown as they are, marked, and say why.
+TEST_F(ProfileWindows, SettingsReadAsInTheSettingsWindowsAndUnwritableValuesAreMarked) {
+    const std::string path = dir.PathOf("defaults.rt417");
     std::ofstream(path) << config::model::ProfileText(
         config::model::ProfileValuesOf(DefaultImage()));
-    bus->SetRegister(config::model::kRegDoutNegation, 0x0F, kFirstPlace);
-
+    const std::pair<uint8_t, uint8_t> held[] = {
+        {config::model::kRegBaudIndex, 9},      {config::model::kRegK1, 0xFF},
+        {config::model::kRegK1 + 1, 0xFF},      {config::model::kRegK2, 0},
+        {config::model::kRegK2 + 1, 0},         {config::model::kRegFreqRange, 1},
+        {config::model::kRegDinNegation, 0x09}, {config::model::kRegDoutNegation, 0x7B}};
+    for (const auto& [reg, value] : held) {
+        bus->SetRegister(reg, value, kFirstPlace);
+    }
     ui::tools::CompareProfileWindow window;
     Open(window, path);
-    EXPECT_EQ(window.StatusText(), " Konfigurace přečtena, od souboru se liší nastavení: 1.");
-    EXPECT_EQ(Button(window, "Button1"), nullptr);
-    EXPECT_EQ(window.findChild<QCheckBox*>(), nullptr);
-
-    bus->SetRegister(config::model::kRegDoutNegation, 0xFF, kFirstPlace);
-    ui::tools::CompareProfileWindow again;
-    Open(again, path);
-    EXPECT_EQ(again.StatusText(), " Konfigurace modulu se shoduje se souborem.");
+    ASSERT_TRUE(window.StatusText().startsWith(QString::fromUtf8(" Konfigurace přečtena")))
+        << window.StatusText().toStdString();
+    const auto* table = window.findChild<QTableWidget*>("settingsTable");
+    ASSERT_NE(table, nullptr);
+    struct Row {
+        int row;
+        const char* name;
+        const char* key;
+        const char* module;
+        const char* file;
+        bool unwritable;
+    };
+    const Row rows[] = {
+        {0, "Adresa modulu", "address", "1", "1", false},
+        {1, "Komunikační rychlost", "baud", "index 9 (mimo rozsah)", "9600 Bd", true},
+        {2, "Rozsah", "frequency_range", "0 - 1 kHz", "0 - 100 kHz", false},
+        {3, "Přepočet K1", "k1", "65535 (mimo rozsah)", "1", true},
+        {4, "Přepočet K2", "k2", "0 (mimo rozsah)", "1", true},
+        {6, "Funkce výstupu DOUT1", "dout1_function", "digitální výstup", "digitální výstup",
+         false},
+        {9, "Deaktivace výstupu DOUT0", "dout0_deactivation", "0", "0", false},
+        {14, "Negace DIN", "din_negation", "DIN0, DIN3", "DIN0–DIN7", false},
+        {15, "Negace DOUT", "dout_negation", "DOUT0, DOUT1, DOUT3–DOUT6", "DOUT0–DOUT7", false},
+        {16, "Počáteční stav DOUT", "dout_initial", "žádný", "žádný", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(table->item(r.row, 0)->text(), QString::fromUtf8(r.name));
+        EXPECT_TRUE(table->item(r.row, 0)->toolTip().contains(QString::fromUtf8(r.key)));
+        EXPECT_EQ(window.Row(r.row).mid(0, 2),
+                  QStringList({QString::fromUtf8(r.module), QString::fromUtf8(r.file)}));
+        EXPECT_EQ(window.ValueTip(r.row, 0).isEmpty(), !r.unwritable);
+        EXPECT_TRUE(window.ValueTip(r.row, 1).isEmpty());
+    }
+    EXPECT_TRUE(window.ValueTip(3, 0).contains(QStringLiteral("65535")));
+    EXPECT_TRUE(window.ValueTip(3, 0).contains(QStringLiteral("1000")));
+    // Every text whole, differing rows being bold.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text());
+            EXPECT_LE(needed, table->columnWidth(column)) << row << " " << column;
+        }
+    }
 }
 
 TEST_F(ProfileWindows, WithoutALinkNothingIsAskedAndNothingSent) {

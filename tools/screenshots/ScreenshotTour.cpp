@@ -258,7 +258,7 @@ QString ScreenshotTour::Poll(ui::live::TLiveForm& window) {
 
 QString ScreenshotTour::Trace(ui::live::TLiveForm& window) {
     // The fastest interval and the shortest span.
-    for (const char* name : {"ComboBox1", "ComboBox2"}) {
+    for (const char* name : {"intervalBox", "spanBox"}) {
         auto* box = window.findChild<QComboBox*>(QString::fromLatin1(name));
         if (box == nullptr) {
             return QStringLiteral("no drop-down list %1").arg(QString::fromLatin1(name));
@@ -291,17 +291,17 @@ QString ScreenshotTour::ExpectStatus(const QString& seen, const QString& expecte
 }
 
 QString ScreenshotTour::Scan(ui::tools::ModuleScanDialog& dialog) {
-    auto* first = dialog.findChild<QSpinBox*>(QStringLiteral("SpinBox1"));
-    auto* last = dialog.findChild<QSpinBox*>(QStringLiteral("SpinBox2"));
-    auto* timeout = dialog.findChild<QSpinBox*>(QStringLiteral("SpinBox3"));
+    auto* first = dialog.findChild<QSpinBox*>(QStringLiteral("firstAddress"));
+    auto* last = dialog.findChild<QSpinBox*>(QStringLiteral("lastAddress"));
+    auto* timeout = dialog.findChild<QSpinBox*>(QStringLiteral("timeout"));
     if (first == nullptr || last == nullptr || timeout == nullptr) {
         return QStringLiteral("no address range or time-out");
     }
     first->setValue(0);
     last->setValue(kScanLastAddress);
     timeout->setValue(kScanTimeoutMs);
-    if (!Press(dialog, "Button1")) {
-        return NoButton("Button1");
+    if (!Press(dialog, "scanButton")) {
+        return NoButton("scanButton");
     }
     if (dialog.Found().size() < 2) {
         return QStringLiteral("status \"%1\"; scripts/screenshots puts two modules at 0-%2")
@@ -309,7 +309,7 @@ QString ScreenshotTour::Scan(ui::tools::ModuleScanDialog& dialog) {
             .arg(kScanLastAddress);
     }
     // The row a user would pick next.
-    if (auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("Table1"))) {
+    if (auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("foundTable"))) {
         table->selectRow(1);
     }
     LetRun(kSettle);

@@ -9,6 +9,8 @@
 #include "app/Hlavni.h"
 #include "tools/screenshots/ScreenshotTour.h"
 
+#include "ui/common/ReadableControls.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
@@ -93,6 +95,8 @@ int main(int argc, char* argv[]) {
     if (options.dark) {
         UseDarkScheme();
     }
+    // As the tool itself starts.
+    ui::common::KeepIndicatorsVisible(app);
 
     app::TForm1 mainWindow(options.settingsPath.toStdString(),
                            [] { return std::make_unique<TData>(); });

@@ -50,6 +50,10 @@ void ModuleWindow::ShowStatus(const QString& text) {
     emit StatusTextSet(statusPanel_->text());
 }
 
+void ModuleWindow::SetStatusTip(const QString& tip) {
+    statusPanel_->setToolTip(statusPanel_->text().trimmed() + QStringLiteral("\n\n") + tip);
+}
+
 void ModuleWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {

@@ -54,6 +54,8 @@ protected:
     // Sets the status panel and repaints it at once: the window may not return to the event loop
     // before its next transaction.
     void ShowStatus(const QString& text);
+    // Adds an explanation to the status panel's tooltip, under the text; until the next status.
+    void SetStatusTip(const QString& tip);
 
     void showEvent(QShowEvent* event) override;
 

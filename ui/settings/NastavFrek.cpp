@@ -5,14 +5,27 @@
 #include "link/RegisterAccess.h"
 #include "ui_NastavFrek.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFont>
+#include <QFontInfo>
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 
 namespace ui::settings {
 
 namespace {
+
+// The form's own font, 11 pixels high beside the usual 12 of the application's, keeps its texts
+// inside the small control sizes; a larger application font makes it larger in proportion.
+QFont FormFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    const int applicationPixels = QFontInfo(QApplication::font()).pixelSize();
+    font.setPixelSize(std::max(11, (applicationPixels * 11 + 6) / 12));
+    return font;
+}
 
 // The result code ZapisRegistr gives for a byte that read back differently.
 constexpr uint8_t kMismatchCode = 9;
@@ -50,14 +63,18 @@ uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg
 
 TForm4::TForm4(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm4>()) {
     ui_->setupUi(this);
-    // The form's own font, 11 pixels high, keeps its texts inside the small control sizes.
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(FormFont());
     SetUpPattern(50, ui_->GroupBox1, config::model::FrequencyPlan());
 }
 
 TForm4::~TForm4() = default;
+
+bool TForm4::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationFontChange) {
+        setFont(FormFont());
+    }
+    return SettingsDialog::event(event);
+}
 
 // Each field is stored as soon as it passes, so a failure leaves the earlier ones taken.
 void TForm4::PrectiOkno(ConfigImage& image) {

@@ -30,6 +30,10 @@ public:
     void PrectiOkno(ConfigImage& image) override;
     void ZapisOkno(const ConfigImage& image) override;
 
+protected:
+    // A new application font: the form's own font follows it.
+    bool event(QEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TForm4> ui_;
 };

@@ -1,10 +1,12 @@
 #include "ui/settings/SettingsDialog.h"
 
 #include "link/LinkBinding.h"
+#include "ui/common/SettingText.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringList>
 
 #include <chrono>
 #include <thread>
@@ -47,7 +49,35 @@ void SettingsDialog::Button2Click() {
         }
         PrectiData(working_);
         ZapisOkno(working_);
+        NoteValuesTheWindowCannotWrite();
     });
+}
+
+// A module may hold values the window cannot show in its controls or write back (set by another
+// tool, or by an older firmware): after a read, the status names them as they are.
+void SettingsDialog::NoteValuesTheWindowCannotWrite() {
+    if (StatusText() != QString::fromUtf8(" Konfigurace přečtena.")) {
+        return;
+    }
+    QStringList held;
+    QStringList reasons;
+    for (const config::model::TransferStep& step : plan_->steps) {
+        const config::model::Setting& setting = *step.setting;
+        const uint32_t value = setting.get(working_);
+        if (!step.IsLastByte() || setting.Accepts(value)) {
+            continue;
+        }
+        held << ui::common::SettingCaption(setting) + QStringLiteral(" = ") +
+                    ui::common::SettingValueCaption(setting, value);
+        reasons << ui::common::SettingCaption(setting) + QStringLiteral(": ") +
+                       ui::common::OutOfRangeReason(setting, value);
+    }
+    if (held.isEmpty()) {
+        return;
+    }
+    ShowStatus(QString::fromUtf8(" Konfigurace přečtena, okno nezapíše zpět: ") +
+               held.join(QStringLiteral(", ")) + QStringLiteral("."));
+    SetStatusTip(reasons.join(QLatin1Char('\n')));
 }
 
 // "Zapsat".
@@ -108,8 +138,10 @@ void SettingsDialog::ZapisData(const ConfigImage& image) {
 }
 
 config::ops::TransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
-    return {[this, transfer](int percent) { ShowProgress(transfer, percent); },
-            &LetMessagesRunAndPause};
+    config::ops::TransferCallbacks callbacks;
+    callbacks.progress = [this, transfer](int percent) { ShowProgress(transfer, percent); };
+    callbacks.pause = &LetMessagesRunAndPause;
+    return callbacks;
 }
 
 void SettingsDialog::ShowOutcome(Transfer transfer, const ::LinkTarget& target,

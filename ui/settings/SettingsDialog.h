@@ -60,6 +60,9 @@ protected:
     static void LetMessagesRunAndPause();
 
 private:
+    // After a read: names in the status the values the module holds that the window cannot
+    // write back.
+    void NoteValuesTheWindowCannotWrite();
     config::ops::TransferCallbacks Pacing(Transfer transfer);
     void ShowProgress(Transfer transfer, int percent);
     // The final text of a transfer: finished, the link's message or the mismatch text.

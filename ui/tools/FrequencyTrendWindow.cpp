@@ -7,17 +7,20 @@
 #include "trend/Statistics.h"
 #include "trend/TrendLimits.h"
 #include "ui/common/PanelText.h"
+#include "ui/tools/FileDialogs.h"
+#include "ui/tools/ProgressOnly.h"
 #include "ui/tools/TrendPlot.h"
 #include "ui_FrequencyTrendWindow.h"
 
 #include <QChartView>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QLocale>
 #include <QSaveFile>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdlib>
 #include <sstream>
 
 namespace ui::tools {
@@ -26,6 +29,8 @@ namespace {
 
 const char* const kCsvFilter = "CSV (*.csv)";
 const char* const kPngFilter = "PNG (*.png)";
+// Less than this between the wall clock and the monotonic one is the jitter of reading both.
+constexpr int64_t kClockSetMs = 1000;
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -41,30 +46,41 @@ FrequencyTrendWindow::FrequencyTrendWindow(QWidget* parent)
     : ui::live::TLiveForm(parent), ui_(std::make_unique<Ui::FrequencyTrendWindow>()),
       samples_(trend::kSampleCapacity) {
     ui_->setupUi(this);
-    plot_ = std::make_unique<TrendPlot>(ui_->ChartView1);
+    plot_ = std::make_unique<TrendPlot>(ui_->chartView);
     // Sized once to its content and then fixed; the layout must not move the minimum afterwards
     // (a longer status text is cut, not a wider window).
     ui_->WindowLayout->setSizeConstraint(QLayout::SetNoConstraint);
     resize(sizeHint()); // adjustSize() would cap a window at two thirds of the screen
-    FinishForm(ui_->StatusBar1, ui_->ComboBox1);
+    FinishForm(ui_->statusBar, ui_->intervalBox);
+    for (QLabel* panel : {ui_->frequencyMinimum, ui_->frequencyMaximum, ui_->frequencyMean,
+                          ui_->convertedMinimum, ui_->convertedMaximum, ui_->convertedMean}) {
+        UseValuePanelColours(panel);
+    }
 
-    Timer1 = CreateTimer1(trend::kIntervalsMs[trend::kDefaultInterval]);
-    connect(Timer1, &QTimer::timeout, this, &FrequencyTrendWindow::Timer1Timer);
-    connect(ui_->ComboBox1, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    pollTimer_ = CreateTimer1(trend::kIntervalsMs[trend::kDefaultInterval]);
+    pollTimer_->setObjectName(QStringLiteral("pollTimer"));
+    connect(pollTimer_, &QTimer::timeout, this, &FrequencyTrendWindow::Poll);
+    connect(ui_->intervalBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
         if (i >= 0) {
-            Timer1->setInterval(trend::kIntervalsMs[static_cast<size_t>(i)]);
+            pollTimer_->setInterval(trend::kIntervalsMs[static_cast<size_t>(i)]);
         }
     });
-    connect(ui_->ComboBox2, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(ui_->spanBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &FrequencyTrendWindow::Redraw);
-    connect(ui_->Button1, &QPushButton::clicked, this, &FrequencyTrendWindow::Button1Click);
-    connect(ui_->Button2, &QPushButton::clicked, this, &FrequencyTrendWindow::Button2Click);
-    connect(ui_->Button3, &QPushButton::clicked, this, &FrequencyTrendWindow::Button3Click);
-    connect(ui_->Button4, &QPushButton::clicked, this, &FrequencyTrendWindow::Button4Click);
-    connect(ui_->Button5, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui_->pauseButton, &QPushButton::clicked, this, &FrequencyTrendWindow::TogglePause);
+    connect(ui_->saveCsvButton, &QPushButton::clicked, this, &FrequencyTrendWindow::SaveCsv);
+    connect(ui_->saveImageButton, &QPushButton::clicked, this, &FrequencyTrendWindow::SaveImage);
+    connect(ui_->recordButton, &QPushButton::clicked, this, &FrequencyTrendWindow::ToggleRecording);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     chooseFile_ = [this](const QString& caption, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+        return ChooseFileToSave(this, caption, filter);
+    };
+    wallClock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    steadyClock_ = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     };
 }
 
@@ -75,7 +91,7 @@ void FrequencyTrendWindow::FormShow() {
     TakeModuleAddress();
     ReadComparators();
     if (!paused_) {
-        Timer1->start();
+        pollTimer_->start();
     }
 }
 
@@ -85,12 +101,10 @@ void FrequencyTrendWindow::ReadComparators() {
         return; // the first poll says why
     }
     config::ops::Comparators comparators;
-    const config::ops::TransferResult result = config::ops::ReadComparators(
-        *target, comparators,
-        {[this](int percent) {
-             ShowStatus(Utf8(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent));
-         },
-         {}});
+    const config::ops::TransferResult result =
+        config::ops::ReadComparators(*target, comparators, ProgressOnly([this](int percent) {
+            ShowStatus(Utf8(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent));
+        }));
     if (!result.Ok()) {
         // The failed transaction's message; the plot goes on without limits.
         ShowNote(Utf8(" Meze komparace nepřečteny: %1")
@@ -102,20 +116,21 @@ void FrequencyTrendWindow::ReadComparators() {
 }
 
 void FrequencyTrendWindow::done(int result) {
-    Timer1->stop();
+    pollTimer_->stop();
     recorder_.Close();
     ui::live::TLiveForm::done(result);
 }
 
-void FrequencyTrendWindow::Timer1Timer() {
+void FrequencyTrendWindow::Poll() {
     if (!PassesConnectionTest()) {
         noteShown_ = false;
         return;
     }
     // Stopped for the length of the poll, so the interval counts from its end.
-    Timer1->stop();
+    pollTimer_->stop();
     trend::Sample sample;
-    sample.timeMs = QDateTime::currentMSecsSinceEpoch();
+    sample.timeMs = wallClock_();
+    sample.steadyMs = steadyClock_();
     const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
                                protocol::kLiveConverted};
     ui::live::TOutcome outcome;
@@ -138,7 +153,7 @@ void FrequencyTrendWindow::Timer1Timer() {
     lastPollFailed_ = failed;
     AddSample(std::move(sample));
     if (!paused_) {
-        Timer1->start();
+        pollTimer_->start();
     }
 }
 
@@ -167,15 +182,22 @@ void FrequencyTrendWindow::Keep(trend::Sample sample) {
 }
 
 void FrequencyTrendWindow::Redraw() {
-    const int64_t span = trend::kSpansMs[static_cast<size_t>(ui_->ComboBox2->currentIndex())];
-    const int64_t newest =
-        samples_.Empty() ? QDateTime::currentMSecsSinceEpoch() : samples_.Newest().timeMs;
+    const int64_t span = trend::kSpansMs[static_cast<size_t>(ui_->spanBox->currentIndex())];
+    const int64_t newest = samples_.Empty() ? steadyClock_() : samples_.Newest().steadyMs;
     const trend::ShownSpan shown = trend::SpanEndingWith(newest, span, plot_->Buckets());
+    // The time axis reads as the wall clock at the newest sample. The two clocks are read a
+    // moment apart, so the distance is taken anew only when the wall clock was set: a shift of a
+    // millisecond would move every line drawn.
+    const int64_t distance =
+        samples_.Empty() ? wallClock_() - newest : samples_.Newest().timeMs - newest;
+    if (!wallMinusSteady_ || std::llabs(distance - *wallMinusSteady_) > kClockSetMs) {
+        wallMinusSteady_ = distance;
+    }
     // The statistics are of exactly what the plot shows.
     const std::size_t from = samples_.FirstAtOrAfter(shown.startMs);
     const trend::Summary frequency = trend::Summarise(samples_, from, trend::Quantity::Frequency);
     const trend::Summary converted = trend::Summarise(samples_, from, trend::Quantity::Converted);
-    plot_->Show(samples_, from, shown, span, frequency, converted);
+    plot_->Show(samples_, from, shown, *wallMinusSteady_, span, frequency, converted);
 
     const std::string separator = DecimalSeparator();
     const auto show = [&](const trend::Summary& s, trend::Quantity q, QLabel* min, QLabel* max,
@@ -190,22 +212,24 @@ void FrequencyTrendWindow::Redraw() {
         ShowPanelText(max, QString::fromStdString(samples_[s.maxIndex].Text(q, separator)));
         ShowPanelText(mean, QString::fromStdString(trend::FixedText(s.mean, s.places, separator)));
     };
-    show(frequency, trend::Quantity::Frequency, ui_->Panel1, ui_->Panel2, ui_->Panel3);
-    show(converted, trend::Quantity::Converted, ui_->Panel4, ui_->Panel5, ui_->Panel6);
+    show(frequency, trend::Quantity::Frequency, ui_->frequencyMinimum, ui_->frequencyMaximum,
+         ui_->frequencyMean);
+    show(converted, trend::Quantity::Converted, ui_->convertedMinimum, ui_->convertedMaximum,
+         ui_->convertedMean);
 }
 
-void FrequencyTrendWindow::Button1Click() {
+void FrequencyTrendWindow::TogglePause() {
     paused_ = !paused_;
     if (paused_) {
-        Timer1->stop();
-        ui_->Button1->setText(Utf8("Pokračovat"));
+        pollTimer_->stop();
+        ui_->pauseButton->setText(Utf8("&Pokračovat"));
     } else {
-        Timer1->start();
-        ui_->Button1->setText(Utf8("Pozastavit"));
+        pollTimer_->start();
+        ui_->pauseButton->setText(Utf8("&Pozastavit"));
     }
 }
 
-void FrequencyTrendWindow::Button2Click() {
+void FrequencyTrendWindow::SaveCsv() {
     const QString path = chooseFile_(Utf8("Uložit CSV"), Utf8(kCsvFilter));
     if (path.isEmpty()) {
         return;
@@ -223,17 +247,17 @@ void FrequencyTrendWindow::Button2Click() {
                    : Utf8(" Soubor %1 nelze uložit: %2.").arg(Native(path), file.errorString()));
 }
 
-void FrequencyTrendWindow::Button3Click() {
+void FrequencyTrendWindow::SaveImage() {
     const QString path = chooseFile_(Utf8("Uložit obrázek"), Utf8(kPngFilter));
     if (path.isEmpty()) {
         return;
     }
-    const bool saved = ui_->ChartView1->grab().save(path, "PNG");
+    const bool saved = ui_->chartView->grab().save(path, "PNG");
     ShowNote(saved ? Utf8(" Obrázek uložen do souboru %1.").arg(Native(path))
                    : Utf8(" Soubor %1 nelze uložit.").arg(Native(path)));
 }
 
-void FrequencyTrendWindow::Button4Click() {
+void FrequencyTrendWindow::ToggleRecording() {
     if (recorder_.IsOpen()) {
         StopRecording(Utf8(" Záznam do souboru %1 ukončen.")
                           .arg(Native(QString::fromStdString(recorder_.Path()))));
@@ -253,15 +277,15 @@ void FrequencyTrendWindow::StartRecording() {
             Utf8(" Soubor %1 nelze otevřít: %2.").arg(Native(path), QString::fromStdString(error)));
         return;
     }
-    ui_->Button4->setText(Utf8("Ukončit záznam"));
-    ui_->Button4->setToolTip(Native(path));
+    ui_->recordButton->setText(Utf8("Ukončit &záznam"));
+    ui_->recordButton->setToolTip(Native(path));
     ShowNote(Utf8(" Záznam do souboru %1 zahájen.").arg(Native(path)));
 }
 
 void FrequencyTrendWindow::StopRecording(const QString& status) {
     recorder_.Close();
-    ui_->Button4->setText(Utf8("Zaznamenávat do souboru…"));
-    ui_->Button4->setToolTip(QString());
+    ui_->recordButton->setText(Utf8("&Zaznamenávat do souboru…"));
+    ui_->recordButton->setToolTip(QString());
     ShowNote(status);
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -31,23 +32,31 @@ class FrequencyTrendWindow : public ui::live::TLiveForm {
 public:
     // Asks for a file to write: the dialog's caption and its name filter; empty when cancelled.
     using FileChooser = std::function<QString(const QString& caption, const QString& filter)>;
+    // Milliseconds of a clock.
+    using Clock = std::function<int64_t()>;
 
     explicit FrequencyTrendWindow(QWidget* parent = nullptr);
     ~FrequencyTrendWindow() override;
 
     // One poll of the three values; the sample goes to the plot and to a recording.
-    void Timer1Timer();
+    void Poll();
     // "Pozastavit" / "Pokračovat"
-    void Button1Click();
+    void TogglePause();
     // "Uložit CSV…": every sample held.
-    void Button2Click();
+    void SaveCsv();
     // "Uložit obrázek…": the plot as PNG.
-    void Button3Click();
+    void SaveImage();
     // "Zaznamenávat do souboru…", or ends the recording under way.
-    void Button4Click();
+    void ToggleRecording();
 
     // Replaces the save dialog (tests, scripts).
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // Replaces the clocks a poll stamps its sample with (tests): the wall clock for the axis
+    // labels and the files, a monotonic one for the order and the span shown.
+    void SetClocks(Clock wall, Clock steady) {
+        wallClock_ = std::move(wall);
+        steadyClock_ = std::move(steady);
+    }
     // Takes a sample as a poll would: to the store, the recording, the plot and the statistics.
     void AddSample(trend::Sample sample);
     // The same for many, drawn once at the end (benchmarks fill the window with it).
@@ -78,10 +87,13 @@ private:
 
     std::unique_ptr<Ui::FrequencyTrendWindow> ui_;
     std::unique_ptr<TrendPlot> plot_;
-    QTimer* Timer1 = nullptr;
+    QTimer* pollTimer_ = nullptr;
     trend::SampleStore samples_;
     trend::CsvRecorder recorder_;
     FileChooser chooseFile_;
+    Clock wallClock_;
+    Clock steadyClock_;
+    std::optional<int64_t> wallMinusSteady_; // what the time axis adds to the monotonic times
     bool paused_ = false;
     bool noteShown_ = false;
     bool lastPollFailed_ = false;

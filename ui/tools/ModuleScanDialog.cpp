@@ -5,25 +5,15 @@
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
 
+#include "ui_ModuleScanDialog.h"
+
 #include <QCoreApplication>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace ui::tools {
 namespace {
 
 constexpr int kStatusWidth = 300;
-// The drivers' bounds of a UDP time-out; 0 would mean their default of 100 ms.
-constexpr int kLongestUdpTimeoutMs = 65535;
+// The drivers' default UDP time-out, which a time-out of 0 stands for.
 constexpr int kDefaultUdpTimeoutMs = 100;
 
 const char* const kSerialTimeoutTip =
@@ -39,114 +29,35 @@ QString BaudText(uint8_t baudIndex) {
 
 } // namespace
 
-ModuleScanDialog::ModuleScanDialog(QWidget* parent) : ToolWindow(parent), heldClose_(*this) {
-    BuildWindow();
+ModuleScanDialog::ModuleScanDialog(QWidget* parent)
+    : ToolWindow(parent), ui_(std::make_unique<Ui::ModuleScanDialog>()), heldClose_(*this) {
+    ui_->setupUi(this);
+    ConnectControls();
+    FinishToolWindow(ui_->statusBar, kStatusWidth, ui_->firstAddress);
 }
 
-void ModuleScanDialog::BuildWindow() {
-    setWindowTitle(QStringLiteral("Hledat moduly"));
-    auto* layout = new QVBoxLayout(this);
+ModuleScanDialog::~ModuleScanDialog() = default;
 
-    auto* range = new QGroupBox(QStringLiteral("Adresy"), this);
-    auto* rangeLayout = new QHBoxLayout(range);
-    firstAddress_ = new QSpinBox(range);
-    firstAddress_->setObjectName(QStringLiteral("SpinBox1"));
-    lastAddress_ = new QSpinBox(range);
-    lastAddress_->setObjectName(QStringLiteral("SpinBox2"));
-    for (QSpinBox* box : {firstAddress_, lastAddress_}) {
-        box->setRange(0, 255);
-    }
-    lastAddress_->setValue(255);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("od"), range));
-    rangeLayout->addWidget(firstAddress_);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("do"), range));
-    rangeLayout->addWidget(lastAddress_);
-    rangeLayout->addStretch();
-    layout->addWidget(range);
-
-    auto* bauds = new QGroupBox(QStringLiteral("Komunikační rychlost"), this);
-    auto* baudLayout = new QVBoxLayout(bauds);
-    currentBaud_ = new QRadioButton(QStringLiteral("Současná"), bauds);
-    currentBaud_->setObjectName(QStringLiteral("RadioButton1"));
-    allBauds_ = new QRadioButton(QStringLiteral("Všech devět rychlostí"), bauds);
-    allBauds_->setObjectName(QStringLiteral("RadioButton2"));
-    currentBaud_->setChecked(true);
-    baudLayout->addWidget(currentBaud_);
-    baudLayout->addWidget(allBauds_);
-    layout->addWidget(bauds);
-
-    auto* timeoutRow = new QHBoxLayout();
-    auto* timeoutLabel = new QLabel(QStringLiteral("Časový limit pokusu"), this);
-    timeout_ = new QSpinBox(this);
-    timeout_->setObjectName(QStringLiteral("SpinBox3"));
-    timeout_->setRange(0, kLongestUdpTimeoutMs);
-    timeout_->setSuffix(QStringLiteral(" ms"));
-    // 0 stands for what a serial link cannot change; SetData puts the LAN link's own there.
-    timeout_->setSpecialValueText(QStringLiteral("podle rychlosti linky"));
-    timeoutLabel->setBuddy(timeout_);
-    timeoutRow->addWidget(timeoutLabel);
-    timeoutRow->addWidget(timeout_);
-    timeoutRow->addStretch();
-    layout->addLayout(timeoutRow);
-
-    auto* buttons = new QHBoxLayout();
-    scan_ = new QPushButton(QStringLiteral("Hledat"), this);
-    scan_->setObjectName(QStringLiteral("Button1"));
-    stop_ = new QPushButton(QStringLiteral("Zastavit"), this);
-    stop_->setObjectName(QStringLiteral("Button2"));
-    stop_->setEnabled(false);
-    use_ = new QPushButton(QStringLiteral("Použít"), this);
-    use_->setObjectName(QStringLiteral("Button3"));
-    use_->setEnabled(false);
-    auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
-    close->setObjectName(QStringLiteral("Button4"));
-    for (QPushButton* button : {scan_, stop_, use_}) {
-        buttons->addWidget(button);
-    }
-    buttons->addStretch();
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(scan_, &QPushButton::clicked, this,
+void ModuleScanDialog::ConnectControls() {
+    connect(ui_->scanButton, &QPushButton::clicked, this,
             [this] { heldClose_.RunOperation([this] { Scan(); }); });
-    connect(stop_, &QPushButton::clicked, this, &ModuleScanDialog::StopScan);
-    connect(use_, &QPushButton::clicked, this, [this] {
-        const QList<QTableWidgetItem*> selected = table_->selectedItems();
+    connect(ui_->stopButton, &QPushButton::clicked, this, &ModuleScanDialog::StopScan);
+    connect(ui_->useButton, &QPushButton::clicked, this, [this] {
+        const QList<QTableWidgetItem*> selected = ui_->foundTable->selectedItems();
         if (!selected.isEmpty()) {
             UseRow(selected.front()->row());
         }
     });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    attempt_ = new QLabel(QStringLiteral(" "), this);
-    attempt_->setObjectName(QStringLiteral("Label1"));
-    layout->addWidget(progress_);
-    layout->addWidget(attempt_);
-
-    table_ = new QTableWidget(0, 3, this);
-    table_->setObjectName(QStringLiteral("Table1"));
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Adresa"), QStringLiteral("Rychlost"), QStringLiteral("Identifikace")});
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setMinimumSize(420, 160);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->foundTable, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (!heldClose_.OperationRunning()) {
             UseRow(row);
         }
     });
-    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
-        use_->setEnabled(!heldClose_.OperationRunning() && !table_->selectedItems().isEmpty());
+    connect(ui_->foundTable, &QTableWidget::itemSelectionChanged, this, [this] {
+        ui_->useButton->setEnabled(!heldClose_.OperationRunning() &&
+                                   !ui_->foundTable->selectedItems().isEmpty());
     });
-    layout->addWidget(table_);
-
-    FinishToolWindow(layout, kStatusWidth, firstAddress_);
 }
 
 void ModuleScanDialog::FormShow() {
@@ -154,13 +65,13 @@ void ModuleScanDialog::FormShow() {
     if (data == nullptr) {
         return;
     }
-    currentBaud_->setText(QStringLiteral("Současná (%1)")
-                              .arg(BaudText(config::model::BaudIndexFromRate(data->BaudRate))));
+    ui_->currentBaud->setText(QStringLiteral("&Současná (%1)")
+                                  .arg(BaudText(config::model::BaudIndexFromRate(data->BaudRate))));
     const bool lan = data->LinkKind == kLinkLan;
-    timeout_->setEnabled(lan);
-    timeout_->setMinimum(lan ? 1 : 0);
-    timeout_->setValue(lan ? LinkTimeoutMs() : 0);
-    timeout_->setToolTip(QString::fromUtf8(lan ? kUdpTimeoutTip : kSerialTimeoutTip));
+    ui_->timeout->setEnabled(lan);
+    ui_->timeout->setMinimum(lan ? 1 : 0);
+    ui_->timeout->setValue(lan ? LinkTimeoutMs() : 0);
+    ui_->timeout->setToolTip(QString::fromUtf8(lan ? kUdpTimeoutTip : kSerialTimeoutTip));
 }
 
 int ModuleScanDialog::LinkTimeoutMs() const {
@@ -177,22 +88,22 @@ void ModuleScanDialog::done(int result) {
 }
 
 QString ModuleScanDialog::ProgressText() const {
-    return attempt_->text();
+    return ui_->attemptLabel->text();
 }
 
 void ModuleScanDialog::SetScanning(bool scanning) {
-    scan_->setEnabled(!scanning);
-    stop_->setEnabled(scanning);
-    use_->setEnabled(!scanning && !table_->selectedItems().isEmpty());
+    ui_->scanButton->setEnabled(!scanning);
+    ui_->stopButton->setEnabled(scanning);
+    ui_->useButton->setEnabled(!scanning && !ui_->foundTable->selectedItems().isEmpty());
 }
 
 void ModuleScanDialog::AddFound(const config::ops::ScanHit& hit) {
     found_.push_back(hit);
-    const int row = table_->rowCount();
-    table_->insertRow(row);
-    table_->setItem(row, 0, new QTableWidgetItem(QString::number(hit.address)));
-    table_->setItem(row, 1, new QTableWidgetItem(BaudText(hit.baudIndex)));
-    table_->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(hit.ident)));
+    const int row = ui_->foundTable->rowCount();
+    ui_->foundTable->insertRow(row);
+    ui_->foundTable->setItem(row, 0, new QTableWidgetItem(QString::number(hit.address)));
+    ui_->foundTable->setItem(row, 1, new QTableWidgetItem(BaudText(hit.baudIndex)));
+    ui_->foundTable->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(hit.ident)));
 }
 
 void ModuleScanDialog::Scan() {
@@ -206,8 +117,8 @@ void ModuleScanDialog::Scan() {
     request.handle = target->handle;
     // Another time-out than the open link's needs a link of its own; the open one is not touched.
     config::ops::ScanLink ownLink;
-    if (timeout_->isEnabled() && timeout_->value() != LinkTimeoutMs()) {
-        const uint32_t code = ownLink.Open(data, static_cast<uint32_t>(timeout_->value()));
+    if (ui_->timeout->isEnabled() && ui_->timeout->value() != LinkTimeoutMs()) {
+        const uint32_t code = ownLink.Open(data, static_cast<uint32_t>(ui_->timeout->value()));
         if (code != 0 || ownLink.Handle() == 0) {
             ShowStatus(QStringLiteral(" ") +
                        QString::fromStdString(code != 0 ? ownLink.Binding().MessageText(code)
@@ -218,13 +129,13 @@ void ModuleScanDialog::Scan() {
         request.binding = &ownLink.Binding();
     }
     found_.clear();
-    table_->setRowCount(0);
+    ui_->foundTable->setRowCount(0);
     stopAsked_ = false;
     SetScanning(true);
-    request.firstAddress = static_cast<uint8_t>(firstAddress_->value());
-    request.lastAddress = static_cast<uint8_t>(lastAddress_->value());
+    request.firstAddress = static_cast<uint8_t>(ui_->firstAddress->value());
+    request.lastAddress = static_cast<uint8_t>(ui_->lastAddress->value());
     const uint8_t userBaud = config::model::BaudIndexFromRate(data.BaudRate);
-    if (allBauds_->isChecked()) {
+    if (ui_->allBauds->isChecked()) {
         for (uint8_t index = 0; index < config::model::kBaudIndexCount; ++index) {
             request.baudIndexes.push_back(index);
         }
@@ -234,8 +145,9 @@ void ModuleScanDialog::Scan() {
     config::ops::ScanCallbacks callbacks;
     // One attempt is one transaction's time at most before the window answers again.
     callbacks.attempt = [this](uint8_t address, uint8_t baudIndex, int percent) {
-        progress_->setValue(percent);
-        attempt_->setText(QStringLiteral(" Adresa %1, %2").arg(address).arg(BaudText(baudIndex)));
+        ui_->progress->setValue(percent);
+        ui_->attemptLabel->setText(
+            QStringLiteral(" Adresa %1, %2").arg(address).arg(BaudText(baudIndex)));
         QCoreApplication::processEvents();
     };
     callbacks.found = [this](const config::ops::ScanHit& hit) { AddFound(hit); };
@@ -246,7 +158,7 @@ void ModuleScanDialog::Scan() {
     // The link goes back to the baud rate of the connected module.
     const uint32_t restored = config::ops::ConfigureLink(target->kind, target->handle, userBaud);
     SetScanning(false);
-    progress_->setValue(result.stopped ? progress_->value() : 100);
+    ui_->progress->setValue(result.stopped ? ui_->progress->value() : 100);
     const uint32_t code = result.code != 0 ? result.code : restored;
     if (code != 0) {
         ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target->kind, code)));

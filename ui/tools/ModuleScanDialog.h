@@ -6,14 +6,12 @@
 #include "ui/common/HeldClose.h"
 #include "ui/tools/ToolWindow.h"
 
+#include <memory>
 #include <vector>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QTableWidget;
+namespace Ui {
+class ModuleScanDialog;
+}
 
 namespace ui::tools {
 
@@ -22,6 +20,7 @@ class ModuleScanDialog : public ToolWindow {
 
 public:
     explicit ModuleScanDialog(QWidget* parent = nullptr);
+    ~ModuleScanDialog() override;
 
     // "Hledat": scans, lets window messages run between attempts, leaves the link at the
     // record's baud rate afterwards.
@@ -41,27 +40,16 @@ protected:
     void FormShow() override;
 
 private:
-    void BuildWindow();
+    void ConnectControls();
     void AddFound(const config::ops::ScanHit& hit);
     void SetScanning(bool scanning);
     // The open LAN link's time-out per transaction, in ms.
     int LinkTimeoutMs() const;
 
+    std::unique_ptr<Ui::ModuleScanDialog> ui_;
     HeldClose heldClose_;
     bool stopAsked_ = false;
     std::vector<config::ops::ScanHit> found_;
-
-    QSpinBox* firstAddress_ = nullptr;
-    QSpinBox* lastAddress_ = nullptr;
-    QRadioButton* currentBaud_ = nullptr;
-    QRadioButton* allBauds_ = nullptr;
-    QSpinBox* timeout_ = nullptr; // per attempt, ms
-    QPushButton* scan_ = nullptr;
-    QPushButton* stop_ = nullptr;
-    QPushButton* use_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* attempt_ = nullptr;
-    QTableWidget* table_ = nullptr;
 };
 
 } // namespace ui::tools

@@ -1,5 +1,6 @@
 #include "ui/tools/ProfileWindow.h"
 
+#include "config/model/HeldValues.h"
 #include "config/model/TransferPlan.h"
 #include "config/ops/GroupTransfer.h"
 #include "data/SaveFailureText.h"
@@ -7,22 +8,27 @@
 #include "link/LinkTarget.h"
 #include "platform/WholeFile.h"
 
-#include <QCheckBox>
+#include "ui/common/SettingText.h"
+#include "ui/tools/FileDialogs.h"
+#include "ui/tools/ProgressOnly.h"
+#include "ui_ProfileWindow.h"
+
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace ui::tools {
+
+using ui::common::OutOfRangeReason;
+using ui::common::SettingCaption;
+using ui::common::SettingValueCaption;
+
 namespace {
 
 constexpr int kColumnName = 0;
@@ -32,6 +38,7 @@ constexpr int kColumnMark = 3;
 constexpr int kStatusWidth = 300;
 
 const char* const kDiffers = "liší se";
+const char* const kDiffersKept = "liší se, ponechá se";
 const char* const kFileFilter = "Konfigurace RT-417 (*.rt417);;Všechny soubory (*)";
 
 QString FileName(const QString& path) {
@@ -39,10 +46,10 @@ QString FileName(const QString& path) {
 }
 
 QString DefaultChooser(QWidget* parent, bool saving) {
-    return saving ? QFileDialog::getSaveFileName(parent, QStringLiteral("Uložit konfiguraci"),
-                                                 QString(), QString::fromUtf8(kFileFilter))
-                  : QFileDialog::getOpenFileName(parent, QStringLiteral("Otevřít konfiguraci"),
-                                                 QString(), QString::fromUtf8(kFileFilter));
+    return saving ? ChooseFileToSave(parent, QStringLiteral("Uložit konfiguraci"),
+                                     QString::fromUtf8(kFileFilter))
+                  : ChooseFileToOpen(parent, QStringLiteral("Otevřít konfiguraci"),
+                                     QString::fromUtf8(kFileFilter));
 }
 
 QString Title(ProfileWindow::Mode mode) {
@@ -57,6 +64,24 @@ QString Title(ProfileWindow::Mode mode) {
     return QStringLiteral("Zapsat konfiguraci ze souboru");
 }
 
+// The values whose texts are the widest a setting can show: the ends of what the windows write,
+// what else its registers can hold, and for a one-register setting every value.
+std::vector<uint32_t> CandidateValues(const config::model::Setting& setting) {
+    const uint32_t registersHold =
+        setting.width >= 4 ? 0xFFFFFFFFu : (1u << (8 * setting.width)) - 1;
+    std::vector<uint32_t> values{setting.low, setting.high, 0, registersHold};
+    if (setting.width == 1) {
+        for (uint32_t value = 0; value <= 0xFF; ++value) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+std::size_t IndexOf(const config::model::Setting& setting) {
+    return static_cast<std::size_t>(&setting - config::model::Settings().data());
+}
+
 bool IsKeptByChoice(const config::model::Setting& setting, bool keepAddress, bool keepBaud) {
     const std::string_view name = setting.name;
     return (keepAddress && name == "address") || (keepBaud && name == "baud");
@@ -65,97 +90,86 @@ bool IsKeptByChoice(const config::model::Setting& setting, bool keepAddress, boo
 } // namespace
 
 ProfileWindow::ProfileWindow(Mode mode, QWidget* parent)
-    : ToolWindow(parent), mode_(mode), chooseFile_(DefaultChooser), heldClose_(*this) {
-    BuildWindow();
+    : ToolWindow(parent), ui_(std::make_unique<Ui::ProfileWindow>()), mode_(mode),
+      chooseFile_(DefaultChooser), heldClose_(*this) {
+    ui_->setupUi(this);
+    SetUpWindow();
 }
 
-void ProfileWindow::BuildWindow() {
-    setWindowTitle(Title(mode_));
-    auto* layout = new QVBoxLayout(this);
+ProfileWindow::~ProfileWindow() = default;
 
-    table_ = new QTableWidget(static_cast<int>(config::model::kSettingCount), 4, this);
-    table_->setObjectName(QStringLiteral("Table1"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Nastavení"), QStringLiteral("V modulu"),
-                                       QStringLiteral("V souboru"), QString()});
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
+void ProfileWindow::SetUpWindow() {
+    setWindowTitle(Title(mode_));
+    QTableWidget* table = ui_->settingsTable;
+    table->setRowCount(static_cast<int>(config::model::kSettingCount));
     for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
-        for (int column = 0; column < 4; ++column) {
-            table_->setItem(row, column, new QTableWidgetItem());
+        for (int column = 0; column < table->columnCount(); ++column) {
+            table->setItem(row, column, new QTableWidgetItem());
         }
-        table_->item(row, kColumnName)
-            ->setText(QString::fromUtf8(config::model::Settings()[static_cast<size_t>(row)].name));
+        // Named as the settings windows name it; the file's own key in its tooltip.
+        const config::model::Setting& setting = config::model::Settings()[static_cast<size_t>(row)];
+        QTableWidgetItem* name = table->item(row, kColumnName);
+        name->setText(SettingCaption(setting));
+        name->setToolTip(QStringLiteral("V souboru: %1").arg(QString::fromUtf8(setting.name)));
     }
     if (mode_ == Mode::Save) {
-        table_->hideColumn(kColumnFile);
-        table_->hideColumn(kColumnMark);
+        table->hideColumn(kColumnFile);
+        table->hideColumn(kColumnMark);
     }
     SizeColumnsForWidestTexts();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setMinimumWidth(
-        std::max(420, table_->horizontalHeader()->length() + 2 * table_->frameWidth()));
-    table_->setMinimumHeight(table_->verticalHeader()->length() +
-                             table_->horizontalHeader()->height() + 4);
-    layout->addWidget(table_);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setMinimumWidth(
+        std::max(420, table->horizontalHeader()->length() + 2 * table->frameWidth()));
+    table->setMinimumHeight(table->verticalHeader()->length() +
+                            table->horizontalHeader()->height() + 4);
 
-    auto* buttons = new QHBoxLayout();
-    if (mode_ == Mode::Write) {
-        keepAddress_ = new QCheckBox(QStringLiteral("Ponechat adresu modulu"), this);
-        keepAddress_->setObjectName(QStringLiteral("CheckBox1"));
-        keepBaud_ = new QCheckBox(QStringLiteral("Ponechat komunikační rychlost"), this);
-        keepBaud_->setObjectName(QStringLiteral("CheckBox2"));
-        for (QCheckBox* box : {keepAddress_, keepBaud_}) {
-            box->setChecked(true);
-            layout->addWidget(box);
+    const bool writing = mode_ == Mode::Write;
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui_->keepAddress), static_cast<QWidget*>(ui_->keepBaud),
+          static_cast<QWidget*>(ui_->writeButton)}) {
+        control->setVisible(writing);
+    }
+    if (writing) {
+        for (QCheckBox* box : {ui_->keepAddress, ui_->keepBaud}) {
             connect(box, &QCheckBox::toggled, this, [this] { FillTable(); });
         }
-        write_ = new QPushButton(QStringLiteral("Zapsat"), this);
-        write_->setObjectName(QStringLiteral("Button1"));
-        write_->setEnabled(false);
-        connect(write_, &QPushButton::clicked, this,
+        connect(ui_->writeButton, &QPushButton::clicked, this,
                 [this] { heldClose_.RunOperation([this] { WriteDifferences(); }); });
-        buttons->addWidget(write_);
     }
-    buttons->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
-    close->setObjectName(QStringLiteral("Button2"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-
-    FinishToolWindow(layout, kStatusWidth, table_);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    FinishToolWindow(ui_->statusBar, kStatusWidth, table);
 }
 
 void ProfileWindow::SizeColumnsForWidestTexts() {
     // A row that differs is bold: each column is sized for its widest text in bold, the values
-    // for the least and greatest a setting can hold, so no text is cut later.
-    QFont bold = table_->font();
+    // for the widest a setting's registers can hold, so no text is cut later.
+    QTableWidget* table = ui_->settingsTable;
+    QFont bold = table->font();
     bold.setBold(true);
-    const QString widestMark = QString::fromUtf8("liší se, ponechá se");
+    const QFontMetrics metrics(bold);
+    const QString widestMark = QString::fromUtf8(kDiffersKept);
     for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
         const config::model::Setting& setting = config::model::Settings()[static_cast<size_t>(row)];
-        const QString low =
-            QString::fromStdString(config::model::SettingValueText(setting, setting.low));
-        const QString high =
-            QString::fromStdString(config::model::SettingValueText(setting, setting.high));
-        const QString widest =
-            QFontMetrics(bold).horizontalAdvance(low) > QFontMetrics(bold).horizontalAdvance(high)
-                ? low
-                : high;
-        for (int column : {kColumnModule, kColumnFile}) {
-            table_->item(row, column)->setText(widest);
+        QString widest;
+        for (const uint32_t value : CandidateValues(setting)) {
+            const QString text = SettingValueCaption(setting, value);
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) {
+                widest = text;
+            }
         }
-        table_->item(row, kColumnMark)->setText(widestMark);
-        for (int column = 0; column < 4; ++column) {
-            table_->item(row, column)->setFont(bold);
+        for (int column : {kColumnModule, kColumnFile}) {
+            table->item(row, column)->setText(widest);
+        }
+        table->item(row, kColumnMark)->setText(widestMark);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            table->item(row, column)->setFont(bold);
         }
     }
-    table_->resizeColumnsToContents();
+    table->resizeColumnsToContents();
     for (int row = 0; row < static_cast<int>(config::model::kSettingCount); ++row) {
-        for (int column = 0; column < 4; ++column) {
-            QTableWidgetItem* item = table_->item(row, column);
-            item->setFont(table_->font());
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QTableWidgetItem* item = table->item(row, column);
+            item->setFont(table->font());
             if (column != kColumnName) {
                 item->setText(QString());
             }
@@ -178,8 +192,13 @@ void ProfileWindow::done(int result) {
 }
 
 QStringList ProfileWindow::Row(int setting) const {
-    return {table_->item(setting, kColumnModule)->text(),
-            table_->item(setting, kColumnFile)->text(), table_->item(setting, kColumnMark)->text()};
+    const QTableWidget* table = ui_->settingsTable;
+    return {table->item(setting, kColumnModule)->text(), table->item(setting, kColumnFile)->text(),
+            table->item(setting, kColumnMark)->text()};
+}
+
+QString ProfileWindow::ValueTip(int setting, int column) const {
+    return ui_->settingsTable->item(setting, column == 0 ? kColumnModule : kColumnFile)->toolTip();
 }
 
 void ProfileWindow::ShowProgress(bool reading, int percent) {
@@ -224,6 +243,19 @@ bool ProfileWindow::OpenFile() {
         ShowStatus(QStringLiteral(" Soubor nelze použít: ") + QString::fromStdString(error));
         return false;
     }
+    // A comparison takes what a module can hold; a write only what the settings windows write.
+    const std::vector<const config::model::Setting*> held = config::model::NotWritable(*file_);
+    if (mode_ == Mode::Write && !held.empty()) {
+        QStringList texts;
+        for (const config::model::Setting* setting : held) {
+            texts << QString::fromStdString(
+                config::model::NotWritableText(*setting, (*file_)[IndexOf(*setting)]));
+        }
+        ShowStatus(QStringLiteral(" Soubor nelze zapsat: ") + texts.join(QStringLiteral(", ")) +
+                   QStringLiteral("."));
+        file_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -231,7 +263,7 @@ bool ProfileWindow::ReadModule(const ::LinkTarget& target) {
     ConfigImage image = DefaultImage();
     const config::ops::TransferResult result =
         config::ops::ReadGroup(target, config::model::WholeConfigurationPlan(), image,
-                               {[this](int percent) { ShowProgress(true, percent); }, {}});
+                               ProgressOnly([this](int percent) { ShowProgress(true, percent); }));
     if (!result.Ok()) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target.kind, result.code)));
@@ -261,49 +293,61 @@ void ProfileWindow::SaveFile() {
 }
 
 int ProfileWindow::FillTable() {
+    QTableWidget* table = ui_->settingsTable;
     int differences = 0;
     for (size_t i = 0; i < config::model::kSettingCount; ++i) {
         const config::model::Setting& setting = config::model::Settings()[i];
         const int row = static_cast<int>(i);
-        const auto text = [&setting, i](const std::optional<config::model::ProfileValues>& values) {
-            return values ? QString::fromStdString(
-                                config::model::SettingValueText(setting, (*values)[i]))
-                          : QString();
+        const auto show = [&](int column,
+                              const std::optional<config::model::ProfileValues>& values) {
+            QTableWidgetItem* item = table->item(row, column);
+            item->setText(values ? SettingValueCaption(setting, (*values)[i]) : QString());
+            item->setToolTip(values ? OutOfRangeReason(setting, (*values)[i]) : QString());
         };
-        table_->item(row, kColumnModule)->setText(text(module_));
-        table_->item(row, kColumnFile)->setText(text(file_));
-        const bool differs = module_ && file_ && (*module_)[i] != (*file_)[i];
+        show(kColumnModule, module_);
+        show(kColumnFile, file_);
+        const bool differs = IsDifferent(setting);
         QString mark;
         if (differs) {
             ++differences;
             const bool kept =
-                keepAddress_ != nullptr &&
-                IsKeptByChoice(setting, keepAddress_->isChecked(), keepBaud_->isChecked());
-            mark = QString::fromUtf8(kept ? "liší se, ponechá se" : kDiffers);
+                mode_ == Mode::Write &&
+                IsKeptByChoice(setting, ui_->keepAddress->isChecked(), ui_->keepBaud->isChecked());
+            mark = QString::fromUtf8(kept ? kDiffersKept : kDiffers);
         }
-        table_->item(row, kColumnMark)->setText(mark);
-        QFont font = table_->item(row, kColumnName)->font();
+        table->item(row, kColumnMark)->setText(mark);
+        QFont font = table->item(row, kColumnName)->font();
         font.setBold(differs);
-        for (int column = 0; column < 4; ++column) {
-            table_->item(row, column)->setFont(font);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            table->item(row, column)->setFont(font);
         }
     }
-    if (write_ != nullptr) {
-        write_->setEnabled(!SettingsToWrite().empty());
+    if (mode_ == Mode::Write) {
+        ui_->writeButton->setEnabled(!SettingsToWrite().empty());
     }
     return differences;
 }
 
+bool ProfileWindow::IsDifferent(const config::model::Setting& setting) const {
+    if (!module_ || !file_) {
+        return false;
+    }
+    // Bits the module does not use are no difference.
+    const std::vector<const config::model::Setting*> differing =
+        config::model::Differing(*module_, *file_);
+    return std::find(differing.begin(), differing.end(), &setting) != differing.end();
+}
+
 std::vector<const config::model::Setting*> ProfileWindow::SettingsToWrite() const {
     std::vector<const config::model::Setting*> settings;
-    if (!module_ || !file_ || keepAddress_ == nullptr) {
+    if (!module_ || !file_ || mode_ != Mode::Write) {
         return settings;
     }
     std::vector<const config::model::Setting*> linkSettings;
     for (size_t i = 0; i < config::model::kSettingCount; ++i) {
         const config::model::Setting& setting = config::model::Settings()[i];
-        if ((*module_)[i] == (*file_)[i] ||
-            IsKeptByChoice(setting, keepAddress_->isChecked(), keepBaud_->isChecked())) {
+        if (!IsDifferent(setting) ||
+            IsKeptByChoice(setting, ui_->keepAddress->isChecked(), ui_->keepBaud->isChecked())) {
             continue;
         }
         const std::string_view name = setting.name;
@@ -327,7 +371,8 @@ void ProfileWindow::WriteDifferences() {
     ConfigImage image = DefaultImage();
     config::model::ApplyProfileValues(*file_, image);
     const config::ops::TransferResult result = config::ops::WriteSettings(
-        *target, image, settings, {[this](int percent) { ShowProgress(false, percent); }, {}});
+        *target, image, settings,
+        ProgressOnly([this](int percent) { ShowProgress(false, percent); }));
     if (result.code != 0) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(MessageText(target->kind, result.code)));

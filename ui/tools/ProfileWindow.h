@@ -10,11 +10,12 @@
 #include "ui/tools/ToolWindow.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QCheckBox;
-class QPushButton;
-class QTableWidget;
+namespace Ui {
+class ProfileWindow;
+}
 
 namespace ui::tools {
 
@@ -28,6 +29,7 @@ public:
     using FileChooser = std::function<QString(QWidget* parent, bool saving)>;
 
     ProfileWindow(Mode mode, QWidget* parent);
+    ~ProfileWindow() override;
 
     // Replaces the file dialog (tests).
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
@@ -40,6 +42,8 @@ public:
 
     // The row of a setting in the table: its module value, file value and mark.
     QStringList Row(int setting) const;
+    // The tooltip of a setting's value in the module's column (0) or the file's (1).
+    QString ValueTip(int setting, int column) const;
 
     void done(int result) override;
 
@@ -48,7 +52,7 @@ protected:
     void FormShow() override;
 
 private:
-    void BuildWindow();
+    void SetUpWindow();
     void SizeColumnsForWidestTexts();
     void ShowProgress(bool reading, int percent);
     bool ReadModule(const ::LinkTarget& target);
@@ -56,9 +60,12 @@ private:
     bool OpenFile();
     // Shows both columns and marks the differences; gives their number.
     int FillTable();
+    // The values differ in the bits the module uses.
+    bool IsDifferent(const config::model::Setting& setting) const;
     // Settings whose values differ and that are not kept.
     std::vector<const config::model::Setting*> SettingsToWrite() const;
 
+    std::unique_ptr<Ui::ProfileWindow> ui_;
     Mode mode_;
     FileChooser chooseFile_;
     HeldClose heldClose_;
@@ -66,11 +73,6 @@ private:
 
     std::optional<config::model::ProfileValues> module_;
     std::optional<config::model::ProfileValues> file_;
-
-    QTableWidget* table_ = nullptr;
-    QCheckBox* keepAddress_ = nullptr;
-    QCheckBox* keepBaud_ = nullptr;
-    QPushButton* write_ = nullptr;
 };
 
 // "Uložit konfiguraci do souboru…"

@@ -34,7 +34,7 @@ QLineSeries* SegmentedLine::AddSeries() {
     return series;
 }
 
-void SegmentedLine::Show(const std::vector<trend::Segment>& segments) {
+void SegmentedLine::Show(const std::vector<trend::Segment>& segments, double shiftMs) {
     while (series_.size() < segments.size()) {
         AddSeries();
     }
@@ -43,7 +43,7 @@ void SegmentedLine::Show(const std::vector<trend::Segment>& segments) {
         if (i < segments.size()) {
             points.reserve(static_cast<qsizetype>(segments[i].size()));
             for (const trend::Point& p : segments[i]) {
-                points.append(QPointF(p.timeMs, p.value));
+                points.append(QPointF(p.timeMs + shiftMs, p.value));
             }
         }
         // Most runs are as they were: the chart lays out only those that changed.

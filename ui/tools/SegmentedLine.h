@@ -23,7 +23,9 @@ public:
     SegmentedLine(QChart* chart, QAbstractAxis* timeAxis, QAbstractAxis* valueAxis,
                   const QString& name, const QColor& colour);
 
-    void Show(const std::vector<trend::Segment>& segments);
+    // The runs, each point drawn shiftMs later than its time (from the monotonic clock to the
+    // wall clock's axis).
+    void Show(const std::vector<trend::Segment>& segments, double shiftMs);
 
     // The runs drawn now and all their points in order.
     int RunCount() const { return runs_; }

@@ -1,17 +1,14 @@
 #include "ui/tools/ToolWindow.h"
 
+#include <QLayout>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace ui::tools {
 
-void ToolWindow::FinishToolWindow(QVBoxLayout* layout, int statusWidth, QWidget* firstControl) {
-    auto* statusBar = new QStatusBar(this);
-    statusBar->setObjectName(QStringLiteral("StatusBar1"));
-    layout->addWidget(statusBar);
+void ToolWindow::FinishToolWindow(QStatusBar* statusBar, int statusWidth, QWidget* firstControl) {
     // Laid out before the window is finished, which fits texts to the places they have.
     resize(sizeHint());
-    layout->activate();
+    layout()->activate();
     FinishWindow(statusBar, statusWidth, firstControl);
     // Again with the status panel in place.
     setFixedSize(sizeHint());

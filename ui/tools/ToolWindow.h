@@ -1,11 +1,11 @@
 #pragma once
-// What the Tools menu's dialogs add to the module window: their content is laid out by a layout
-// rather than placed by a form, so the window takes the size that content needs, with the
-// one-panel status bar under it.
+// What the Tools menu's dialogs add to the module window: their forms are laid out by layouts
+// rather than placed, so the window takes the size its content needs, with the one-panel status
+// bar at the bottom of the form.
 
 #include "ui/common/ModuleWindow.h"
 
-class QVBoxLayout;
+class QStatusBar;
 
 namespace ui::tools {
 
@@ -15,9 +15,9 @@ class ToolWindow : public ui::common::ModuleWindow {
 protected:
     using ModuleWindow::ModuleWindow;
 
-    // Call once the content is in layout: adds the status bar (neutral text " ") under it and
-    // finishes the window at the size its content needs, fixed from then on.
-    void FinishToolWindow(QVBoxLayout* layout, int statusWidth, QWidget* firstControl);
+    // Call after setupUi: gives the form's status bar its panel (neutral text " ") and finishes
+    // the window at the size its content needs, fixed from then on.
+    void FinishToolWindow(QStatusBar* statusBar, int statusWidth, QWidget* firstControl);
 };
 
 } // namespace ui::tools

@@ -1,5 +1,6 @@
 #include "ui/tools/TrendPlot.h"
 
+#include "trend/AxisTicks.h"
 #include "trend/Decimation.h"
 
 #include <QChart>
@@ -26,13 +27,15 @@ const QColor kConvertedColour(0xc0, 0x50, 0x10);
 // About two pixels of the plot per bucket: a least and a greatest value each.
 constexpr int kPixelsPerBucket = 2;
 constexpr int kLeastBuckets = 100;
+// Ticks on a value axis at most; the plot is about 400 pixels high.
+constexpr int kMostValueTicks = 8;
 
 // One colour per output: its activation and deactivation limits share it.
 const QColor kLimitColours[] = {QColor(0x2e, 0x8b, 0x57), QColor(0x8e, 0x44, 0xad),
                                 QColor(0x9a, 0x7d, 0x0a)};
 
-// The axis spans the values and the limits drawn on it with a little room; a flat line gets
-// room of its own.
+// The axis spans the values and the limits drawn on it, from a round tick below them to one
+// above, a little room kept so no line runs along the plot's edge.
 void FitAxis(QValueAxis* axis, const trend::Summary& s, const std::vector<QLineSeries*>& limits) {
     double low = s.min;
     double high = s.max;
@@ -46,13 +49,13 @@ void FitAxis(QValueAxis* axis, const trend::Summary& s, const std::vector<QLineS
     if (!any) {
         return;
     }
-    double room = (high - low) * 0.05;
-    if (room == 0.0) {
-        room = high != 0.0 ? std::fabs(high) * 0.01 : 1.0;
+    const double room = (high - low) * 0.02;
+    const trend::AxisTicks ticks = trend::RoundTicks(low - room, high + room, kMostValueTicks);
+    if (axis->min() != ticks.low || axis->max() != ticks.high) {
+        axis->setRange(ticks.low, ticks.high);
     }
-    if (axis->min() != low - room || axis->max() != high + room) {
-        axis->setRange(low - room, high + room);
-    }
+    axis->setTickCount(ticks.count);
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.decimals));
 }
 
 // Qt Charts' light theme stays light in a dark colour scheme: the chart follows the scheme, and
@@ -101,6 +104,8 @@ TrendPlot::TrendPlot(QChartView* view)
     const QColor convertedColour = InScheme(kConvertedColour, dark_);
     frequencyAxis_ = ValueAxis(QString::fromUtf8("Frekvence  [Hz]"), frequencyColour);
     convertedAxis_ = ValueAxis(QString::fromUtf8("Přepočet"), convertedColour);
+    // One grid, the frequency's: the two axes' round ticks rarely fall on the same heights.
+    convertedAxis_->setGridLineVisible(false);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(frequencyAxis_, Qt::AlignLeft);
     chart_->addAxis(convertedAxis_, Qt::AlignRight);
@@ -118,16 +123,17 @@ TrendPlot::TrendPlot(QChartView* view)
 TrendPlot::~TrendPlot() = default;
 
 void TrendPlot::Show(const trend::SampleStore& store, std::size_t from,
-                     const trend::ShownSpan& span, int64_t spanMs, const trend::Summary& frequency,
-                     const trend::Summary& converted) {
+                     const trend::ShownSpan& span, int64_t wallMinusSteadyMs, int64_t spanMs,
+                     const trend::Summary& frequency, const trend::Summary& converted) {
     // Lines first, axes after: a series is laid out once however both change.
-    frequency_->Show(trend::Decimate(store, from, span, trend::Quantity::Frequency));
-    converted_->Show(trend::Decimate(store, from, span, trend::Quantity::Converted));
+    const double shift = static_cast<double>(wallMinusSteadyMs);
+    frequency_->Show(trend::Decimate(store, from, span, trend::Quantity::Frequency), shift);
+    converted_->Show(trend::Decimate(store, from, span, trend::Quantity::Converted), shift);
     timeAxis_->setFormat(spanMs > 600'000 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
     // Unchanged ranges are not set again: each change lays out every series anew.
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(span.startMs);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(span.startMs + wallMinusSteadyMs);
     if (timeAxis_->min() != start) {
-        timeAxis_->setRange(start, QDateTime::fromMSecsSinceEpoch(span.endMs));
+        timeAxis_->setRange(start, QDateTime::fromMSecsSinceEpoch(span.endMs + wallMinusSteadyMs));
     }
     FitAxis(frequencyAxis_, frequency, {});
     FitAxis(convertedAxis_, converted, limitLines_);

@@ -31,10 +31,12 @@ public:
 
     // Buckets of the plot's width (about two pixels each) for trend::SpanEndingWith.
     int Buckets() const;
-    // Draws the samples from index `from` on in the span; the summaries of those samples set the
-    // value axes.
+    // Draws the samples from index `from` on in the span (on the samples' monotonic clock), the
+    // time axis labelled by the wall clock that lies wallMinusSteadyMs ahead of it; the summaries
+    // of those samples set the value axes.
     void Show(const trend::SampleStore& store, std::size_t from, const trend::ShownSpan& span,
-              int64_t spanMs, const trend::Summary& frequency, const trend::Summary& converted);
+              int64_t wallMinusSteadyMs, int64_t spanMs, const trend::Summary& frequency,
+              const trend::Summary& converted);
 
     // The limits of the outputs that work as comparators: a solid line at the activation limit
     // and a dashed one at the deactivation limit, in a colour per output. The converted value's

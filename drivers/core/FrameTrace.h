@@ -1,0 +1,19 @@
+#pragma once
+// Every exchange written, on request, to a file descriptor: the request frame as sent, the
+// answer frame as accepted (or the code when none came) and the time between them. A program
+// asks for it by putting the descriptor's number into the environment variable RT417_TRACE_FD
+// before it opens a link (rt417ctl -v gives 2, standard error); without it nothing is written.
+
+#include "protocol/Frame.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace drivers {
+
+// Writes one exchange as two lines ("→ A5 01 ..." and "← 5A 01 ... (1.234 ms)", or
+// "← nic, kód 11 (100.123 ms)") when RT417_TRACE_FD names a descriptor.
+void TraceExchange(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer,
+                   uint32_t code, std::chrono::steady_clock::duration took);
+
+} // namespace drivers
