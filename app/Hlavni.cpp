@@ -4,6 +4,7 @@
 #include "data/SettingsFile.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
+#include "link/Session.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/PanelText.h"
 #include "ui/connection/Pripojeni.h"
@@ -153,9 +154,13 @@ void TForm1::FormClose() {
             failure = QString::fromUtf8(FileErrorText(ENOMEM));
         }
     }
-    if (data_ && LinkTargetOf(*data_)) {
-        uint32_t handle = data_->LinkHandle;
-        LinkDone(data_->LinkKind, &handle);
+    if (data_) {
+        if (const std::optional<LinkTarget> open = LinkTargetOf(*data_)) {
+            // On a copy of the handle: the record is freed next.
+            linkns::Session link(DefaultLinkBinding());
+            link.Adopt(open->kind, open->handle, open->address);
+            link.Close();
+        }
     }
     data_.reset();
     // Told once the link is closed, so that a user who leaves the box open holds nothing.

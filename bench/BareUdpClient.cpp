@@ -1,17 +1,6 @@
 #include "bench/BareUdpClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-BareUdpClient::BareUdpClient(uint16_t port, const Request& request)
-    : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    open_ = socket_.Valid() &&
-            ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+BareUdpClient::BareUdpClient(uint16_t port, const Request& request) : client_(port) {
     for (int sequence = 0; sequence < 256; ++sequence) {
         protocol::RequestFrame frame;
         frame.address = request.address;
@@ -23,13 +12,18 @@ BareUdpClient::BareUdpClient(uint16_t port, const Request& request)
     }
 }
 
+namespace {
+
+// Far beyond any answer on 127.0.0.1: a lost one ends the run rather than holding it.
+constexpr int kPatienceMs = 1000;
+
+} // namespace
+
 bool BareUdpClient::Exchange(std::string& error) {
     const protocol::RequestBytes& request = frames_[sequence_];
     uint8_t answer[64];
-    if (::send(socket_.Get(), request.data(), request.size(), 0) !=
-            static_cast<ssize_t>(request.size()) ||
-        ::recv(socket_.Get(), answer, sizeof answer, 0) !=
-            static_cast<ssize_t>(protocol::kAnswerSize) ||
+    if (!client_.Send(request.data(), request.size()) ||
+        client_.Receive(answer, sizeof answer, kPatienceMs) != protocol::kAnswerSize ||
         answer[2] != request[2]) {
         error = "bare UDP exchange failed or got another request's answer";
         return false;

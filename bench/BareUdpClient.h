@@ -4,8 +4,8 @@
 // checks the sequence number. The floor against which the benchmarks set the drivers and the
 // bridge.
 
-#include "platform/FileDescriptor.h"
 #include "protocol/Frame.h"
+#include "tests/support/UdpFrameClient.h"
 
 #include <array>
 #include <cstdint>
@@ -23,13 +23,12 @@ public:
 
     BareUdpClient(uint16_t port, const Request& request);
 
-    bool Ok() const { return open_; }
+    bool Ok() const { return client_.Ok(); }
     // One request and its answer; false with a reason when it failed.
     bool Exchange(std::string& error);
 
 private:
-    platform::FileDescriptor socket_;
+    testsupport::UdpFrameClient client_;
     std::array<protocol::RequestBytes, 256> frames_{};
     uint8_t sequence_ = 0;
-    bool open_ = false;
 };

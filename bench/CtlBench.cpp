@@ -28,10 +28,7 @@
 #include "platform/FileDescriptor.h"
 #include "protocol/Frame.h"
 #include "tests/fixtures/RunningSimulator.h"
-
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "tests/support/UdpFrameClient.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,16 +47,10 @@ double Seconds(int64_t ns) {
     return static_cast<double>(ns) / 1e9;
 }
 
-// A UDP socket connected to the simulator, sending requests as frames with nothing around them.
+// Requests as frames with nothing around them, each with the next sequence number.
 class BareLink {
 public:
-    explicit BareLink(uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
+    explicit BareLink(uint16_t port) : client_(port) {}
     // One request; true when its answer came within timeoutMs.
     bool Exchange(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5> d,
                   int timeoutMs) {
@@ -69,27 +60,11 @@ public:
         request.command = command;
         request.index = index;
         request.d = d;
-        const auto bytes = protocol::EncodeRequest(request);
-        ::send(fd_.Get(), bytes.data(), bytes.size(), 0);
-        const int64_t deadline = MonotonicNanoseconds() + int64_t(timeoutMs) * 1000000;
-        while (true) {
-            const int64_t left = deadline - MonotonicNanoseconds();
-            pollfd p{fd_.Get(), POLLIN, 0};
-            if (left <= 0 || ::poll(&p, 1, static_cast<int>((left + 999999) / 1000000)) <= 0) {
-                return false;
-            }
-            uint8_t answer[64];
-            const ssize_t n = ::recv(fd_.Get(), answer, sizeof answer, 0);
-            protocol::AnswerFrame frame;
-            if (n > 0 && protocol::DecodeAnswer(answer, static_cast<std::size_t>(n), address,
-                                                sequence_, frame) == protocol::FrameError::None) {
-                return true;
-            }
-        }
+        return client_.Exchange(request, timeoutMs);
     }
 
 private:
-    platform::FileDescriptor fd_;
+    testsupport::UdpFrameClient client_;
     uint8_t sequence_ = 0;
 };
 

@@ -3,7 +3,7 @@
 //
 //   ours     one register read: ModuleTransaction -> binding -> LKN1418.DLL -> UDP -> rt417-sim
 //   floor    the same request frames to the same rt417-sim over a connected UDP socket: one
-//            send, one blocking recv, the answer's size and sequence number checked
+//            send, one poll and recv, the answer's size and sequence number checked
 //   modbus   one holding-register read of libmodbus over TCP against its own server
 //
 // Each peer runs in a process of its own, as a user runs it (rt417-sim; this program started

@@ -7,6 +7,7 @@
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
+#include "link/Session.h"
 
 #include <algorithm>
 #include <array>
@@ -24,52 +25,27 @@ namespace {
 class LinkPort : public BusPort {
 public:
     explicit LinkPort(const BusConfig& bus) : bus_(bus) {}
-    ~LinkPort() override { Close(); }
 
     uint32_t Open() override {
         const ConnectRequest request = config::ops::ConnectRequestFor(
             bus_.link, bus_.udpTimeoutMs, config::model::BaudIndexFromRate(bus_.baud));
-        openFailure_.clear();
-        handle_ = 0;
-        // A failed SetConfig closes the link, and with it the driver's texts: each call's text
-        // is taken right after it.
-        const ConnectResult result = ConnectLink(
-            request, handle_,
-            [this](ConnectStep, uint32_t code) {
-                if (code != 0) {
-                    openFailure_ = binding_.MessageText(code);
-                }
-            },
-            &binding_);
-        if (result.noHandle) {
-            openFailure_ = NoHandleText(bus_.link.kind);
-            handle_ = 0;
-            return kResultNotBound;
-        }
-        if (!result.Ok()) {
-            handle_ = 0;
-        }
-        return result.code;
+        // A failed SetConfig closes the link, and with it the driver's texts: the sequence takes
+        // the failed call's text right after it.
+        const ConnectResult result = ConnectLink(session_, request);
+        openFailure_ = result.result.text;
+        return result.result.code;
     }
 
-    void Close() override {
-        if (handle_ != 0) {
-            binding_.Done(&handle_);
-            handle_ = 0;
-        }
-    }
+    void Close() override { session_.Close(); }
 
     std::string MessageText(uint32_t code) override {
-        if (handle_ == 0 && !openFailure_.empty()) {
+        if (!session_.IsOpen() && !openFailure_.empty()) {
             return openFailure_;
         }
-        return binding_.MessageText(code);
+        return session_.MessageText(code);
     }
 
     uint32_t ReadIdent(uint8_t address, std::string& ident) override {
-        if (handle_ == 0) {
-            return kResultNotBound;
-        }
         return config::ops::ReadModuleIdent(Target(address), ident);
     }
 
@@ -85,9 +61,6 @@ public:
     }
 
     uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
-        if (handle_ == 0) {
-            return kResultNotBound;
-        }
         return config::ops::ReadConfiguration(Target(address), image).code;
     }
 
@@ -96,8 +69,8 @@ public:
         const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
                                    protocol::kLiveConverted};
         for (int i = 0; i < 3; ++i) {
-            std::array<uint8_t, 5> d{};
-            if (const uint8_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {
+            linkns::DataBytes d{};
+            if (const uint32_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {
                 return code;
             }
             std::copy(d.begin() + 1, d.end(), values[i]->begin());
@@ -106,49 +79,45 @@ public:
     }
 
     uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
-        std::array<uint8_t, 5> d{};
-        const uint8_t code = Transact(address, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
+        linkns::DataBytes d{};
+        const uint32_t code =
+            Transact(address, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
         inputs = d[1];
         return code;
     }
 
     uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
-        std::array<uint8_t, 5> d{};
-        const uint8_t code = Transact(address, protocol::kCmdReadStatus, 0, d);
+        linkns::DataBytes d{};
+        const uint32_t code = Transact(address, protocol::kCmdReadStatus, 0, d);
         status = static_cast<uint32_t>(d[1]) | static_cast<uint32_t>(d[2]) << 8 |
                  static_cast<uint32_t>(d[3]) << 16 | static_cast<uint32_t>(d[4]) << 24;
         return code;
     }
 
     uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
-        std::array<uint8_t, 5> d{0, outputs, 0, 0, 0};
+        linkns::DataBytes d{0, outputs, 0, 0, 0};
         return Transact(address, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     }
 
     uint32_t ClearStatus(uint8_t address) override {
-        std::array<uint8_t, 5> d{};
+        linkns::DataBytes d{};
         return Transact(address, protocol::kCmdClearStatus, 0, d);
     }
 
 private:
+    // A closed session's target has handle 0, which sends nothing and gives 10.
     LinkTarget Target(uint8_t address) {
-        return LinkTarget{bus_.link.kind, handle_, address, &binding_};
+        LinkTarget target = session_.Target();
+        target.address = address;
+        return target;
     }
 
-    uint8_t Transact(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5>& d) {
-        if (handle_ == 0) {
-            return static_cast<uint8_t>(kResultNotBound);
-        }
-        uint8_t result = 0;
-        TransferBlock answer{};
-        ModuleTransaction(Target(address), command, index, d[0], d[1], d[2], d[3], d[4], result,
-                          answer);
-        return result;
+    uint32_t Transact(uint8_t address, uint8_t command, uint8_t index, linkns::DataBytes& d) {
+        return linkns::Exchange(Target(address), command, index, d);
     }
 
     BusConfig bus_;
-    LinkBinding binding_;
-    uint32_t handle_ = 0;
+    linkns::Session session_; // a binding of its own, closed when the port ends
     std::string openFailure_; // the text of the call that failed the last Open
 };
 

@@ -1,5 +1,7 @@
 #include "bridge/PasswordFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,22 +22,23 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
     password.clear();
     // The checks look at the file that is then read (fstat of the open descriptor), so the file
     // cannot be swapped between them. O_NONBLOCK keeps a FIFO from blocking the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const platform::FileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.Valid()) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
     struct stat info {};
     std::string bytes;
     bool ok = false;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         error = path + ": not a regular file";
     } else if ((info.st_mode & (S_IROTH | S_IWOTH)) != 0) {
         error = path + ": readable or writable by others; allow its owner (and group) only, "
                        "e.g. chmod 600";
     } else {
         bytes.resize(kMaxBytes);
-        const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+        const ssize_t got = ::read(fd.Get(), bytes.data(), bytes.size());
         if (got < 0) {
             error = path + ": " + std::strerror(errno);
         } else {
@@ -47,7 +50,6 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
             }
         }
     }
-    ::close(fd);
     std::fill(bytes.begin(), bytes.end(), '\0');
     return ok;
 }

@@ -13,6 +13,12 @@ namespace cli {
 
 namespace {
 
+// Shown when no link is known, so that a first run says what to type.
+const char* const kLinkExamples =
+    "  například: rt417ctl --link lan:127.0.0.1:5000 ident   (simulátor rt417-sim na tomto "
+    "počítači)\n"
+    "             rt417ctl --link com:1 ident                (modul na sériovém portu COM1)";
+
 // A settings file that the tool would read with a value wrapped or replaced is refused here:
 // a command line must not reach another module than the one the file seems to name.
 bool CheckSettingsFile(const std::string& path, std::string& error) {
@@ -72,7 +78,7 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
                     "rozhraní není zadáno: použijte --link nebo --settings (soubor nastavení "
                     "nástroje " +
                     (path.empty() ? std::string("nemá místo") : "\"" + path + "\" nic neuvádí") +
-                    ")";
+                    ")\n" + kLinkExamples;
                 return false;
             }
             // No file: the module's own factory address rather than the record's 0.

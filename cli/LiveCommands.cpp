@@ -108,7 +108,7 @@ int RunInputs(const Options& options, const TData& record, std::ostream& out, st
     return Repeat(options.watch, [&](bool watching) {
         const std::string time = Now();
         DataBytes d{};
-        const uint8_t result = TransactWithRetries(
+        const uint32_t result = TransactWithRetries(
             session, options.link.retries, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
         if (result != 0) {
             return ReportFailureAt(err, time, session.FailureOf(result), watching);
@@ -147,7 +147,7 @@ int RunOutputs(const Options& options, const TData& record, std::ostream& out, s
         return kExitFailed;
     }
     DataBytes d{0, options.outputs, 0, 0, 0};
-    const uint8_t result = TransactWithRetries(
+    const uint32_t result = TransactWithRetries(
         session, options.link.retries, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     if (result != 0) {
         journalled.Finish(journal::Outcome::Failed, change, session.FailureOf(result).text, err);
@@ -174,9 +174,9 @@ struct Reading {
     std::string time;
     std::array<std::optional<double>, 3> values{};
     std::array<std::string, 3> texts;
-    std::array<uint8_t, 3> codes{};
+    std::array<uint32_t, 3> codes{};
 
-    bool Complete() const { return codes == std::array<uint8_t, 3>{}; }
+    bool Complete() const { return codes == std::array<uint32_t, 3>{}; }
 };
 
 constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod,
@@ -277,7 +277,7 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
     }
     if (options.clearStatus) {
         DataBytes d{};
-        const uint8_t result =
+        const uint32_t result =
             TransactWithRetries(session, options.link.retries, protocol::kCmdClearStatus, 0, d);
         if (result != 0) {
             return ReportFailure(err, session.FailureOf(result));
@@ -295,7 +295,7 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
     return Repeat(options.watch, [&](bool watching) {
         const std::string time = Now();
         DataBytes d{};
-        const uint8_t result =
+        const uint32_t result =
             TransactWithRetries(session, options.link.retries, protocol::kCmdReadStatus, 0, d);
         if (result != 0) {
             return ReportFailureAt(err, time, session.FailureOf(result), watching);

@@ -18,7 +18,7 @@ std::string Hex(uint8_t value) {
     return text;
 }
 
-uint32_t Code(uint8_t code) {
+uint32_t Code(uint32_t code) {
     return code;
 }
 
@@ -48,7 +48,7 @@ int RunRegisterRead(const Options& options, const TData& record, std::ostream& o
     for (uint32_t i = 0; i < options.registerCount; ++i) {
         const auto reg = static_cast<uint8_t>(options.firstRegister + i);
         uint8_t value = 0;
-        const uint8_t code = Retried(options.link.retries, [&session, reg, &value] {
+        const uint32_t code = Retried(options.link.retries, [&session, reg, &value] {
             return RegisterRead(session.Target(), reg, value);
         });
         if (code != 0) {

@@ -16,10 +16,10 @@ bool Repeatable(uint32_t code) {
     return code == kNoAnswer || code == kBrokenAnswer;
 }
 
-uint8_t TransactWithRetries(Session& session, uint32_t retries, uint8_t command, uint8_t index,
-                            DataBytes& d) {
+uint32_t TransactWithRetries(Session& session, uint32_t retries, uint8_t command, uint8_t index,
+                             DataBytes& d) {
     const DataBytes request = d;
-    uint8_t result = session.Transact(command, index, d);
+    uint32_t result = session.Transact(command, index, d);
     for (uint32_t repeat = 0; repeat < retries && Repeatable(result); ++repeat) {
         d = request;
         result = session.Transact(command, index, d);
@@ -30,7 +30,7 @@ uint8_t TransactWithRetries(Session& session, uint32_t retries, uint8_t command,
 config::ops::TransferCallbacks RetryingCallbacks(uint32_t retries) {
     auto used = std::make_shared<uint32_t>(0);
     config::ops::TransferCallbacks callbacks;
-    callbacks.retry = [used, retries](uint8_t code) {
+    callbacks.retry = [used, retries](uint32_t code) {
         if (!Repeatable(code) || *used >= retries) {
             *used = 0;
             return false;

@@ -14,8 +14,8 @@ namespace cli {
 bool Repeatable(uint32_t code);
 
 // One transaction of session, sent again up to retries times while Repeatable.
-uint8_t TransactWithRetries(Session& session, uint32_t retries, uint8_t command, uint8_t index,
-                            DataBytes& d);
+uint32_t TransactWithRetries(Session& session, uint32_t retries, uint8_t command, uint8_t index,
+                             DataBytes& d);
 
 // Group transfer callbacks that repeat each step up to retries times while Repeatable.
 config::ops::TransferCallbacks RetryingCallbacks(uint32_t retries);

@@ -27,8 +27,10 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
     }
     nlohmann::json found = nlohmann::json::array();
     config::ops::ScanRequest request;
-    request.kind = record.LinkKind;
-    request.handle = session.Target().handle;
+    const LinkTarget link = session.Target();
+    request.kind = link.kind;
+    request.handle = link.handle;
+    request.binding = link.binding;
     request.firstAddress = static_cast<uint8_t>(scan.firstAddress);
     request.lastAddress = static_cast<uint8_t>(scan.lastAddress);
     request.baudIndexes = baudIndexes;

@@ -3,8 +3,9 @@
 // session ends.
 
 #include "data/ProgramData.h"
-#include "link/ConnectAndIdentify.h"
 #include "link/RegisterAccess.h"
+#include "link/Result.h"
+#include "link/Session.h"
 
 #include <array>
 #include <cstdint>
@@ -12,24 +13,19 @@
 
 namespace cli {
 
-// A failed step, as the tool would show it.
-struct Failure {
-    uint32_t code = 0; // the result code; 0 for a read-back that differed
-    std::string text;  // Czech, as the connection dialog or a window shows it
-};
+// A failed step, as the tool would show it: the code whole (0 for a read-back that differed)
+// and the Czech text the connection dialog or a window shows.
+using Failure = linkns::Result;
 
-using DataBytes = std::array<uint8_t, 5>;
+using DataBytes = linkns::DataBytes;
 
 class Session {
 public:
     // Takes the link, module address and baud rate from the record.
     explicit Session(const TData& record);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
 
     // Opens the link, configures it for the record's baud rate and reads the identification of
-    // the record's module, as the connection dialog does.
+    // the record's module, as the connection dialog does. False with the failure.
     bool Connect(Failure& failure);
     // Opens the link and configures it for a rate of the baud table, identifying nothing: a scan
     // goes on from there.
@@ -38,23 +34,21 @@ public:
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
     const TData& Record() const { return record_; }
-    LinkTarget Target() const;
+    LinkTarget Target() const { return link_.Target(); }
 
     // One transaction with the record's module; d in, the answer's bytes out. Gives the result
-    // code.
-    uint8_t Transact(uint8_t command, uint8_t index, DataBytes& d);
+    // code, whole.
+    uint32_t Transact(uint8_t command, uint8_t index, DataBytes& d);
     // The failure for a result code.
     Failure FailureOf(uint32_t code) const;
 
 private:
-    using Sequence = ConnectResult (*)(const ConnectRequest&, uint32_t&, const ConnectObserver&,
-                                       LinkBinding*);
-    // Runs a connection sequence at a baud rate; a failure as rt417ctl shows it.
-    bool Run(Sequence sequence, uint8_t baudIndex, Failure& failure);
+    // Runs the connection sequence at a baud rate, identifying or not; a failure as rt417ctl
+    // shows it.
+    Failure Run(uint8_t baudIndex, bool identify);
 
     TData record_;
-    uint32_t handle_ = 0;
-    bool open_ = false;
+    linkns::Session link_;
     std::string ident_;
 };
 

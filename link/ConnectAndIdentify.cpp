@@ -1,31 +1,64 @@
 #include "link/ConnectAndIdentify.h"
 
-#include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
+#include "link/Session.h"
 #include "platform/Win1250.h"
 
 namespace {
 
-class Notifier {
+// Tells the observer of a call, with the call's text; the text is also kept for a failure.
+class Teller {
 public:
-    explicit Notifier(const ConnectObserver& observer) : observer_(observer) {}
-    void operator()(ConnectStep step, uint32_t code) const {
-        if (observer_) {
-            observer_(step, code);
+    Teller(linkns::Session& session, const ConnectObserver& observer)
+        : session_(session), observer_(observer) {}
+
+    // The call's result; its text is taken when an observer listens or the call failed.
+    linkns::Result Told(ConnectStep step, uint32_t code) const {
+        linkns::Result call{code, {}};
+        if (observer_ || code != 0) {
+            call.text = session_.MessageText(code);
         }
+        if (observer_) {
+            observer_(step, call);
+        }
+        return call;
     }
 
 private:
+    linkns::Session& session_;
     const ConnectObserver& observer_;
 };
 
 } // namespace
 
-ConnectResult ConnectLink(const ConnectRequest& request, uint32_t& handle,
-                          const ConnectObserver& observer, LinkBinding* binding) {
-    LinkBinding& link = binding != nullptr ? *binding : DefaultLinkBinding();
-    const Notifier notify(observer);
-    ConnectResult result;
+uint32_t ReadIdentBytes(const LinkTarget& target, std::string& identBytes,
+                        const std::function<void(uint32_t code)>& afterEach, bool windowCodes) {
+    std::string parts[protocol::kIdentPartCount];
+    linkns::DataBytes d{};
+    for (uint8_t index = 0; index < protocol::kIdentPartCount; ++index) {
+        d = {d[0], 0, 0, 0, 0};
+        uint32_t code = linkns::Exchange(target, protocol::kCmdIdentRead, index, d);
+        if (windowCodes) {
+            code = linkns::WindowCode(code);
+        }
+        if (afterEach) {
+            afterEach(code);
+        }
+        if (code != 0) {
+            return code;
+        }
+        parts[index] = {static_cast<char>(d[1]), static_cast<char>(d[2]), static_cast<char>(d[3]),
+                        static_cast<char>(d[4])};
+    }
+    identBytes = parts[0] + parts[1] + " v." + parts[2];
+    return 0;
+}
+
+ConnectResult ConnectLink(linkns::Session& session, const ConnectRequest& request,
+                          const ConnectObserver& observer) {
+    session.Close();
+    const Teller teller(session, observer);
+    ConnectResult connect;
 
     // The driver reads the address as a zero-terminated Windows-1250 text that lives only
     // during Init, so the cells are built here rather than kept pointing into a record.
@@ -34,56 +67,52 @@ ConnectResult ConnectLink(const ConnectRequest& request, uint32_t& handle,
     if (request.kind == kLinkLan) {
         cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
     }
-    result.code = link.Init(request.kind, &handle, cells);
-    notify(ConnectStep::Init, result.code);
-    if (result.code != 0) {
-        return result;
+    uint32_t handle = request.handle;
+    const uint32_t init = session.Binding().Init(request.kind, &handle, cells);
+    // The library stays bound after a failed Init; its text is taken while it is.
+    session.Adopt(request.kind, handle, request.address);
+    connect.result = teller.Told(ConnectStep::Init, init);
+    if (init != 0) {
+        session.Release();
+        return connect;
     }
-    // Success without a handle opens nothing any window could use.
+    // Success without a handle opens nothing any program could use.
     if (handle == 0) {
-        result.noHandle = true;
-        return result;
+        session.Release();
+        connect.result = {kResultNotBound, NoHandleText(request.kind)};
+        return connect;
     }
 
-    result.step = ConnectStep::SetConfig;
-    result.code = link.SetConfig(handle, request.baudRate, request.timing, request.mode);
-    notify(ConnectStep::SetConfig, result.code);
-    if (result.code != 0) {
-        link.Done(&handle);
+    if (!request.setConfig) {
+        return connect;
     }
-    return result;
+    connect.step = ConnectStep::SetConfig;
+    const uint32_t configured =
+        session.Binding().SetConfig(handle, request.baudRate, request.timing, request.mode);
+    connect.result = teller.Told(ConnectStep::SetConfig, configured);
+    if (configured != 0) {
+        session.Close();
+    }
+    return connect;
 }
 
-ConnectResult ConnectAndIdentify(const ConnectRequest& request, uint32_t& handle,
-                                 const ConnectObserver& observer, LinkBinding* binding) {
-    ConnectResult result = ConnectLink(request, handle, observer, binding);
-    if (!result.Ok()) {
-        return result;
+ConnectResult ConnectAndIdentify(linkns::Session& session, const ConnectRequest& request,
+                                 const ConnectObserver& observer) {
+    ConnectResult connect = ConnectLink(session, request, observer);
+    if (!connect.Ok()) {
+        return connect;
     }
-    LinkBinding& link = binding != nullptr ? *binding : DefaultLinkBinding();
-    const Notifier notify(observer);
-
-    // Every answer byte is one character, a zero byte included; D0 carries over from one
-    // answer into the next request.
-    result.step = ConnectStep::Identify;
-    std::string parts[protocol::kIdentPartCount];
-    uint8_t d0 = 0;
-    TransferBlock answer{};
-    for (uint8_t index = 0; index < protocol::kIdentPartCount; ++index) {
-        uint8_t d1 = 0, d2 = 0, d3 = 0, d4 = 0, code = 0;
-        ModuleTransaction(link, handle, request.address, protocol::kCmdIdentRead, index, d0, d1, d2,
-                          d3, d4, code, answer);
-        notify(ConnectStep::Identify, code);
-        if (code != 0) {
-            result.code = code;
-            link.Done(&handle);
-            return result;
-        }
-        parts[index] = {static_cast<char>(d1), static_cast<char>(d2), static_cast<char>(d3),
-                        static_cast<char>(d4)};
+    const Teller teller(session, observer);
+    connect.step = ConnectStep::Identify;
+    const uint32_t code = ReadIdentBytes(
+        session.Target(), connect.identBytes,
+        [&](uint32_t each) { connect.result = teller.Told(ConnectStep::Identify, each); },
+        request.windowCodes);
+    if (code != 0) {
+        connect.identBytes.clear();
+        session.Close();
     }
-    result.identBytes = parts[0] + parts[1] + " v." + parts[2];
-    return result;
+    return connect;
 }
 
 std::string NoHandleText(uint8_t kind) {

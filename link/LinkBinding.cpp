@@ -8,8 +8,8 @@ namespace {
 
 // One lock per kind of library, shared by every binding of the process: a library that does not
 // declare itself concurrent takes one call at a time.
-std::recursive_mutex& LibraryLock(uint8_t kind) {
-    static std::recursive_mutex locks[kLinkKindCount];
+linkns::CallLock& LibraryLock(uint8_t kind) {
+    static linkns::CallLock locks[kLinkKindCount];
     return locks[kind];
 }
 
@@ -60,23 +60,39 @@ bool LinkBinding::BindEntries(uint8_t kind) {
     // Optional: a library without it keeps one call at a time.
     const auto concurrent = Entry<rt417_concurrent_fn>(library_, kind, "Concurrent");
     if (concurrent != nullptr) {
-        const std::lock_guard<std::recursive_mutex> library(LibraryLock(kind));
-        entries.concurrent = concurrent() == 1;
+        const linkns::CallScope library(&LibraryLock(kind));
+        entries.concurrent = !library.Refused() && concurrent() == 1;
     }
     entries_ = entries;
     kind_ = kind;
     return true;
 }
 
-std::unique_lock<std::recursive_mutex> LinkBinding::LibraryCallLock() const {
-    if (entries_.concurrent) {
-        return {};
+linkns::CallLock* LinkBinding::LibraryCallLock() const {
+    return entries_.concurrent ? nullptr : &LibraryLock(*kind_);
+}
+
+void LinkBinding::KeepLoaded() {
+    entries_ = Entries{};
+    kind_.reset();
+    if (!library_.IsOpen()) {
+        return;
     }
-    return std::unique_lock<std::recursive_mutex>(LibraryLock(*kind_));
+    for (const platform::SharedLibrary& kept : keptLoaded_) {
+        if (kept.Path() == library_.Path()) {
+            // The file is held already: this reference only counts once more in the loader.
+            library_.Close();
+            return;
+        }
+    }
+    keptLoaded_.push_back(std::move(library_));
 }
 
 uint32_t LinkBinding::CallInit(uint32_t* handle, driver_abi::OpenCells& params) {
-    const auto library = LibraryCallLock();
+    const linkns::CallScope library(LibraryCallLock());
+    if (library.Refused()) {
+        return kResultNotBound;
+    }
     if (*kind_ <= kLinkIsa) {
         return entries_.initParam(handle, static_cast<uint32_t>(params[0]));
     }
@@ -88,20 +104,18 @@ uint32_t LinkBinding::CallInit(uint32_t* handle, driver_abi::OpenCells& params) 
 
 uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const driver_abi::OpenCells& params) {
     driver_abi::OpenCells privateParams = params;
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    entries_ = Entries{};
-    kind_.reset();
-    // Released only when the binding ends: a driver whose Init failed may have left a thread
-    // running, and one rebound away from may still hold its link. Loading the same file again
-    // only counts a reference, so nothing piles up.
-    if (library_.IsOpen()) {
-        keptLoaded_.push_back(std::move(library_));
+    const linkns::CallScope lock(&mutex_);
+    if (lock.Refused()) {
+        return kResultNotBound;
     }
+    // Released only when the binding ends: a driver whose Init failed may have left a thread
+    // running, and one rebound away from may still hold its link.
+    KeepLoaded();
     if (kind >= kLinkKindCount) {
         return kResultNotBound;
     }
     const std::string file =
-        LocateLibrary(DriverFileName(kind), ProcessLibrarySearch(onlyDirectory_));
+        LocateLibrary(DriverFileName(kind), ProcessLibrarySearch(LibraryDirectory()));
     if (file.empty() || !library_.Open(file)) {
         return kResultLoadFailed + kind;
     }
@@ -113,32 +127,41 @@ uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const driver_abi::Ope
 }
 
 uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode) {
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!kind_) {
+    const linkns::CallScope lock(&mutex_);
+    if (lock.Refused() || !kind_) {
         return kResultNotBound;
     }
-    const auto library = LibraryCallLock();
+    const linkns::CallScope library(LibraryCallLock());
+    if (library.Refused()) {
+        return kResultNotBound;
+    }
     return entries_.setConfig(handle, baud, timing, mode);
 }
 
 uint32_t LinkBinding::Send(uint32_t handle, const TransferBlock& request, TransferBlock& answer,
                            uint32_t* status, uint32_t* result) {
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!kind_) {
+    const linkns::CallScope lock(&mutex_);
+    if (lock.Refused() || !kind_) {
         return kResultNotBound;
     }
-    const auto library = LibraryCallLock();
+    const linkns::CallScope library(LibraryCallLock());
+    if (library.Refused()) {
+        return kResultNotBound;
+    }
     return entries_.send(handle, request.data(), answer.data(), status, result);
 }
 
 uint32_t LinkBinding::Done(uint32_t* handle) {
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!kind_) {
+    const linkns::CallScope lock(&mutex_);
+    if (lock.Refused() || !kind_) {
         return kResultNotBound;
     }
     uint32_t result = 0;
     {
-        const auto library = LibraryCallLock();
+        const linkns::CallScope library(LibraryCallLock());
+        if (library.Refused()) {
+            return kResultNotBound;
+        }
         result = entries_.done(handle);
     }
     entries_ = Entries{};
@@ -149,11 +172,14 @@ uint32_t LinkBinding::Done(uint32_t* handle) {
 
 uint32_t LinkBinding::ErrorText(uint32_t code, TextBuffer& buffer) {
     if (code < kResultLoadFailed) {
-        const std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (!kind_) {
+        const linkns::CallScope lock(&mutex_);
+        if (lock.Refused() || !kind_) {
             return kResultNotBound;
         }
-        const auto library = LibraryCallLock();
+        const linkns::CallScope library(LibraryCallLock());
+        if (library.Refused()) {
+            return kResultNotBound;
+        }
         return entries_.error(code, buffer.data());
     }
     TextToBuffer(IsBindingCode(code) ? BindingCodeText(code) : "neznámý chybový kód", buffer);
@@ -166,23 +192,30 @@ std::string LinkBinding::MessageText(uint32_t code) {
     return BufferToText(buffer);
 }
 
+// Asked from inside a call of this binding, the answer is "unbound": nothing may be told of a
+// state that is in the middle of changing.
 std::optional<uint8_t> LinkBinding::BoundKind() const {
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return kind_;
+    const linkns::CallScope lock(&mutex_);
+    return lock.Refused() ? std::nullopt : kind_;
 }
 
 bool LinkBinding::BoundConcurrent() const {
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return kind_.has_value() && entries_.concurrent;
+    const linkns::CallScope lock(&mutex_);
+    return !lock.Refused() && kind_.has_value() && entries_.concurrent;
+}
+
+std::size_t LinkBinding::KeptLoadedCount() const {
+    const linkns::CallScope lock(&mutex_);
+    return lock.Refused() ? 0 : keptLoaded_.size();
 }
 
 void LinkBinding::SetLibraryDirectory(const std::string& directory) {
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const std::lock_guard<std::mutex> lock(directoryMutex_);
     onlyDirectory_ = directory;
 }
 
 std::string LinkBinding::LibraryDirectory() const {
-    const std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const std::lock_guard<std::mutex> lock(directoryMutex_);
     return onlyDirectory_;
 }
 

@@ -12,16 +12,18 @@
 // lock only: bindings of one kind then reach their own links at the same time. Every other
 // library is also called under the lock of its kind, which every binding of the process shares:
 // such a driver sees one call at a time, even when several of its links are used from different
-// threads through several bindings. Both locks are recursive, so a handler that runs from inside
-// a call on the same thread (a window's message run) may transact again, as the tool's one-thread
-// windows always could.
+// threads through several bindings. Both locks are plain: a call that would start from inside
+// another on the same thread (a library calling back) is refused with 10 rather than let into a
+// library that has not returned. The windows' message runs happen between calls, never in one.
 
 #include "data/ProgramData.h"
 #include "data/TextBuffer.h"
 #include "driver_abi/rt417_link.h"
+#include "link/CallLock.h"
 #include "platform/SharedLibrary.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -47,8 +49,9 @@ public:
     LinkBinding(const LinkBinding&) = delete;
     LinkBinding& operator=(const LinkBinding&) = delete;
 
-    // Unbinds the library bound before without releasing it (it stays loaded for the binding's
-    // life, since its driver may still hold a link or a thread), then loads the kind's library,
+    // Unbinds the library bound before without releasing it (its file stays loaded for the
+    // binding's life, since its driver may still hold a link or a thread; one reference per file
+    // however often Init runs), then loads the kind's library,
     // binds its seven entries (and the optional Concurrent, asked once) and calls Init in the
     // kind's shape with a private copy of the cells. Init's result is returned unchanged, and the
     // library stays bound whatever it is. 10 for a kind above 4, 100 + kind when the library does
@@ -70,6 +73,8 @@ public:
     std::optional<uint8_t> BoundKind() const;
     // Whether the bound library takes calls for different links at once (false when unbound).
     bool BoundConcurrent() const;
+    // How many libraries are kept loaded after being unbound (at most one per library file).
+    std::size_t KeptLoadedCount() const;
     // Tests name the one folder libraries are loaded from; empty restores the normal search.
     void SetLibraryDirectory(const std::string& directory);
     // The folder set above; empty for the normal search.
@@ -91,15 +96,19 @@ private:
 
     bool BindEntries(uint8_t kind);
     uint32_t CallInit(uint32_t* handle, driver_abi::OpenCells& params);
-    // Held around a call into the bound library: the kind's lock, or nothing for a concurrent one.
-    std::unique_lock<std::recursive_mutex> LibraryCallLock() const;
+    // The lock held around a call into the bound library: the kind's, or none for a concurrent
+    // library.
+    linkns::CallLock* LibraryCallLock() const;
+    // Keeps the bound library's file loaded (once per file) and unbinds it.
+    void KeepLoaded();
 
-    mutable std::recursive_mutex mutex_;
+    mutable linkns::CallLock mutex_;
     platform::SharedLibrary library_;
     std::optional<uint8_t> kind_; // set while entries_ are bound
     Entries entries_;
-    // Libraries unbound by a later Init: loaded until the binding ends.
+    // Libraries unbound by a later Init, one per file: loaded until the binding ends.
     std::vector<platform::SharedLibrary> keptLoaded_;
+    mutable std::mutex directoryMutex_; // never held across a call into a library
     std::string onlyDirectory_;
 };
 

@@ -5,28 +5,27 @@
 namespace {
 
 // One register transaction: D0 = 0, D1 = D2 = register, D3 = D4 = data. Gives D3 of the answer.
-uint8_t RegisterTransaction(const LinkTarget& target, uint8_t command, uint8_t reg, uint8_t data,
-                            uint8_t& answerD3) {
-    uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = data, d4 = data;
-    uint8_t result = 0;
-    TransferBlock answer{};
-    ModuleTransaction(target, command, 0, d0, d1, d2, d3, d4, result, answer);
-    answerD3 = d3;
+uint32_t RegisterTransaction(const LinkTarget& target, uint8_t command, uint8_t reg, uint8_t data,
+                             uint8_t& answerD3) {
+    linkns::DataBytes d{0, reg, reg, data, data};
+    const uint32_t result = linkns::Exchange(target, command, 0, d);
+    answerD3 = d[3];
     return result;
 }
 
-uint8_t ReadBack(const LinkTarget& target, uint8_t reg, uint8_t requestData, uint8_t& value) {
+uint32_t ReadBack(const LinkTarget& target, uint8_t reg, uint8_t requestData, uint8_t& value) {
     uint8_t d3 = 0;
-    const uint8_t result =
+    const uint32_t result =
         RegisterTransaction(target, protocol::kCmdRegisterRead, reg, requestData, d3);
-    if (result == 0)
+    if (result == 0) {
         value = d3;
+    }
     return result;
 }
 
 } // namespace
 
-uint8_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value) {
+uint32_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value) {
     return ReadBack(target, reg, 0, value);
 }
 
@@ -36,10 +35,12 @@ RegisterWriteResult RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t
     RegisterWriteResult outcome;
     uint8_t ignored = 0;
     outcome.code = RegisterTransaction(target, protocol::kCmdRegisterWrite, reg, value, ignored);
-    if (outcome.code != 0)
+    if (outcome.code != 0) {
         return outcome;
-    if (betweenWriteAndRead)
+    }
+    if (betweenWriteAndRead) {
         betweenWriteAndRead();
+    }
     uint8_t readValue = 0;
     const uint8_t requestData = readBack == protocol::ReadBackRequest::WrittenValue ? value : 0;
     outcome.code = ReadBack(target, reg, requestData, readValue);

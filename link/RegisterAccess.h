@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 
-// The result code of a register read (command 102, D1 = D2 = register); value is D3 of the
-// answer on success and untouched otherwise.
-uint8_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value);
+// The result code, whole, of a register read (command 102, D1 = D2 = register); value is D3 of
+// the answer on success and untouched otherwise. A window shows linkns::WindowCode of it.
+uint32_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value);
 
 struct RegisterWriteResult {
-    uint8_t code = 0;      // result code of the failed transaction, 0 when both succeeded
+    uint32_t code = 0;     // result code of the failed transaction, whole; 0 when both succeeded
     bool mismatch = false; // both succeeded but the value read back differs
     bool Ok() const { return code == 0 && !mismatch; }
 };

@@ -24,6 +24,9 @@ public:
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
 
+    // Closes now and tells whether the close reported no error (a write may fail only there).
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
     void Reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);

@@ -11,12 +11,16 @@ SharedLibrary::~SharedLibrary() {
 }
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), lastError_(std::move(other.lastError_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)),
+      lastError_(std::move(other.lastError_)) {
+    other.path_.clear();
+}
 
 SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, nullptr);
+        path_ = std::exchange(other.path_, std::string());
         lastError_ = std::move(other.lastError_);
     }
     return *this;
@@ -31,6 +35,7 @@ bool SharedLibrary::Open(const std::string& path) {
         lastError_ = error != nullptr ? error : "cannot load " + path;
         return false;
     }
+    path_ = path;
     lastError_.clear();
     return true;
 }
@@ -42,6 +47,7 @@ void SharedLibrary::Close() {
             lastError_ = error != nullptr ? error : "cannot unload the library";
         }
         handle_ = nullptr;
+        path_.clear();
     }
 }
 

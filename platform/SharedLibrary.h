@@ -20,11 +20,14 @@ public:
     bool IsOpen() const { return handle_ != nullptr; }
     // The address of an exported symbol, or nullptr.
     void* Symbol(const char* name) const;
+    // The file given to the Open that succeeded; empty while nothing is open.
+    const std::string& Path() const { return path_; }
     // The loader's text for the last failure.
     const std::string& LastError() const { return lastError_; }
 
 private:
     void* handle_ = nullptr;
+    std::string path_;
     mutable std::string lastError_; // Symbol() is const but still records why a look-up failed
 };
 

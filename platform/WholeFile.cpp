@@ -1,5 +1,7 @@
 #include "platform/WholeFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,29 +14,6 @@
 
 namespace platform {
 namespace {
-
-// Owns a file descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    // Closes now and tells whether the close reported no error.
-    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
 
 bool WriteAll(int fd, std::string_view bytes) {
     off_t offset = 0;
@@ -61,7 +40,7 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 void SyncDirectory(const std::string& directory) {
-    const Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid()) {
         ::fsync(dir.Get()); // best effort: the rename has happened either way
     }
@@ -69,22 +48,22 @@ void SyncDirectory(const std::string& directory) {
 
 // A fresh temporary file beside target, its name in name. When it cannot be made, errno tells
 // why.
-Descriptor CreateTemporary(const std::string& target, std::string& name) {
+FileDescriptor CreateTemporary(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        Descriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        FileDescriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd.Valid() || errno != EEXIST) {
             return fd;
         }
     }
-    return Descriptor();
+    return FileDescriptor();
 }
 
 // Overwrites an existing file through itself; used only where no new file may be made beside it.
 // The room for the new length is reserved before the first byte changes, so a full disk is found
 // while the old content is still whole.
 bool RewriteInPlace(const std::string& target, std::string_view bytes) {
-    Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
     if (!fd.Valid()) {
         return false;
     }
@@ -155,7 +134,7 @@ std::string FileBehindLink(const std::string& path) {
 ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes, int* error) {
     bytes.clear();
     // Non-blocking so that a FIFO in the file's place cannot hold the caller.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
         if (errno == ENOENT) {
             return ReadOutcome::Missing;
@@ -209,7 +188,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, int* erro
     }
 
     std::string temporary;
-    Descriptor fd = CreateTemporary(target, temporary);
+    FileDescriptor fd = CreateTemporary(target, temporary);
     if (!fd.Valid()) {
         const int why = errno;
         const bool directoryRefuses = why == EACCES || why == EPERM;

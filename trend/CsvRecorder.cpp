@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace trend {
 
 CsvRecorder::~CsvRecorder() {
@@ -14,18 +16,18 @@ CsvRecorder::~CsvRecorder() {
 
 bool CsvRecorder::Open(const std::string& path, const CsvStyle& style, std::string& error) {
     Close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    platform::FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!fd.Valid()) {
         error = std::strerror(errno);
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd.Get(), &info) != 0) {
         error = std::strerror(errno);
-        ::close(fd);
         return false;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     path_ = path;
     style_ = style;
     if (info.st_size == 0 && !WriteDurably(CsvHeader(style_), error)) {
@@ -36,7 +38,7 @@ bool CsvRecorder::Open(const std::string& path, const CsvStyle& style, std::stri
 }
 
 bool CsvRecorder::Append(const Sample& sample, std::string& error) {
-    if (fd_ < 0) {
+    if (!fd_.Valid()) {
         error = std::strerror(EBADF);
         return false;
     }
@@ -44,10 +46,7 @@ bool CsvRecorder::Append(const Sample& sample, std::string& error) {
 }
 
 void CsvRecorder::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.Reset();
     path_.clear();
 }
 
@@ -55,7 +54,7 @@ bool CsvRecorder::WriteDurably(const std::string& text, std::string& error) {
     const char* rest = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd_, rest, left);
+        const ssize_t written = ::write(fd_.Get(), rest, left);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -67,7 +66,7 @@ bool CsvRecorder::WriteDurably(const std::string& text, std::string& error) {
         left -= static_cast<std::size_t>(written);
     }
     // On the disk, not just in the page cache: the machine may go down next.
-    if (::fdatasync(fd_) != 0) {
+    if (::fdatasync(fd_.Get()) != 0) {
         error = std::strerror(errno);
         return false;
     }

@@ -4,6 +4,7 @@
 // last row. A file that is new or empty gets the header first; rows go after what an existing
 // file holds.
 
+#include "platform/FileDescriptor.h"
 #include "trend/CsvFormat.h"
 #include "trend/Sample.h"
 
@@ -25,13 +26,13 @@ public:
     bool Append(const Sample& sample, std::string& error);
     void Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.Valid(); }
     const std::string& Path() const { return path_; }
 
 private:
     bool WriteDurably(const std::string& text, std::string& error);
 
-    int fd_ = -1;
+    platform::FileDescriptor fd_;
     std::string path_;
     CsvStyle style_;
 };

@@ -32,7 +32,7 @@ void StepDone(const model::TransferPlan& plan, std::size_t k, const TransferCall
     }
 }
 
-bool Retries(const TransferCallbacks& callbacks, uint8_t code) {
+bool Retries(const TransferCallbacks& callbacks, uint32_t code) {
     return code != 0 && callbacks.retry && callbacks.retry(code);
 }
 

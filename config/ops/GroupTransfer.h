@@ -14,7 +14,7 @@
 namespace config::ops {
 
 struct TransferResult {
-    uint8_t code = 0;      // the failed transaction's result code; 0 when none failed
+    uint32_t code = 0;     // the failed transaction's result code, whole; 0 when none failed
     bool mismatch = false; // a byte read back differed from the one written (code is then 0)
     bool stopped = false;  // the caller's stop callback ended the sequence between two steps
     // Steps completed. All of the plan's on success; otherwise the failed step is
@@ -32,7 +32,7 @@ struct TransferCallbacks {
     // Asked after a step's transaction failed with a result code (a mismatch is never
     // repeated): true sends the step again. A step is safe to repeat: a read changes nothing,
     // a write is followed by its read-back.
-    std::function<bool(uint8_t code)> retry = nullptr;
+    std::function<bool(uint32_t code)> retry = nullptr;
     // Asked before every step but the first: true ends the sequence there, the steps before
     // it complete.
     std::function<bool()> stop = nullptr;

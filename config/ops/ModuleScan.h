@@ -5,6 +5,7 @@
 
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
+#include "link/Session.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,9 +43,9 @@ struct ScanCallbacks {
 };
 
 struct ScanResult {
-    // A baud rate the link refused (SetConfig's result code); the scan ends there. 0 otherwise:
-    // modules that do not answer are no failure.
-    uint8_t code = 0;
+    // A baud rate the link refused (SetConfig's result code, whole); the scan ends there. 0
+    // otherwise: modules that do not answer are no failure.
+    uint32_t code = 0;
     bool stopped = false;
     std::vector<ScanHit> hits;
 };
@@ -57,9 +58,9 @@ uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex,
                        LinkBinding* binding = nullptr);
 
 // Reads the identification of the target's module (three transactions, on the target's
-// binding): "NAME v.VER" in UTF-8, one character per byte. Gives the first failed transaction's
-// result code, or 0.
-uint8_t ReadModuleIdent(const LinkTarget& target, std::string& ident);
+// binding): "NAME v.VER" in UTF-8, one character per byte, read as the connection dialog reads
+// it (ReadIdentBytes). Gives the first failed transaction's result code, whole, or 0.
+uint32_t ReadModuleIdent(const LinkTarget& target, std::string& ident);
 
 // A link to the LAN converter of the record's open link, with a time-out of its own, for a scan
 // whose attempts should wait shorter or longer than the open link does. Only a UDP link can:
@@ -71,19 +72,13 @@ uint8_t ReadModuleIdent(const LinkTarget& target, std::string& ident);
 // object ends.
 class ScanLink {
 public:
-    ScanLink() = default;
-    ~ScanLink();
-    ScanLink(const ScanLink&) = delete;
-    ScanLink& operator=(const ScanLink&) = delete;
-
-    // Opens the link (kind 4 only: 10 for another kind). Init's result code, or 0.
-    uint32_t Open(const TData& record, uint32_t timeoutMs);
-    uint32_t Handle() const { return handle_; }
-    LinkBinding& Binding() { return binding_; }
+    // Opens the link (kind 4 only: 10 for another kind), Init alone; the failure's code and text.
+    linkns::Result Open(const TData& record, uint32_t timeoutMs);
+    uint32_t Handle() const { return session_.Handle(); }
+    LinkBinding& Binding() { return session_.Binding(); }
 
 private:
-    LinkBinding binding_;
-    uint32_t handle_ = 0;
+    linkns::Session session_; // a binding of its own
 };
 
 } // namespace config::ops

@@ -52,6 +52,8 @@ constexpr CodeText kTexts[] = {
     {kUnspecifiedIpAddress, "IP adresa 0.0.0.0 neoznačuje žádný převodník"},
     {kBroadcastIpAddress, "všesměrová IP adresa neoznačuje jeden převodník"},
     {kMulticastIpAddress, "multicast IP adresa neoznačuje jeden převodník"},
+    {kOutOfMemory, "ovladači došla paměť"},
+    {kInternalFault, "vnitřní chyba ovladače"},
     {kModuleUnknownCommandCode, "modul odmítl příkaz: neznámý příkaz"},
     {kModuleBadIndexCode, "modul odmítl příkaz: neplatný index nebo registr"},
     {kModuleValueRefusedCode, "modul odmítl příkaz: hodnota odmítnuta"},

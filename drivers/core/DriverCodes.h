@@ -40,6 +40,8 @@ enum DriverCode : uint32_t {
     kUnspecifiedIpAddress = 30,
     kBroadcastIpAddress = 31,
     kMulticastIpAddress = 32,
+    kOutOfMemory = 33,
+    kInternalFault = 34,
     kModuleUnknownCommandCode = 40,
     kModuleBadIndexCode = 41,
     kModuleValueRefusedCode = 42,

@@ -5,7 +5,7 @@
 #include "drivers/core/SerialTransport.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LKD1418_Init(uint32_t* handle) {
-    return drivers::InitLink(handle, [](std::unique_ptr<drivers::Transport>& transport) {
+    return drivers::GuardedInit(handle, [](std::unique_ptr<drivers::Transport>& transport) {
         const auto device = drivers::DeviceOrOverride("RT417_LKD1418_DEVICE",
                                                       drivers::PciCardDevice("/dev", "/sys"));
         return drivers::OpenSerialDevice(device, transport);

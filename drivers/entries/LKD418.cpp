@@ -5,11 +5,12 @@
 #include "drivers/core/SerialTransport.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LKD418_Init(uint32_t* handle, uint32_t baseAddress) {
-    return drivers::InitLink(handle, [baseAddress](std::unique_ptr<drivers::Transport>& transport) {
-        const auto device = drivers::DeviceOrOverride(
-            "RT417_LKD418_DEVICE", drivers::IsaCardDevice(baseAddress, "/dev", "/sys"));
-        return drivers::OpenSerialDevice(device, transport);
-    });
+    return drivers::GuardedInit(
+        handle, [baseAddress](std::unique_ptr<drivers::Transport>& transport) {
+            const auto device = drivers::DeviceOrOverride(
+                "RT417_LKD418_DEVICE", drivers::IsaCardDevice(baseAddress, "/dev", "/sys"));
+            return drivers::OpenSerialDevice(device, transport);
+        });
 }
 static_assert(std::is_same_v<decltype(&LKD418_Init), rt417_init_param_fn>);
 

@@ -4,7 +4,7 @@
 #include "drivers/core/UdpInitCells.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LKN1418_Init(uint32_t* handle, const intptr_t* cells) {
-    return drivers::InitLink(handle, [cells](std::unique_ptr<drivers::Transport>& transport) {
+    return drivers::GuardedInit(handle, [cells](std::unique_ptr<drivers::Transport>& transport) {
         drivers::UdpSettings settings;
         const uint32_t code = drivers::ReadUdpInitCells(cells, settings);
         if (code != 0) {

@@ -9,7 +9,7 @@
 #include "drivers/core/UsbSerialLatency.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LKS1418_Init(uint32_t* handle) {
-    return drivers::InitLink(handle, [](std::unique_ptr<drivers::Transport>& transport) {
+    return drivers::GuardedInit(handle, [](std::unique_ptr<drivers::Transport>& transport) {
         const auto device =
             drivers::DeviceOrOverride("RT417_LKS1418_DEVICE", drivers::UsbConverterDevice("/dev"));
         const uint32_t code = drivers::OpenSerialDevice(device, transport);

@@ -6,7 +6,7 @@
 #include "drivers/core/SerialTransport.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LSER418_Init(uint32_t* handle, uint32_t comPort) {
-    return drivers::InitLink(handle, [comPort](std::unique_ptr<drivers::Transport>& transport) {
+    return drivers::GuardedInit(handle, [comPort](std::unique_ptr<drivers::Transport>& transport) {
         if (comPort == 0) {
             return uint32_t{drivers::kComPortZero};
         }

@@ -657,8 +657,8 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
     }
     EXPECT_EQ(documents, 2);
 
-    run = RunProgram(
-        kCtl, {"--link", "lan:localhost:" + std::to_string(bus.Port()), "-t", "1000", "ident"});
+    run = RunProgram(kCtl, {"--link", "lan:localhost:" + std::to_string(bus.Port()), "-a", "1",
+                            "-t", "1000", "ident"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
     run = RunProgram(kCtl, {"--link", "lan:no-such-host.invalid", "ident"});
@@ -826,9 +826,10 @@ TEST(CtlProfile, AnInterruptedLoadFinishesItsRegisterAndSaysWhatIsLeft) {
     WriteFile(profile, text);
 
     // The first setting written is reported at once; the signal follows it.
-    const auto [status, err] = Interrupted({"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
-                                            "--timeout", "1000", "config", "load", profile},
-                                           "frequency_range: 100kHz -> 1kHz\n");
+    const auto [status, err] =
+        Interrupted({"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()), "--address", "1",
+                     "--timeout", "1000", "config", "load", profile},
+                    "frequency_range: 100kHz -> 1kHz\n");
     EXPECT_EQ(status, 130) << err;
     EXPECT_NE(err.find("rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n"),
               std::string::npos)

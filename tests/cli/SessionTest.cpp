@@ -35,8 +35,8 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
         size_t dones;
     } rows[] = {
         {Fault::Init, 5, initFailed + "chyba č. 5", 0},
-        // The binding's code for a link without a handle, in the driver's words.
-        {Fault::NoHandle, kResultNotBound, initFailed + "chyba č. 10", 0},
+        // A link without a handle is told in the tool's own words, as the dialog tells it.
+        {Fault::NoHandle, kResultNotBound, initFailed + NoHandleText(kLinkLan), 0},
         {Fault::SetConfig, 6, initFailed + "chyba č. 6", 1},
         {Fault::SecondIdentification, 7, "chyba č. 7", 1},
     };

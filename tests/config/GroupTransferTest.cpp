@@ -97,7 +97,7 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
     image.DeactLimit[0] = 77;
     const TransferResult result =
         config::ops::ReadGroup(target_, config::model::FrequencyPlan(), image);
-    EXPECT_EQ(result.code, 13);
+    EXPECT_EQ(result.code, 13u);
     EXPECT_FALSE(result.mismatch);
     EXPECT_EQ(result.step, 8u);
     EXPECT_EQ(image.FreqRange, 2);
@@ -111,7 +111,7 @@ TEST_F(GroupTransfer, MismatchIsItsOwnFlagAndStopsTheWrite) {
     ConfigImage image = DefaultImage();
     const TransferResult result =
         config::ops::WriteGroup(target_, config::model::DigitalIoPlan(), image);
-    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.code, 0u);
     EXPECT_TRUE(result.mismatch);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.step, 1u);
@@ -122,7 +122,7 @@ TEST_F(GroupTransfer, FailedWriteSendsNoReadBack) {
     module_.FailAt(0, 12);
     const TransferResult result =
         config::ops::WriteGroup(target_, config::model::AddressPlan(), DefaultImage());
-    EXPECT_EQ(result.code, 12);
+    EXPECT_EQ(result.code, 12u);
     EXPECT_EQ(result.step, 0u);
     EXPECT_EQ(module_.requests.size(), 1u);
 }

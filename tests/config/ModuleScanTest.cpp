@@ -21,10 +21,37 @@ TEST(ModuleScan, IdentificationGoesThroughTheTargetsBinding) {
     ASSERT_FALSE(DefaultLinkBinding().BoundKind());
 
     std::string ident;
-    EXPECT_EQ(config::ops::ReadModuleIdent(LinkTarget{kLinkUsb, handle, 1, &binding}, ident), 0);
+    EXPECT_EQ(config::ops::ReadModuleIdent(LinkTarget{kLinkUsb, handle, 1, &binding}, ident), 0u);
     EXPECT_EQ(ident, "ABCDEF   v.1.02");
     EXPECT_EQ(module.requests.size(), 3u);
     binding.Done(&handle);
+}
+
+// A refusal is told whole, however its low bits fall: 256 must not read as "nothing answered".
+TEST(ModuleScan, RefusedBaudRateKeepsTheWholeCode) {
+    for (const uint32_t refusal : {16u, 256u, 0x10000u}) {
+        SCOPED_TRACE(refusal);
+        ScriptedDriver driver(kLinkUsb);
+        FakeModule module(driver);
+        LinkBinding binding;
+        binding.SetLibraryDirectory(ScriptedDriver::Folder());
+        uint32_t handle = 0;
+        ASSERT_EQ(binding.Init(kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
+        driver.SetSetConfigResult(refusal);
+
+        config::ops::ScanRequest request;
+        request.kind = kLinkUsb;
+        request.handle = handle;
+        request.binding = &binding;
+        request.firstAddress = 1;
+        request.lastAddress = 2;
+        request.baudIndexes = {4};
+        const config::ops::ScanResult result = config::ops::ScanModules(request);
+        EXPECT_EQ(result.code, refusal);
+        EXPECT_TRUE(result.hits.empty());
+        EXPECT_TRUE(module.requests.empty());
+        binding.Done(&handle);
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_P(CommandSet, RegisterWriteAndReadReachTheModule) {
     }
     module_->SetRegister(20, 0x5A);
     uint8_t value = 0;
-    ASSERT_EQ(RegisterRead(target, 20, value), 0);
+    ASSERT_EQ(RegisterRead(target, 20, value), 0u);
     EXPECT_EQ(value, 0x5A);
 }
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,70 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
             }
         }
     }
+}
+
+// A link that will not open is retried on the same binding (the bridge does so for as long as it
+// runs): every attempt rebinds the library, yet the binding holds each library file once.
+TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
+    ScriptedDriver lan(kLinkLan);
+    lan.SetInit(11, 0);
+    LinkBinding binding;
+    binding.SetLibraryDirectory(ScriptedDriver::Folder());
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        uint32_t handle = 0;
+        ASSERT_EQ(binding.Init(kLinkLan, &handle, driver_abi::OpenCells{}), 11u);
+        // Rebinding to another kind and back keeps one reference per file too.
+        if (attempt % 100 == 0) {
+            ASSERT_EQ(binding.Init(kLinkPci, &handle, driver_abi::OpenCells{}), 0u);
+        }
+    }
+    EXPECT_EQ(lan.Calls("Init").size(), 1000u);
+    EXPECT_LE(binding.KeptLoadedCount(), 2u);
+}
+
+// A library that calls back into the binding from inside a call, on the same thread, is refused
+// with 10 and never entered twice, through the same binding or through another of its kind;
+// nothing hangs. Other threads still wait their turn as before.
+TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
+    ScriptedDriver driver(kLinkLan);
+    LinkBinding binding;
+    LinkBinding sameKind;
+    for (LinkBinding* each : {&binding, &sameKind}) {
+        each->SetLibraryDirectory(ScriptedDriver::Folder());
+    }
+    uint32_t handle = 0;
+    uint32_t otherHandle = 0;
+    ASSERT_EQ(binding.Init(kLinkLan, &handle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(sameKind.Init(kLinkLan, &otherHandle, driver_abi::OpenCells{}), 0u);
+
+    for (LinkBinding* inner : {&binding, &sameKind}) {
+        SCOPED_TRACE(inner == &binding ? "same binding" : "another binding of the kind");
+        std::vector<uint32_t> innerCodes;
+        driver.OnSend([&](const uint32_t*, uint32_t* answer, uint32_t* status, uint32_t* result) {
+            TransferBlock request{}, innerAnswer{};
+            uint32_t innerStatus = 0, innerResult = 0;
+            innerCodes.push_back(
+                inner->Send(handle, request, innerAnswer, &innerStatus, &innerResult));
+            TextBuffer text{};
+            innerCodes.push_back(inner->ErrorText(0, text));
+            innerCodes.push_back(inner->SetConfig(handle, 9600, 13, 2));
+            uint32_t doneHandle = handle;
+            innerCodes.push_back(inner->Done(&doneHandle));
+            std::fill(answer, answer + 4, 0u);
+            *status = 0;
+            *result = 0;
+            return 0u;
+        });
+        const size_t sendsBefore = driver.Calls("Send").size();
+        EXPECT_EQ(ReadRegister(binding, handle, 5), 0);
+        EXPECT_EQ(innerCodes, std::vector<uint32_t>(4, 10u));
+        EXPECT_EQ(driver.Calls("Send").size(), sendsBefore + 1);
+        EXPECT_TRUE(driver.Calls("Done").empty());
+    }
+    driver.OnSend({});
+    EXPECT_EQ(binding.BoundKind(), std::optional<uint8_t>(kLinkLan));
+    EXPECT_EQ(binding.Done(&handle), 0u);
+    EXPECT_EQ(sameKind.Done(&otherHandle), 0u);
 }
 
 } // namespace

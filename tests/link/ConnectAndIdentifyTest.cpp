@@ -4,6 +4,7 @@
 
 #include "link/LinkBinding.h"
 #include "link/ModuleTransaction.h"
+#include "link/Session.h"
 #include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
 
@@ -17,18 +18,6 @@ namespace {
 
 using Observed = std::vector<std::pair<ConnectStep, uint32_t>>;
 
-ConnectRequest LanRequest() {
-    ConnectRequest request;
-    request.kind = kLinkLan;
-    request.address = 3;
-    request.baudRate = 19200;
-    request.timing = 7;
-    request.params[1] = 5000;
-    request.params[2] = 250;
-    request.ipAddress = "127.0.0.1";
-    return request;
-}
-
 // Init with the cells built at the call, SetConfig, three identification reads with D0 carried
 // from one answer into the next request.
 TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
@@ -37,13 +26,14 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 4);
     Observed observed;
-    uint32_t handle = 0;
-    const ConnectResult result =
-        ConnectAndIdentify(LanRequest(), handle, [&](ConnectStep step, uint32_t code) {
-            observed.emplace_back(step, code);
+    linkns::Session session(DefaultLinkBinding());
+    const ConnectResult result = ConnectAndIdentify(
+        session, LanConnectRequest(), [&](ConnectStep step, const linkns::Result& call) {
+            observed.emplace_back(step, call.code);
+            EXPECT_EQ(call.text, "v pořádku");
         });
     EXPECT_TRUE(result.Ok());
-    EXPECT_EQ(handle, 4u);
+    EXPECT_EQ(session.Handle(), 4u);
     EXPECT_EQ(result.identBytes, "ABCDEF   v.1.02");
     const Observed expected = {{ConnectStep::Init, 0},
                                {ConnectStep::SetConfig, 0},
@@ -67,7 +57,10 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
         EXPECT_EQ(module.requests[i].command, protocol::kCmdIdentRead);
         EXPECT_EQ(module.requests[i].index, i);
     }
-    LinkDone(kLinkLan, &handle);
+    // D0 of each answer goes out again in the next request.
+    EXPECT_EQ(module.requests[0].d[0], 0);
+    session.Close();
+    EXPECT_EQ(driver.Calls("Done").size(), 1u);
 }
 
 TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
@@ -76,34 +69,35 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
         Fault fault;
         ConnectStep step;
         uint32_t code;
-        bool noHandle;
+        std::string text;
         size_t dones;
     } rows[] = {
-        {Fault::Init, ConnectStep::Init, 5, false, 0},
-        {Fault::NoHandle, ConnectStep::Init, 0, true, 0},
-        {Fault::SetConfig, ConnectStep::SetConfig, 6, false, 1},
-        {Fault::SecondIdentification, ConnectStep::Identify, 7, false, 1},
+        {Fault::Init, ConnectStep::Init, 5, "chyba č. 5", 0},
+        // One place decides the text of a link without a handle, for every program.
+        {Fault::NoHandle, ConnectStep::Init, kResultNotBound,
+         "knihovna LKN1418.DLL nevrátila číslo připojení", 0},
+        {Fault::SetConfig, ConnectStep::SetConfig, 6, "chyba č. 6", 1},
+        {Fault::SecondIdentification, ConnectStep::Identify, 7, "chyba č. 7", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));
         ScriptedDriver driver(kLinkLan);
         FakeModule module(driver);
         ScriptConnectFault(driver, module, row.fault);
-        uint32_t handle = 0;
-        const ConnectResult result = ConnectAndIdentify(LanRequest(), handle);
-        EXPECT_FALSE(result.Ok());
-        EXPECT_EQ(result.step, row.step);
-        EXPECT_EQ(result.code, row.code);
-        EXPECT_EQ(result.noHandle, row.noHandle);
+        {
+            linkns::Session session(DefaultLinkBinding());
+            const ConnectResult result = ConnectAndIdentify(session, LanConnectRequest());
+            EXPECT_FALSE(result.Ok());
+            EXPECT_EQ(result.step, row.step);
+            EXPECT_EQ(result.result.code, row.code);
+            EXPECT_EQ(result.result.text, row.text);
+            EXPECT_FALSE(session.IsOpen());
+        }
         EXPECT_EQ(driver.Calls("Done").size(), row.dones);
         if (row.fault == Fault::NoHandle) {
             EXPECT_TRUE(driver.Calls("SetConfig").empty());
         }
-        if (row.dones == 0) {
-            LinkDone(kLinkLan, &handle);
-        }
     }
-    EXPECT_EQ(NoHandleText(kLinkLan), "knihovna LKN1418.DLL nevrátila číslo připojení");
 }
 
 // The open without the identification, for a link that serves several modules: on a binding
@@ -112,12 +106,11 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
     ScriptedDriver driver(kLinkLan);
     FakeModule module(driver);
     driver.SetInit(0, 4);
-    LinkBinding binding;
-    binding.SetLibraryDirectory(ScriptedDriver::Folder());
-    uint32_t handle = 0;
-    const ConnectResult result = ConnectLink(LanRequest(), handle, {}, &binding);
+    linkns::Session session; // a binding of its own
+    const ConnectResult result = ConnectLink(session, LanConnectRequest());
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(result.step, ConnectStep::SetConfig);
+    const uint32_t handle = session.Handle();
     EXPECT_EQ(handle, 4u);
     EXPECT_EQ(driver.Calls("SetConfig").size(), 1u);
     EXPECT_TRUE(module.requests.empty());
@@ -126,12 +119,11 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
 
     uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, code = 0;
     TransferBlock answer{};
-    ModuleTransaction(LinkTarget{kLinkLan, handle, 3, &binding}, protocol::kCmdRegisterRead, 0, d0,
-                      d1, d2, d3, d4, code, answer);
+    ModuleTransaction(session.Target(), protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, code,
+                      answer);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(module.requests.size(), 1u);
     EXPECT_EQ(module.requests[0].address, 3);
-    binding.Done(&handle);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
 TEST_F(RegisterAccess, ReadAsksForTheRegisterAndGivesD3) {
     module.registers[63] = 0xA7;
     uint8_t value = 0;
-    EXPECT_EQ(RegisterRead(target, 63, value), 0);
+    EXPECT_EQ(RegisterRead(target, 63, value), 0u);
     EXPECT_EQ(value, 0xA7);
     ASSERT_EQ(module.requests.size(), 1u);
     const SentRequest& r = module.requests[0];
@@ -40,7 +40,7 @@ TEST_F(RegisterAccess, ReadAsksForTheRegisterAndGivesD3) {
 TEST_F(RegisterAccess, FailedReadLeavesTheValue) {
     module.FailAt(0, 13);
     uint8_t value = 0x55;
-    EXPECT_EQ(RegisterRead(target, 1, value), 13);
+    EXPECT_EQ(RegisterRead(target, 1, value), 13u);
     EXPECT_EQ(value, 0x55);
 }
 
@@ -68,7 +68,7 @@ TEST_F(RegisterAccess, WriteOutcomes) {
         const char* name;
         std::size_t failAt; // 0 write, 1 read-back, 2 none
         bool overrideReadBack;
-        uint8_t code;
+        uint32_t code;
         bool mismatch;
         std::size_t sent;
     };

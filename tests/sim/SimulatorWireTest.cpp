@@ -3,11 +3,10 @@
 #include "sim/StateFile.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/UdpFrameClient.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -49,29 +48,7 @@ std::vector<uint8_t> ReadWithin(int fd, int timeoutMs, std::size_t want) {
     return bytes;
 }
 
-class UdpClient {
-public:
-    explicit UdpClient(uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd_.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    }
-    void Send(const uint8_t* bytes, std::size_t size) {
-        ASSERT_EQ(::send(fd_.Get(), bytes, size, 0), static_cast<ssize_t>(size));
-    }
-    void Send(const RequestFrame& r) {
-        const auto bytes = protocol::EncodeRequest(r);
-        Send(bytes.data(), bytes.size());
-    }
-    std::vector<uint8_t> Receive(int timeoutMs) {
-        return ReadWithin(fd_.Get(), timeoutMs, protocol::kAnswerSize);
-    }
-
-private:
-    platform::FileDescriptor fd_;
-};
+using UdpClient = testsupport::UdpFrameClient;
 
 FrameError Check(const std::vector<uint8_t>& bytes, uint8_t address, uint8_t sequence,
                  AnswerFrame& out) {
@@ -82,16 +59,17 @@ TEST(SimulatorWire, UdpAnswersItsAddressOnlyAndIgnoresGarbage) {
     RunningSimulator module;
     ASSERT_TRUE(module.Ok()) << module.Error();
     UdpClient client(module.Port());
+    ASSERT_TRUE(client.Ok());
 
-    client.Send(Request(2, 1, 102, {0, 63, 63, 0, 0}));
+    EXPECT_TRUE(client.Send(Request(2, 1, 102, {0, 63, 63, 0, 0})));
     const uint8_t junk[] = {0xA5, 1, 2, 3};
-    client.Send(junk, sizeof junk);
+    EXPECT_TRUE(client.Send(junk, sizeof junk));
     auto corrupt = protocol::EncodeRequest(Request(1, 2, 102, {0, 63, 63, 0, 0}));
     corrupt[11] ^= 0xFF;
-    client.Send(corrupt.data(), corrupt.size());
+    EXPECT_TRUE(client.Send(corrupt.data(), corrupt.size()));
     EXPECT_TRUE(client.Receive(50).empty());
 
-    client.Send(Request(1, 3, 102, {0, 63, 63, 0, 0}));
+    EXPECT_TRUE(client.Send(Request(1, 3, 102, {0, 63, 63, 0, 0})));
     AnswerFrame answer;
     ASSERT_EQ(Check(client.Receive(1000), 1, 3, answer), FrameError::None);
     EXPECT_EQ(answer.status, protocol::kModuleDone);
@@ -119,6 +97,7 @@ TEST(SimulatorWire, EachFaultSpoilsOnlyTheAnswer) {
     RunningSimulator module;
     ASSERT_TRUE(module.Ok()) << module.Error();
     UdpClient client(module.Port());
+    ASSERT_TRUE(client.Ok());
     uint8_t sequence = 10;
     for (const Case& c : cases) {
         sim::FaultOptions faults;
@@ -126,7 +105,7 @@ TEST(SimulatorWire, EachFaultSpoilsOnlyTheAnswer) {
         faults.lateMilliseconds = 150;
         module->SetFaults(faults);
         const uint8_t value = sequence;
-        client.Send(Request(1, ++sequence, 103, {0, 40, 40, value, value}));
+        EXPECT_TRUE(client.Send(Request(1, ++sequence, 103, {0, 40, 40, value, value})));
         AnswerFrame answer;
         EXPECT_EQ(Check(client.Receive(60), 1, sequence, answer), c.expected) << c.name;
         // The module carried the command out all the same.
@@ -136,7 +115,7 @@ TEST(SimulatorWire, EachFaultSpoilsOnlyTheAnswer) {
         }
     }
     module->SetFaults({});
-    client.Send(Request(1, ++sequence, 100));
+    EXPECT_TRUE(client.Send(Request(1, ++sequence, 100)));
     AnswerFrame answer;
     EXPECT_EQ(Check(client.Receive(1000), 1, sequence, answer), FrameError::None);
 }
@@ -201,13 +180,14 @@ TEST(SimulatorWire, BusModulesAnswerOnlyTheirAddressAndBaudRateWithOwnRegisters)
 
     // Over UDP the baud rate is not heard: the first module at the address answers.
     UdpClient client(bus.Port());
-    client.Send(Request(7, 1, 103, {0, 2, 2, 9, 9}));
+    ASSERT_TRUE(client.Ok());
+    EXPECT_TRUE(client.Send(Request(7, 1, 103, {0, 2, 2, 9, 9})));
     AnswerFrame answer;
     ASSERT_EQ(Check(client.Receive(1000), 7, 1, answer), FrameError::None);
     EXPECT_EQ(bus->Register(2, 1), 9);
     EXPECT_EQ(bus->Register(2, 0), 1);
     EXPECT_EQ(bus->Register(2, 2), 1);
-    client.Send(Request(1, 2, 200));
+    EXPECT_TRUE(client.Send(Request(1, 2, 200)));
     EXPECT_TRUE(client.Receive(50).empty());
 
     PtyLine line(bus.PtyPath());
@@ -250,7 +230,8 @@ TEST(SimulatorWire, BusModulesKeepTheirOwnStateFilesAndTwinsAreRefused) {
         RunningSimulator bus(options);
         ASSERT_TRUE(bus.Ok()) << bus.Error();
         UdpClient client(bus.Port());
-        client.Send(Request(5, 1, 103, {0, 33, 33, 0x0F, 0x0F}));
+        ASSERT_TRUE(client.Ok());
+        EXPECT_TRUE(client.Send(Request(5, 1, 103, {0, 33, 33, 0x0F, 0x0F})));
         AnswerFrame answer;
         ASSERT_EQ(Check(client.Receive(1000), 5, 1, answer), FrameError::None);
     }
@@ -297,11 +278,12 @@ TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
         RunningSimulator module(options);
         ASSERT_TRUE(module.Ok()) << module.Error();
         UdpClient client(module.Port());
-        client.Send(Request(1, 1, 103, {0, 63, 63, 9, 9}));
+        ASSERT_TRUE(client.Ok());
+        EXPECT_TRUE(client.Send(Request(1, 1, 103, {0, 63, 63, 9, 9})));
         AnswerFrame answer;
         ASSERT_EQ(Check(client.Receive(1000), 1, 1, answer), FrameError::None);
         // Still address 1 until the next start.
-        client.Send(Request(1, 2, 102, {0, 63, 63, 0, 0}));
+        EXPECT_TRUE(client.Send(Request(1, 2, 102, {0, 63, 63, 0, 0})));
         ASSERT_EQ(Check(client.Receive(1000), 1, 2, answer), FrameError::None);
         EXPECT_EQ(answer.d[3], 9);
     }
@@ -309,9 +291,10 @@ TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
         RunningSimulator module(options);
         ASSERT_TRUE(module.Ok()) << module.Error();
         UdpClient client(module.Port());
-        client.Send(Request(1, 3, 100));
+        ASSERT_TRUE(client.Ok());
+        EXPECT_TRUE(client.Send(Request(1, 3, 100)));
         EXPECT_TRUE(client.Receive(50).empty());
-        client.Send(Request(9, 4, 100));
+        EXPECT_TRUE(client.Send(Request(9, 4, 100)));
         AnswerFrame answer;
         ASSERT_EQ(Check(client.Receive(1000), 9, 4, answer), FrameError::None);
         EXPECT_EQ(answer.d[1], 0x10); // PWR after the new start

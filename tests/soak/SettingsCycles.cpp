@@ -176,6 +176,17 @@ std::unique_ptr<ui::settings::SettingsDialog> OpenDialog(SoakSession& session,
     return window;
 }
 
+// A read that found values the window cannot write back (random writes leave such values)
+// names them after the success text; it is still a read that succeeded.
+QString ReadNamingHeldValuesAsRead(const QString& status, const QString& successText) {
+    const QString heldPrefix = QString::fromUtf8(" Konfigurace přečtena, okno nezapíše zpět: ");
+    if (successText == QString::fromUtf8(" Konfigurace přečtena.") &&
+        status.startsWith(heldPrefix)) {
+        return successText;
+    }
+    return status;
+}
+
 // Presses a button of the window, again after each failure, at most attempts times; true when
 // the window showed the success text.
 bool PressUntilDone(SoakSession& session, ui::settings::SettingsDialog& window,
@@ -186,7 +197,8 @@ bool PressUntilDone(SoakSession& session, ui::settings::SettingsDialog& window,
             const Watchdog::Operation watched(session.Guard(), operation);
             window.findChild<QPushButton*>(button)->click();
         }
-        if (session.Judge(operation, window.StatusText(), successText)) {
+        if (session.Judge(operation, ReadNamingHeldValuesAsRead(window.StatusText(), successText),
+                          successText)) {
             return true;
         }
     }

@@ -1,5 +1,8 @@
 #include "tools/screenshots/ShotFile.h"
 
+#include "tools/screenshots/WindowSignature.h"
+
+#include <QFile>
 #include <QPixmap>
 #include <QWidget>
 
@@ -15,5 +18,14 @@ QString SavePicture(const QPixmap& picture, const QDir& folder, const QString& n
 }
 
 QString SaveShot(QWidget& widget, const QDir& folder, const QString& name) {
-    return SavePicture(widget.grab(), folder, name);
+    if (QString failure = SavePicture(widget.grab(), folder, name); !failure.isEmpty()) {
+        return failure;
+    }
+    // The picture list beside the pictures tells a test what each window looked like.
+    QFile list(folder.filePath(QString::fromLatin1(kPictureList)));
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) ||
+        list.write((screenshots::PictureLine(name, widget) + QLatin1Char('\n')).toUtf8()) < 0) {
+        return QStringLiteral("%1 could not be written").arg(list.fileName());
+    }
+    return {};
 }

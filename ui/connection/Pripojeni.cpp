@@ -5,6 +5,7 @@
 #include "link/ConnectAndIdentify.h"
 #include "link/LinkBinding.h"
 #include "link/LinkTarget.h"
+#include "link/Session.h"
 #include "platform/IntText.h"
 #include "platform/Win1250.h"
 #include "ui/common/CentreOnScreen.h"
@@ -37,10 +38,6 @@ const QString kTextBadUdpPort = QStringLiteral("Neplatný UDP port");
 const QString kTextBadUdpTimeout = QStringLiteral("Neplatný UDP timeout");
 const QString kTextConnected =
     QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ");
-
-QString Message(uint8_t kind, uint32_t code) {
-    return QString::fromStdString(MessageText(kind, code));
-}
 
 // The ISA base address as the dialog shows it: upper-case hex, at least 3 digits, then "h".
 QString IsaBaseText(uint16_t base) {
@@ -215,10 +212,11 @@ void TForm2::Button1Click() {
 
 // A new attempt starts with no link open, whatever the entries hold.
 void TForm2::CloseOpenLink() {
-    uint32_t handle = data_->LinkHandle;
-    if (LinkTargetOf(*data_)) {
-        LinkDone(data_->LinkKind, &handle);
-        data_->LinkHandle = handle;
+    if (const std::optional<LinkTarget> open = LinkTargetOf(*data_)) {
+        linkns::Session link(DefaultLinkBinding());
+        link.Adopt(open->kind, open->handle, open->address);
+        link.Close();
+        data_->LinkHandle = link.Handle();
         data_->Connected = false;
     }
 }
@@ -305,26 +303,24 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
     request.mode = kSetConfigMode;
     request.params = data_->OpenParams;
     request.ipAddress = data_->IpAddress;
-    QString message;
+    request.handle = handle;
+    request.windowCodes = true;
+    // The link the dialog opens outlives it: the record takes it over on success.
+    linkns::Session link(DefaultLinkBinding());
+    // A listener makes the sequence take every call's text, 0 included, as the dialog always has.
     const ConnectResult result =
-        ConnectAndIdentify(request, handle, [this, &message](ConnectStep, uint32_t code) {
-            message = Message(data_->LinkKind, code);
-        });
+        ConnectAndIdentify(link, request, [](ConnectStep, const linkns::Result&) {});
     if (result.Ok()) {
         data_->Connected = true;
         identBytes = result.identBytes;
+        handle = link.Release();
         return true;
     }
-    if (result.noHandle) {
-        SetStatus(kTextInitFailed + QString::fromStdString(NoHandleText(data_->LinkKind)));
-    } else if (result.step == ConnectStep::Identify) {
-        SetStatus(message);
-    } else {
-        SetStatus(kTextInitFailed + message);
-    }
+    const QString message = QString::fromStdString(result.result.text);
+    SetStatus(result.step == ConnectStep::Identify ? message : kTextInitFailed + message);
     // After Init failed the record keeps its handle; later failures closed the link.
     if (result.step != ConnectStep::Init) {
-        data_->LinkHandle = handle;
+        data_->LinkHandle = link.Handle();
     }
     data_->Connected = false;
     return false;

@@ -3,6 +3,7 @@
 #include "config/model/TextToIntInRange.h"
 #include "link/LinkBinding.h"
 #include "link/RegisterAccess.h"
+#include "link/Result.h"
 #include "ui_NastavFrek.h"
 
 #include <QApplication>
@@ -50,8 +51,9 @@ uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg
     const RegisterWriteResult result = RegisterWrite(LinkTarget{kind, handle, address}, reg, value,
                                                      protocol::ReadBackRequest::WrittenValue);
     if (result.code != 0) {
-        errorText = MessageText(kind, result.code);
-        return result.code;
+        const uint8_t code = linkns::WindowCode(result.code);
+        errorText = MessageText(kind, code);
+        return code;
     }
     if (result.mismatch) {
         errorText = SettingsDialog::kWriteMismatchText;

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsDialog.h"
 
 #include "link/LinkBinding.h"
+#include "link/Result.h"
 #include "ui/common/SettingText.h"
 
 #include <QCoreApplication>
@@ -147,8 +148,8 @@ config::ops::TransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
 void SettingsDialog::ShowOutcome(Transfer transfer, const ::LinkTarget& target,
                                  const config::ops::TransferResult& result) {
     if (result.code != 0) {
-        ShowStatus(QStringLiteral(" ") +
-                   QString::fromStdString(MessageText(target.kind, result.code)));
+        ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(
+                                             target.kind, linkns::WindowCode(result.code))));
     } else if (result.mismatch) {
         ShowStatus(QStringLiteral(" ") + QString::fromUtf8(kWriteMismatchText));
     } else {

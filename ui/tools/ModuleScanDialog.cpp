@@ -118,11 +118,10 @@ void ModuleScanDialog::Scan() {
     // Another time-out than the open link's needs a link of its own; the open one is not touched.
     config::ops::ScanLink ownLink;
     if (ui_->timeout->isEnabled() && ui_->timeout->value() != LinkTimeoutMs()) {
-        const uint32_t code = ownLink.Open(data, static_cast<uint32_t>(ui_->timeout->value()));
-        if (code != 0 || ownLink.Handle() == 0) {
-            ShowStatus(QStringLiteral(" ") +
-                       QString::fromStdString(code != 0 ? ownLink.Binding().MessageText(code)
-                                                        : NoHandleText(kLinkLan)));
+        const linkns::Result opened =
+            ownLink.Open(data, static_cast<uint32_t>(ui_->timeout->value()));
+        if (!opened.Ok()) {
+            ShowStatus(QStringLiteral(" ") + QString::fromStdString(opened.text));
             return;
         }
         request.handle = ownLink.Handle();

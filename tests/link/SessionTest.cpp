@@ -1,0 +1,89 @@
+#include "link/Session.h"
+
+#include "tests/fixtures/ConnectFault.h"
+#include "tests/fixtures/FakeModule.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+static_assert(!std::is_copy_constructible_v<linkns::Session> &&
+                  !std::is_copy_assignable_v<linkns::Session>,
+              "a session owns its link");
+
+// The link is closed exactly once: by the session that holds it last, when it ends.
+TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
+    ScriptedDriver driver(kLinkLan);
+    driver.SetInit(0, 6);
+    {
+        linkns::Session first;
+        ASSERT_TRUE(first.Open(LanConnectRequest()).Ok());
+        EXPECT_EQ(first.Address(), 3);
+        linkns::Session second = std::move(first);
+        EXPECT_FALSE(first.IsOpen());
+        EXPECT_TRUE(second.IsOpen());
+        linkns::Session third;
+        third = std::move(second);
+        EXPECT_EQ(third.Handle(), 6u);
+        EXPECT_TRUE(driver.Calls("Done").empty());
+    }
+    ASSERT_EQ(driver.Calls("Done").size(), 1u);
+    EXPECT_EQ(driver.Calls("Done")[0].handle, 6u);
+
+    // Released, a link outlives its session; adopted, it is closed by the new one.
+    uint32_t handle = 0;
+    {
+        linkns::Session opener(DefaultLinkBinding());
+        ASSERT_TRUE(opener.Open(LanConnectRequest()).Ok());
+        handle = opener.Release();
+    }
+    EXPECT_EQ(driver.Calls("Done").size(), 1u);
+    {
+        linkns::Session closer(DefaultLinkBinding());
+        closer.Adopt(kLinkLan, handle, 3);
+        EXPECT_TRUE(closer.Close().Ok());
+        EXPECT_FALSE(closer.IsOpen());
+    }
+    EXPECT_EQ(driver.Calls("Done").size(), 2u);
+}
+
+// A session's results carry the driver's code whole; the tool's windows take the one narrowing.
+TEST(LinkSession, TransactionCodesStayWhole) {
+    ScriptedDriver driver(kLinkLan);
+    FakeModule module(driver);
+    driver.SetInit(0, 6);
+    linkns::Session session;
+    ASSERT_TRUE(session.Open(LanConnectRequest()).Ok());
+    const struct {
+        uint32_t code;
+        const char* text; // from 100 up, the binding's own
+        uint8_t window;
+    } rows[] = {{12, "chyba č. 12", 12},
+                {256, "neznámý chybový kód", 255},
+                {300, "neznámý chybový kód", 44},
+                {0x10000, "neznámý chybový kód", 255}};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].code);
+        module.FailAt(2 * i, rows[i].code);
+        linkns::DataBytes d{1, 2, 3, 4, 5};
+        const linkns::Result result = session.Transact(protocol::kCmdReadLive, 0, d);
+        EXPECT_EQ(result.code, rows[i].code);
+        EXPECT_EQ(result.text, rows[i].text);
+        EXPECT_EQ(d, linkns::DataBytes{});
+        EXPECT_EQ(linkns::WindowCode(result.code), rows[i].window);
+
+        const LinkTarget target = session.Target();
+        uint8_t d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, window = 0;
+        TransferBlock answer{};
+        ModuleTransaction(target, protocol::kCmdReadLive, 0, d0, d1, d2, d3, d4, window, answer);
+        EXPECT_EQ(window, 0); // the next request succeeds
+    }
+    session.Close();
+    linkns::DataBytes d{};
+    EXPECT_EQ(session.Transact(protocol::kCmdReadLive, 0, d).code, kResultNotBound);
+}
+
+} // namespace
