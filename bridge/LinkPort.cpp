@@ -52,11 +52,6 @@ public:
     config::ops::TransferResult
     WriteSettings(uint8_t address, const ConfigImage& image,
                   const std::vector<const config::model::Setting*>& settings) override {
-        if (handle_ == 0) {
-            config::ops::TransferResult unbound;
-            unbound.code = kResultNotBound;
-            return unbound;
-        }
         return config::ops::WriteSettings(Target(address), image, settings);
     }
 

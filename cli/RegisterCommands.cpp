@@ -75,7 +75,7 @@ namespace {
 journal::Change RegisterChange(const Options& options, Session& session, uint8_t reg,
                                uint8_t value) {
     uint8_t before = 0;
-    const uint8_t code = Retried(options.link.retries, [&session, reg, &before] {
+    const uint32_t code = Retried(options.link.retries, [&session, reg, &before] {
         return RegisterRead(session.Target(), reg, before);
     });
     return {"register " + std::to_string(reg),
