@@ -54,6 +54,11 @@ BusWorker::BusWorker(BusConfig bus, Topics topics, std::unique_ptr<BusPort> port
         state.applyTopic = topics_.Module(config.name, leaf::kApplyResult);
         modules_.push_back(std::move(state));
     }
+    if (journalPath_.empty() && std::any_of(bus_.modules.begin(), bus_.modules.end(),
+                                            [](const ModuleConfig& m) { return m.writes; })) {
+        Log(LogLevel::Info, "writes to its modules are not journalled: the configuration names no "
+                            "\"journal\" and systemd gave no STATE_DIRECTORY");
+    }
     Beat();
 }
 
