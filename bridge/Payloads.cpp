@@ -4,6 +4,7 @@
 #include "config/model/Profile.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
+#include "journal/SettingValue.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,21 +54,7 @@ std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when) {
 }
 
 json SettingValueJson(const config::model::Setting& setting, uint32_t value) {
-    switch (config::model::ValueFormOf(setting)) {
-    case config::model::ValueForm::Baud:
-        // An index outside the table has no rate: the profile's text shows what is there.
-        if (value < config::model::kBaudIndexCount) {
-            return config::model::kBaudTable[value].rate;
-        }
-        return config::model::SettingValueText(setting, value);
-    case config::model::ValueForm::FrequencyRange:
-    case config::model::ValueForm::Function:
-        return config::model::SettingValueText(setting, value);
-    case config::model::ValueForm::Decimal:
-    case config::model::ValueForm::Mask:
-        break;
-    }
-    return value;
+    return journal::SettingValue(setting, value);
 }
 
 std::string ConfigPayload(const ConfigImage& image, WallClock::time_point when) {
