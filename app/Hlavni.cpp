@@ -6,6 +6,7 @@
 #include "link/LinkTarget.h"
 #include "link/Session.h"
 #include "ui/common/CentreOnScreen.h"
+#include "ui/common/ModuleWindow.h"
 #include "ui/common/PanelText.h"
 #include "ui/connection/Pripojeni.h"
 #include "ui/live/OkamDIN.h"
@@ -15,7 +16,6 @@
 #include "ui/settings/NastavAdr.h"
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"
-#include "ui/tools/FrequencyTrendWindow.h"
 #include "ui/tools/ModuleScanDialog.h"
 #include "ui/tools/ProfileWindow.h"
 #include "ui_Hlavni.h"
@@ -317,7 +317,21 @@ void TForm1::PorovnatKonfiguraci1Click() {
 }
 
 void TForm1::PrubehFrekvence1Click() {
-    OpenWindow<ui::tools::FrequencyTrendWindow>();
+    if (!data_) {
+        return;
+    }
+    QString error;
+    const std::unique_ptr<ui::common::ModuleWindow> form = trendWindows_.NewWindow(this, error);
+    if (!form) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Průběh frekvence"),
+                        QStringLiteral("Okno průběhu frekvence nelze otevřít.\n\n%1").arg(error),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    form->SetData(data_.get());
+    RunModal(*form);
 }
 
 // The watchdog timer item is hidden and does nothing.

@@ -2,6 +2,7 @@
 // The main window: owns the program data record for the whole run, carries the menu that opens
 // every other window and shows the connected module in its status bar.
 
+#include "app/TrendWindowLibrary.h"
 #include "data/ProgramData.h"
 
 #include <QDialog>
@@ -84,6 +85,8 @@ private:
     std::string settingsPath_;
     RecordFactory createRecord_;
     std::unique_ptr<TData> data_;
+    // Loaded when the trend window is first opened.
+    TrendWindowLibrary trendWindows_;
     int modalRuns_ = 0;
     bool closeRequested_ = false;
     bool closing_ = false;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,11 +93,11 @@ bool ReadUntilClosed(int fd, int64_t deadlineNs, std::string& output) {
     }
 }
 
-// Collects the child's exit status once it has ended; false when it is still running at the
-// deadline (its output may close before it ends).
-bool ReapBy(pid_t pid, int64_t deadlineNs, int& status) {
+// Collects the child's exit status and use of resources once it has ended; false when it is
+// still running at the deadline (its output may close before it ends).
+bool ReapBy(pid_t pid, int64_t deadlineNs, int& status, rusage& usage) {
     for (;;) {
-        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        const pid_t reaped = ::wait4(pid, &status, WNOHANG, &usage);
         if (reaped == pid) {
             return true;
         }
@@ -146,8 +147,9 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     const bool closed = ReadUntilClosed(readEnd.Get(), deadlineNs, run.output);
     run.endNs = MonotonicNanoseconds();
     int status = 0;
+    rusage usage{};
     const bool ended =
-        closed && ReapBy(pid, std::max(deadlineNs, run.endNs + kExitGraceNs), status);
+        closed && ReapBy(pid, std::max(deadlineNs, run.endNs + kExitGraceNs), status, usage);
     if (!ended) {
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -155,6 +157,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
         run.error = program + " did not end in time and was killed";
         return run;
     }
+    run.peakRssKb = usage.ru_maxrss;
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
     if (!run.exited) {

@@ -14,6 +14,7 @@ struct ChildRun {
     int64_t endNs = 0;   // monotonic, when its standard output and error closed
     std::string output;  // what it wrote to its standard output and error, interleaved
     std::string error;   // why it did not run or did not end, when it did not
+    long peakRssKb = 0;  // its peak resident memory, once it has ended
 
     bool Succeeded() const { return exited && exitCode == 0; }
 };

@@ -120,7 +120,8 @@ void MeasureScan(RunningSimulator& module) {
     for (int pair = 0; pair < kScanPairs; ++pair) {
         const ChildRun run = RunChild(ctl, args, {}, std::chrono::seconds(60));
         if (!run.Succeeded() ||
-            run.output.find("adresa 1, 9600 Bd: RT417SIM") == std::string::npos) {
+            run.output.find("adresa 1, ") == std::string::npos ||
+            run.output.find(": RT417SIM") == std::string::npos) {
             std::printf("scan failed: %s%s\n", run.error.c_str(), run.output.c_str());
             return;
         }

@@ -15,6 +15,21 @@ struct SampleSummary {
 // All zero for no samples.
 SampleSummary Summarise(std::vector<double> samples);
 
+// Median, quartiles and range of samples, interpolated between neighbours; at least one sample.
+struct Spread {
+    double median = 0.0, p25 = 0.0, p75 = 0.0, min = 0.0, max = 0.0;
+};
+Spread SpreadOf(std::vector<double> samples);
+
+// "<what> median <m> <unit>  (quartiles <p25>-<p75>, range <min>-<max>)"
+void PrintSpread(const char* what, const Spread& spread, const char* unit);
+
+// A ratio to a floor (the least the platform does for the same job) as a figure with its
+// quartiles, "<key>", "<key>_p25" and "<key>_p75". Never as a result when its quartiles straddle
+// 1.00 ("TOO NOISY <key>": noise decided it) or lie below it ("FAULT OF THE BENCHMARK": the two
+// sides were not measured alike); false for the latter.
+bool ReportOverFloor(const std::string& key, const Spread& ratio);
+
 void PrintFigure(const std::string& key, double value, const std::string& unit);
 
 // A step of a timed run and when it happened, "<STEP> <monotonic ns>", written at once.

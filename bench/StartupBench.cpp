@@ -6,6 +6,12 @@
 //            as its main() makes them, each step timed from inside (StartupSample)
 //   tool     the unchanged program rt417, copied with a settings file into a scratch folder,
 //            with CloseWhenShown preloaded so that it closes its own main window once shown
+//   bare     the floor: a bare Qt Widgets main window with a menu and a status bar
+//            (rt417_bare_qt_window), closed the same way, run in turn with the tool
+//
+// The tool and the bare window run in pairs, the order turning every pair, and each pair gives
+// the ratios of its time to the main window shown and of its peak resident memory; the figures
+// are the medians of those ratios with their quartiles.
 //
 // Usage: rt417_startup_bench [--runs N]
 
@@ -17,6 +23,7 @@
 #include "data/SettingsFile.h"
 #include "tests/support/ScratchDirectory.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +91,9 @@ public:
         return true;
     }
 
+    // Milliseconds from start to the main window shown of the run last added.
+    double LastShownMs() const { return shown_.back(); }
+
     void Print(const char* title, const std::string& figureKey) const {
         std::printf("%s, %zu runs, milliseconds:\n  %-40s %8s %8s\n", title, whole_.size(),
                     "step (time since the step before)", "median", "p90");
@@ -133,22 +143,30 @@ bool Rewritten(const std::filesystem::path& file, std::filesystem::file_time_typ
     return !error && after != before;
 }
 
-// Runs one way runs + 1 times and keeps all but the first; false on any failure. A run must
-// end by itself, with exit code 0, and must have saved its settings: only the main window's
-// own close does that.
+// One run of a way, checked: it must end by itself with exit code 0 and report every step, and
+// the tool must have saved its settings (only the main window's own close does that).
+bool RunOnce(const Way& way, bool counted, Series& series, ChildRun& run) {
+    std::error_code error;
+    const auto before = std::filesystem::last_write_time(way.settingsFile, error);
+    run = RunChild(way.program, way.args, way.environment, kRunLimit);
+    const char* failure = !run.Succeeded() ? "failed"
+                          : !way.settingsFile.empty() && !Rewritten(way.settingsFile, before)
+                              ? "saved no settings"
+                          : counted && !series.Add(run) ? "did not report every step"
+                                                        : nullptr;
+    if (failure != nullptr) {
+        std::fprintf(stderr, "%s: %s (exit code %d) %s; its output:\n%s\n", way.program.c_str(),
+                     failure, run.exitCode, run.error.c_str(), run.output.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Runs one way runs + 1 times and keeps all but the first; false on any failure.
 bool Measure(const Way& way, long runs, Series& series) {
     for (long i = 0; i <= runs; ++i) {
-        std::error_code error;
-        const auto before = std::filesystem::last_write_time(way.settingsFile, error);
-        const ChildRun run = RunChild(way.program, way.args, way.environment, kRunLimit);
-        const char* failure = !run.Succeeded()                       ? "failed"
-                              : !Rewritten(way.settingsFile, before) ? "saved no settings"
-                              : i > 0 && !series.Add(run)            ? "did not report every step"
-                                                                     : nullptr;
-        if (failure != nullptr) {
-            std::fprintf(stderr, "%s: run %ld %s (exit code %d) %s; its output:\n%s\n",
-                         way.program.c_str(), i, failure, run.exitCode, run.error.c_str(),
-                         run.output.c_str());
+        ChildRun run;
+        if (!RunOnce(way, i > 0, series, run)) {
             return false;
         }
     }
@@ -172,26 +190,65 @@ bool MeasureHarness(long runs, const testsupport::ScratchDirectory& scratch) {
     return true;
 }
 
-// The tool in a folder of its own, so that the settings file it saves lands there.
-bool MeasureTool(long runs, const testsupport::ScratchDirectory& scratch) {
+// The tool in a folder of its own, so that the settings file it saves lands there, in turn with
+// the bare window.
+bool MeasureToolAgainstBare(long runs, const testsupport::ScratchDirectory& scratch) {
     const std::filesystem::path tool = std::filesystem::path(scratch.Path()) / "rt417";
     std::error_code error;
     std::filesystem::copy_file(RT417_BIN_DIR "/rt417", tool, error);
+    const std::filesystem::path library =
+        std::filesystem::path(scratch.Path()) / "rt417-trend-window.so";
+    if (!error) {
+        // Beside the tool, as installed beside the drivers: found, though not loaded at start.
+        std::filesystem::copy_file(RT417_BIN_DIR "/rt417-trend-window.so", library, error);
+    }
     if (error) {
-        std::fprintf(stderr, "cannot copy %s: %s\n", RT417_BIN_DIR "/rt417",
+        std::fprintf(stderr, "cannot copy the tool into %s: %s\n", scratch.Path().c_str(),
                      error.message().c_str());
         return false;
     }
-    Series series({kStart, kShown, kExit});
-    const Way way{tool.string(),
-                  {tool.string()},
-                  {kOffscreen, std::string("LD_PRELOAD=") + RT417_CLOSER_LIBRARY},
-                  std::filesystem::path(scratch.Path()) / kSettingsFileName};
-    if (!Measure(way, runs, series)) {
-        return false;
+    const std::string closer = std::string("LD_PRELOAD=") + RT417_CLOSER_LIBRARY;
+    const std::array<Way, 2> ways = {
+        Way{tool.string(),
+            {tool.string()},
+            {kOffscreen, closer},
+            std::filesystem::path(scratch.Path()) / kSettingsFileName},
+        Way{RT417_BARE_QT_WINDOW, {RT417_BARE_QT_WINDOW}, {kOffscreen, closer}, {}}};
+    std::array<Series, 2> series = {Series({kStart, kShown, kExit}),
+                                    Series({kStart, kShown, kExit})};
+    std::array<std::vector<double>, 2> peakMb;
+    std::vector<double> timeRatio, memoryRatio;
+    // The first pair is not counted.
+    for (long pair = 0; pair <= runs; ++pair) {
+        std::array<ChildRun, 2> run;
+        for (long k = 0; k < 2; ++k) {
+            const auto side = static_cast<size_t>((pair + k) % 2);
+            if (!RunOnce(ways[side], pair > 0, series[side], run[side])) {
+                return false;
+            }
+        }
+        if (pair == 0) {
+            continue;
+        }
+        for (size_t side = 0; side < 2; ++side) {
+            peakMb[side].push_back(static_cast<double>(run[side].peakRssKb) / 1024.0);
+        }
+        timeRatio.push_back(series[0].LastShownMs() / series[1].LastShownMs());
+        memoryRatio.push_back(static_cast<double>(run[0].peakRssKb) /
+                              static_cast<double>(run[1].peakRssKb));
     }
-    series.Print("tool (rt417, closed by the preloaded CloseWhenShown)", "startup_tool");
-    return true;
+    series[0].Print("tool (rt417, closed by the preloaded CloseWhenShown)", "startup_tool");
+    series[1].Print("bare Qt Widgets window (menu, status bar), closed the same way",
+                    "startup_bare_qt");
+    std::printf("peak resident memory, MiB:\n");
+    PrintSpread("  tool", SpreadOf(peakMb[0]), "MiB");
+    PrintSpread("  bare Qt window", SpreadOf(peakMb[1]), "MiB");
+    std::printf("ratios of the pairs, tool / bare Qt window:\n");
+    PrintSpread("  start to main window shown", SpreadOf(timeRatio), "x");
+    PrintSpread("  peak resident memory", SpreadOf(memoryRatio), "x");
+    const bool time = ReportOverFloor("startup_over_bare_qt", SpreadOf(timeRatio));
+    const bool memory = ReportOverFloor("startup_memory_over_bare_qt", SpreadOf(memoryRatio));
+    return time && memory;
 }
 
 int Usage() {
@@ -222,6 +279,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool harness = MeasureHarness(runs, harnessFolder);
-    const bool tool = MeasureTool(runs, toolFolder);
+    const bool tool = MeasureToolAgainstBare(runs, toolFolder);
     return harness && tool ? 0 : 1;
 }

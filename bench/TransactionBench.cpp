@@ -10,9 +10,14 @@
 // again with --modbus-server). The runs are interleaved in rounds, the order turning every
 // round; each exchange is timed, and each ratio is the median over the rounds of the ratio of
 // the runs' middle exchanges, printed with its spread, so that other work on a shared machine
-// falls on both sides of a ratio alike.
+// falls on both sides of a ratio alike. Beside the wall time each run's CPU time (user and
+// system, of this thread) is taken, which other work on the machine barely moves; a ratio whose
+// quartiles straddle 1.00 is reported as too noisy, not as a result.
 //
 // Usage: rt417_bench [--rounds R] [--exchanges N]
+//        rt417_bench --side driver|floor --exchanges N
+// The second form only runs N exchanges of one side against rt417-sim, for scripts/bench to
+// count their system calls under strace.
 
 #include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
@@ -25,6 +30,7 @@
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +51,9 @@ namespace {
 constexpr uint8_t kModule = 1; // rt417-sim's address by factory default
 constexpr uint8_t kAddressRegister = 63;
 constexpr auto kStartLimit = std::chrono::seconds(10);
+// The floor's request: the driver side's register read.
+const BareUdpClient::Request kFloorRequest{
+    kModule, protocol::kCmdRegisterRead, 0, {0, kAddressRegister, kAddressRegister, 0, 0}};
 
 // One exchange; false when it failed, with why in error.
 using Exchange = std::function<bool(std::string& error)>;
@@ -52,12 +61,24 @@ using Exchange = std::function<bool(std::string& error)>;
 struct RunTime {
     double mean = -1.0;  // microseconds per exchange over the whole run; negative when one failed
     double median = 0.0; // microseconds of the run's middle exchange
+    double cpu = 0.0;    // microseconds of CPU time (user + system) per exchange
 };
+
+// CPU time this thread has used, user and system, in microseconds.
+double ThreadCpuMicroseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto micro = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    return micro(usage.ru_utime) + micro(usage.ru_stime);
+}
 
 // A run of n exchanges, each timed on its own as well.
 RunTime TimedRun(const Exchange& exchange, int n, std::vector<double>& each, std::string& error) {
     using Clock = std::chrono::steady_clock;
     each.resize(static_cast<std::size_t>(n));
+    const double cpuStart = ThreadCpuMicroseconds();
     const Clock::time_point start = Clock::now();
     Clock::time_point before = start;
     for (int i = 0; i < n; ++i) {
@@ -70,6 +91,7 @@ RunTime TimedRun(const Exchange& exchange, int n, std::vector<double>& each, std
         before = after;
     }
     RunTime run;
+    run.cpu = (ThreadCpuMicroseconds() - cpuStart) / n;
     run.mean = std::chrono::duration<double, std::micro>(before - start).count() / n;
     std::nth_element(each.begin(), each.begin() + n / 2, each.end());
     run.median = each[static_cast<std::size_t>(n / 2)];
@@ -176,29 +198,6 @@ int ServeModbus() {
     }
 }
 
-// The value at quantile q (0-1) of sorted samples, interpolated between neighbours.
-double Quantile(const std::vector<double>& sorted, double q) {
-    const double at = q * static_cast<double>(sorted.size() - 1);
-    const auto below = static_cast<std::size_t>(std::floor(at));
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
-}
-
-struct Spread {
-    double median, p25, p75, min, max;
-};
-
-Spread SpreadOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {Quantile(samples, 0.5), Quantile(samples, 0.25), Quantile(samples, 0.75),
-            samples.front(), samples.back()};
-}
-
-void PrintSpread(const char* what, const Spread& s, const char* unit) {
-    std::printf("%-34s median %7.3f %s  (quartiles %.3f-%.3f, range %.3f-%.3f)\n", what, s.median,
-                unit, s.p25, s.p75, s.min, s.max);
-}
-
 bool ReadCount(const char* text, int& value) {
     char* end = nullptr;
     const long parsed = std::strtol(text, &end, 10);
@@ -220,15 +219,24 @@ std::string SelfPath() {
 int main(int argc, char** argv) {
     int rounds = 51;
     int exchanges = 1000;
+    std::string only; // --side: one side's exchanges alone
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--modbus-server") {
             return ServeModbus();
         }
+        if (option == "--side" && i + 1 < argc &&
+            (std::string(argv[i + 1]) == "driver" || std::string(argv[i + 1]) == "floor")) {
+            only = argv[++i];
+            continue;
+        }
         const bool known = option == "--rounds" || option == "--exchanges";
         if (!known || i + 1 >= argc ||
             !ReadCount(argv[++i], option == "--rounds" ? rounds : exchanges)) {
-            std::fprintf(stderr, "usage: %s [--rounds R] [--exchanges N]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--rounds R] [--exchanges N]\n"
+                         "       %s --side driver|floor --exchanges N\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }
@@ -239,6 +247,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rt417-sim: %s\n", module.Error().c_str());
         return 1;
     }
+    if (!only.empty()) {
+        std::string error;
+        std::vector<double> each;
+        bool done = false;
+        if (only == "driver") {
+            DriverSide driver(module.Port());
+            done = driver.Ok() && TimedRun([&](std::string& e) { return driver.Exchange(e); },
+                                           exchanges, each, error)
+                                          .mean >= 0;
+        } else {
+            BareUdpClient floor(module.Port(), kFloorRequest);
+            done = floor.Ok() && TimedRun([&](std::string& e) { return floor.Exchange(e); },
+                                          exchanges, each, error)
+                                         .mean >= 0;
+        }
+        if (!done) {
+            std::fprintf(stderr, "%s side failed: %s\n", only.c_str(), error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     const ServerProcess modbusServer(SelfPath(), {"rt417_bench", "--modbus-server"}, "port ",
                                      kStartLimit);
     if (!modbusServer.Ok()) {
@@ -246,10 +275,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     DriverSide driver(module.Port());
-    BareUdpClient floor(
-        module.Port(),
-        BareUdpClient::Request{
-            kModule, protocol::kCmdRegisterRead, 0, {0, kAddressRegister, kAddressRegister, 0, 0}});
+    BareUdpClient floor(module.Port(), kFloorRequest);
     ModbusSide modbus(modbusServer.Port());
     if (!driver.Ok() || !floor.Ok() || !modbus.Ok()) {
         std::fprintf(stderr, "a link did not open (driver %d, floor %d, libmodbus %d)\n",
@@ -273,8 +299,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::array<std::vector<double>, 3> means, middles;
-    std::vector<double> overFloor, overModbus, typicalOverFloor, typicalOverModbus;
+    std::array<std::vector<double>, 3> means, middles, cpus;
+    std::vector<double> overFloor, overModbus, typicalOverFloor, typicalOverModbus, cpuOverFloor;
     for (int round = 0; round < rounds; ++round) {
         std::array<RunTime, 3> run{};
         for (int k = 0; k < 3; ++k) {
@@ -286,6 +312,10 @@ int main(int argc, char** argv) {
             }
             means[side].push_back(run[side].mean);
             middles[side].push_back(run[side].median);
+            cpus[side].push_back(run[side].cpu);
+        }
+        if (run[1].cpu > 0) {
+            cpuOverFloor.push_back(run[0].cpu / run[1].cpu);
         }
         overFloor.push_back(run[0].mean / run[1].mean);
         overModbus.push_back(run[0].mean / run[2].mean);
@@ -309,6 +339,10 @@ int main(int argc, char** argv) {
     // the runs' means (throughput, with every preemption in it) is shown beside them.
     const Spread floorRatio = SpreadOf(typicalOverFloor);
     const Spread modbusRatio = SpreadOf(typicalOverModbus);
+    std::printf("CPU time per exchange (user + system), each run:\n");
+    for (int side = 0; side < 3; ++side) {
+        PrintSpread(names[side], SpreadOf(cpus[side]), "us");
+    }
     std::printf("ratios of the middle exchange of the runs of one round (the figures):\n");
     PrintSpread("ours / floor", floorRatio, "x ");
     PrintSpread("ours / libmodbus", modbusRatio, "x ");
@@ -316,16 +350,20 @@ int main(int argc, char** argv) {
     PrintSpread("ours / floor", SpreadOf(overFloor), "x ");
     PrintSpread("ours / libmodbus", SpreadOf(overModbus), "x ");
 
-    int status = 0;
-    if (floorRatio.median < 1.0) {
-        // The floor does less than the driver with the same peer and frames; faster than it
-        // means the two sides were not measured alike.
-        std::printf("FAULT OF THE BENCHMARK: ours / floor below 1.00; not a result\n");
+    std::printf("ratio of the CPU time of the runs of one round:\n");
+    const bool cpuMeasured = !cpuOverFloor.empty();
+    const Spread cpuRatio = cpuMeasured ? SpreadOf(cpuOverFloor) : Spread{};
+    if (cpuMeasured) {
+        PrintSpread("ours / floor", cpuRatio, "x ");
+    }
+
+    // The floor does less than the driver with the same peer and frames: a ratio below 1.00 is
+    // noise or a fault of the measurement, never the driver beating it.
+    int status = ReportOverFloor("transaction_lkn1418_over_udp_floor", floorRatio) ? 0 : 1;
+    if (!cpuMeasured) {
+        std::printf("CPU time not measured: the floor's runs took no measurable CPU time\n");
+    } else if (!ReportOverFloor("transaction_lkn1418_cpu_over_udp_floor", cpuRatio)) {
         status = 1;
-    } else {
-        PrintFigure("transaction_lkn1418_over_udp_floor", floorRatio.median, "x");
-        PrintFigure("transaction_lkn1418_over_udp_floor_p25", floorRatio.p25, "x");
-        PrintFigure("transaction_lkn1418_over_udp_floor_p75", floorRatio.p75, "x");
     }
     PrintFigure("transaction_lkn1418_over_libmodbus", modbusRatio.median, "x");
     PrintFigure("transaction_lkn1418_over_libmodbus_p25", modbusRatio.p25, "x");

@@ -6,7 +6,8 @@
 // 100 ms apart through the same path a poll takes after its transactions, and the time of each
 // further sample plus the repaint it causes is taken, for the longest and the default span. The
 // resident memory is read again with the window still open and full. Offscreen unless the caller
-// chose a platform; no link is opened.
+// chose a platform; no link is opened. Beside each sample's wall time its CPU time is taken: on a
+// shared machine the wall time's slow tenth is mostly other work's time slices.
 //
 // Usage: rt417_trend_bench [--samples N]     (N timed samples per span, default 300)
 
@@ -28,9 +29,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +51,13 @@ double ResidentMegabytes() {
         }
     }
     return 0.0;
+}
+
+// CPU time of this thread, in milliseconds.
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 trend::DecimalBytes Decimal(double value, int places) {
@@ -73,11 +83,12 @@ trend::Sample SampleAt(int64_t timeMs, int64_t n) {
     return s;
 }
 
-struct Spread {
+// Repaints are few and their slow tenth is what matters: the 10th and 90th percentiles.
+struct Deciles {
     double median, p10, p90, min, max;
 };
 
-Spread SpreadOf(std::vector<double> ms) {
+Deciles DecilesOf(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) {
         return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1) + 0.5)];
@@ -107,6 +118,7 @@ public:
 
     struct Times {
         std::vector<double> total, add, events, repaint; // milliseconds, one per sample
+        std::vector<double> cpu; // the thread's CPU time for the whole, which preemption spares
     };
 
     // One more sample and the repaint it brings, count times: the whole and its three steps.
@@ -117,6 +129,7 @@ public:
             return std::chrono::duration<double, std::milli>(b - a).count();
         };
         for (int i = 0; i < count; ++i) {
+            const double cpuStart = ThreadCpuMilliseconds();
             const auto start = Clock::now();
             Add(); // statistics, decimation, the series replaced
             const auto added = Clock::now();
@@ -124,6 +137,7 @@ public:
             const auto handled = Clock::now();
             window_.repaint();
             const auto painted = Clock::now();
+            t.cpu.push_back(ThreadCpuMilliseconds() - cpuStart);
             t.total.push_back(ms(start, painted));
             t.add.push_back(ms(start, added));
             t.events.push_back(ms(added, handled));
@@ -173,16 +187,21 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kIntervalMs), window->width(), window->height());
 
     const auto report = [](const char* what, const Feeder::Times& t) {
-        const Spread s = SpreadOf(t.total);
+        const Deciles s = DecilesOf(t.total);
         std::printf("  %-36s median %.3f ms  p10 %.3f  p90 %.3f  min %.3f  max %.3f\n", what,
                     s.median, s.p10, s.p90, s.min, s.max);
         std::printf("  %-36s medians: add %.3f ms, pending events %.3f ms, repaint %.3f ms\n", "",
-                    SpreadOf(t.add).median, SpreadOf(t.events).median, SpreadOf(t.repaint).median);
-        return s;
+                    DecilesOf(t.add).median, DecilesOf(t.events).median,
+                    DecilesOf(t.repaint).median);
+        const Deciles cpu = DecilesOf(t.cpu);
+        std::printf("  %-36s CPU time: median %.3f ms  p90 %.3f  max %.3f\n", "", cpu.median,
+                    cpu.p90, cpu.max);
+        return std::make_pair(s, cpu);
     };
-    const Spread hour = report("add a sample + repaint, span 1 h", feeder.Time(timed));
+    const auto [hour, hourCpu] = report("add a sample + repaint, span 1 h", feeder.Time(timed));
     span->setCurrentIndex(static_cast<int>(trend::kDefaultSpan));
-    const Spread tenMinutes = report("add a sample + repaint, span 10 min", feeder.Time(timed));
+    const auto [tenMinutes, tenMinutesCpu] =
+        report("add a sample + repaint, span 10 min", feeder.Time(timed));
     span->setCurrentIndex(static_cast<int>(trend::kSpansMs.size()) - 1);
     feeder.Time(10);
 
@@ -196,6 +215,10 @@ int main(int argc, char** argv) {
     PrintFigure("trend_add_repaint_1h_median_ms", hour.median, "ms");
     PrintFigure("trend_add_repaint_1h_p90_ms", hour.p90, "ms");
     PrintFigure("trend_add_repaint_10min_median_ms", tenMinutes.median, "ms");
+    PrintFigure("trend_add_repaint_10min_p90_ms", tenMinutes.p90, "ms");
+    // What a loaded machine's preemption leaves out: the same in the thread's CPU time.
+    PrintFigure("trend_add_repaint_1h_cpu_p90_ms", hourCpu.p90, "ms");
+    PrintFigure("trend_add_repaint_10min_cpu_p90_ms", tenMinutesCpu.p90, "ms");
     PrintFigure("trend_window_memory_mb", withWindow - mainOnly, "MB");
     return 0;
 }

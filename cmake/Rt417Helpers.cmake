@@ -36,3 +36,12 @@ function(rt417_add_gtest name)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
     endif()
 endfunction()
+
+# A program whose main window opens the frequency trend window from its library: it gives the
+# library the tool's classes and link binding (its symbols exported), needs Qt Charts only if it
+# uses them itself (--as-needed), and is built with the library beside it.
+function(rt417_loads_trend_window target)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    target_link_options(${target} PRIVATE -Wl,--as-needed)
+    add_dependencies(${target} rt417-trend-window)
+endfunction()

@@ -1,8 +1,26 @@
 #include "protocol/Frame.h"
 
+#include <array>
+
 namespace protocol {
 
 namespace {
+
+// The CRC of every byte value, so that a frame costs one look-up per byte rather than eight
+// shifts: every exchange computes two.
+constexpr std::array<uint16_t, 256> MakeCrcTable() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        auto crc = static_cast<uint16_t>(value);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
+                            : static_cast<uint16_t>(crc >> 1);
+        }
+        table[value] = crc;
+    }
+    return table;
+}
+constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
 
 void PutCrc(uint8_t* frame, std::size_t sizeWithCrc) {
     const uint16_t crc = Crc16Modbus(frame, sizeWithCrc - 2);
@@ -20,11 +38,7 @@ bool CrcMatches(const uint8_t* frame, std::size_t sizeWithCrc) {
 uint16_t Crc16Modbus(const uint8_t* data, std::size_t size) {
     uint16_t crc = 0xFFFF;
     for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
-                            : static_cast<uint16_t>(crc >> 1);
-        }
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
     }
     return crc;
 }

@@ -21,17 +21,34 @@ sockaddr_in SocketAddress(const UdpPeer& peer) {
     return address;
 }
 
-bool FromPeer(const sockaddr_in& sender, socklen_t size, const sockaddr_in& peer) {
-    return size >= sizeof sender && sender.sin_family == AF_INET &&
-           sender.sin_addr.s_addr == peer.sin_addr.s_addr && sender.sin_port == peer.sin_port;
+} // namespace
+
+std::chrono::milliseconds BlockingReceiveShare(uint32_t timeoutMs) {
+    constexpr int64_t kLeastWorthIt = 10;
+    const int64_t share = static_cast<int64_t>(timeoutMs) * 3 / 4 - 25;
+    return std::chrono::milliseconds(share >= kLeastWorthIt ? share : 0);
 }
 
-} // namespace
+UdpTransport::UdpTransport(platform::FileDescriptor socket, uint32_t timeoutMs)
+    : socket_(std::move(socket)), timeoutMs_(timeoutMs) {
+    // Set once for the link: its time-out does not change, and a receive time-out set for
+    // every exchange would cost the system call the blocking receive saves.
+    const auto share =
+        std::chrono::duration_cast<std::chrono::microseconds>(BlockingReceiveShare(timeoutMs));
+    if (share.count() > 0) {
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(share.count() / 1'000'000);
+        limit.tv_usec = static_cast<suseconds_t>(share.count() % 1'000'000);
+        // Without the time-out a blocking receive could wait for ever: then poll() does it all.
+        blockingFirstWait_ =
+            ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+    }
+}
 
 uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
                             std::unique_ptr<Transport>& transport) {
     // A socket connected to the converter: the kernel drops datagrams from any other sender,
-    // and an exchange is one send and, as a rule, one wait and one receive.
+    // and an exchange is one send and, as a rule, one blocking receive.
     platform::FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket.Valid()) {
         return kSocketFailed;
@@ -40,7 +57,7 @@ uint32_t UdpTransport::Open(const UdpPeer& peer, uint32_t timeoutMs,
     if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return kSocketFailed;
     }
-    transport = std::make_unique<UdpTransport>(std::move(socket), peer, timeoutMs);
+    transport = std::make_unique<UdpTransport>(std::move(socket), timeoutMs);
     return kOk;
 }
 
@@ -54,6 +71,12 @@ bool UdpTransport::WaitForDatagram(const Deadline& deadline) const {
     pollfd ready{socket_.Get(), POLLIN, 0};
     // A failed poll counts as ready: the receive then reports what is wrong.
     return ::poll(&ready, 1, deadline.RemainingMs()) != 0;
+}
+
+ssize_t UdpTransport::Receive(uint8_t* buffer, std::size_t size, bool blocking) const {
+    // MSG_TRUNC gives the datagram's real length, so a longer one is not cut to a frame. The
+    // sender is not asked for: the connected socket takes datagrams from the converter only.
+    return ::recv(socket_.Get(), buffer, size, MSG_TRUNC | (blocking ? 0 : MSG_DONTWAIT));
 }
 
 bool UdpTransport::SendRequest(const protocol::RequestBytes& bytes) {
@@ -73,7 +96,6 @@ bool UdpTransport::SendRequest(const protocol::RequestBytes& bytes) {
 
 uint32_t UdpTransport::Exchange(const protocol::RequestFrame& request,
                                 protocol::AnswerFrame& answer) {
-    const sockaddr_in peer = SocketAddress(peer_);
     const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
     // Nothing is drained first: whatever waits from before is an answer to an earlier request
     // and is discarded by its sequence number below.
@@ -83,36 +105,30 @@ uint32_t UdpTransport::Exchange(const protocol::RequestFrame& request,
     }
 
     bool damaged = false; // a datagram from the converter that may have been this answer
-    for (;;) {
-        // After a datagram that was not the answer, or an interrupted wait, the wait is what is
-        // left of the one deadline, not a fresh time-out.
-        if (deadline.Passed()) {
+    // Only the first wait blocks in the receive: it ends, at the latest, well before the
+    // deadline. Every later one (after a discarded datagram, a signal or that receive's own
+    // time-out) waits in poll() for exactly what is left of the one deadline.
+    bool blocking = blockingFirstWait_;
+    for (bool first = true;; first = false) {
+        // Just after sending the deadline cannot have passed: the clock is not asked.
+        if (!first && deadline.Passed()) {
             return damaged ? kBrokenAnswer : kNoAnswer;
         }
-        if (!WaitForDatagram(deadline)) {
+        if (!blocking && !WaitForDatagram(deadline)) {
             continue;
         }
         uint8_t buffer[64];
-        sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
-        // MSG_TRUNC gives the datagram's real length, so a longer one is not cut to a frame.
-        const ssize_t size =
-            ::recvfrom(socket_.Get(), buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT,
-                       reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        const ssize_t size = Receive(buffer, sizeof buffer, blocking);
+        blocking = false;
         if (size < 0) {
-            // Nothing after all, a signal came, or the converter's host reported no one at its
-            // port (an ICMP report, for this or an earlier datagram): the answer may still come
-            // before the deadline.
+            // Nothing after all (or not within the blocking receive's share), a signal came, or
+            // the converter's host reported no one at its port (an ICMP report, for this or an
+            // earlier datagram): the answer may still come before the deadline.
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ||
                 errno == ECONNREFUSED) {
                 continue;
             }
             return kReadFailed;
-        }
-        if (!FromPeer(sender, senderSize, peer)) {
-            // Not from the converter: not an answer at all. The connected socket already keeps
-            // such datagrams out; this check holds should it ever let one through.
-            continue;
         }
         if (static_cast<std::size_t>(size) == protocol::kAnswerSize) {
             protocol::AnswerFrame frame;

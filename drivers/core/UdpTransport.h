@@ -1,14 +1,17 @@
 #pragma once
 // The protocol over UDP to a LAN converter: one frame per datagram over a socket connected to
 // the converter, the answer taken only from its address and port, within one deadline from
-// sending that discarded datagrams do not extend.
+// sending that discarded datagrams do not extend. An answered exchange costs one send and one
+// blocking receive, as a bare socket does; the exact end of the time-out is kept by poll().
 
 #include "drivers/core/Deadline.h"
 #include "drivers/core/Transport.h"
 #include "platform/FileDescriptor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 
 namespace drivers {
 
@@ -19,8 +22,8 @@ struct UdpPeer {
 
 class UdpTransport : public Transport {
 public:
-    UdpTransport(platform::FileDescriptor socket, const UdpPeer& peer, uint32_t timeoutMs)
-        : socket_(std::move(socket)), peer_(peer), timeoutMs_(timeoutMs) {}
+    // socket is connected to the converter.
+    UdpTransport(platform::FileDescriptor socket, uint32_t timeoutMs);
 
     // Opens a socket for the converter at peer. Returns a driver code.
     static uint32_t Open(const UdpPeer& peer, uint32_t timeoutMs,
@@ -35,10 +38,20 @@ private:
     bool SendRequest(const protocol::RequestBytes& bytes);
     // Waits until a datagram can be received or the deadline passes; false when it passed.
     bool WaitForDatagram(const Deadline& deadline) const;
+    // Receives one datagram: blocking up to the socket's receive time-out, or at once.
+    ssize_t Receive(uint8_t* buffer, std::size_t size, bool blocking) const;
 
     platform::FileDescriptor socket_;
-    UdpPeer peer_;
     uint32_t timeoutMs_;
+    // The socket's receive time-out is set, so that the first wait of an exchange can be a
+    // blocking receive that surely ends before the deadline.
+    bool blockingFirstWait_ = false;
 };
+
+// The share of a time-out that one blocking receive may wait, set once as the socket's receive
+// time-out; 0 when the time-out is too short for it. The kernel rounds that time-out up to its
+// tick (10 ms at most) and may fire its timer up to an eighth later, where poll() keeps to
+// microseconds: the share leaves room for both, and poll() waits the rest exactly.
+std::chrono::milliseconds BlockingReceiveShare(uint32_t timeoutMs);
 
 } // namespace drivers

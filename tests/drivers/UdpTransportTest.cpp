@@ -226,4 +226,37 @@ TEST_F(UdpTransportTest, DiscardedDatagramsDoNotExtendTheDeadline) {
     EXPECT_LT(took, std::chrono::milliseconds(700));
 }
 
+TEST(UdpBlockingReceiveShare, AlwaysEndsBeforeTheTimeOut) {
+    // The kernel may round the share up to a tick of 10 ms and fire it an eighth late, and
+    // still hand back before the time-out; short time-outs wait in poll() alone.
+    for (uint32_t timeoutMs = 1; timeoutMs <= 100'000; ++timeoutMs) {
+        const int64_t share = BlockingReceiveShare(timeoutMs).count();
+        ASSERT_GE(share, 0) << timeoutMs;
+        if (share > 0) {
+            ASSERT_LT(share + share / 8 + 2 * 10, static_cast<int64_t>(timeoutMs)) << timeoutMs;
+        }
+    }
+    EXPECT_EQ(BlockingReceiveShare(20).count(), 0);  // a scan's time-out
+    EXPECT_GT(BlockingReceiveShare(100).count(), 0); // the default one
+}
+
+TEST_F(UdpTransportTest, ADatagramLateInTheWaitDoesNotRestartTheBlockingReceive) {
+    // A 400 ms time-out blocks in the receive for 275 ms at most. A junk datagram at 300 ms
+    // must leave the rest to the deadline, not to another 275 ms of blocking.
+    OpenWithTimeout(400);
+    PeerThread peer([&] {
+        protocol::RequestBytes r{};
+        if (converter_.Receive(r, driver_, 2000)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            converter_.SendTo(driver_, AnswerTo(r, {0, {}, static_cast<uint8_t>(-1)}));
+        }
+    });
+    protocol::AnswerFrame answer;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(transport_->Exchange(SomeRequest(1), answer), kNoAnswer);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(400));
+    EXPECT_LT(took, std::chrono::milliseconds(520));
+}
+
 } // namespace

@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <chrono>
 
@@ -40,9 +40,17 @@ bool UdpFrameClient::Send(const protocol::RequestFrame& request) {
 }
 
 std::size_t UdpFrameClient::Receive(uint8_t* buffer, std::size_t size, int timeoutMs) {
-    pollfd ready{socket_.Get(), POLLIN, 0};
-    if (::poll(&ready, 1, timeoutMs) <= 0) {
+    if (timeoutMs <= 0) {
         return 0;
+    }
+    // A blocking recv under the socket's own receive time-out, set only when it changes: the
+    // floor a benchmark compares with is a send and a recv, no poll between them.
+    if (timeoutMs != receiveTimeoutMs_) {
+        const timeval limit{timeoutMs / 1000, static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
+        if (::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+            return 0;
+        }
+        receiveTimeoutMs_ = timeoutMs;
     }
     const ssize_t got = ::recv(socket_.Get(), buffer, size, 0);
     return got > 0 ? static_cast<std::size_t>(got) : 0;

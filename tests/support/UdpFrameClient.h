@@ -34,6 +34,7 @@ public:
 private:
     platform::FileDescriptor socket_;
     bool connected_ = false;
+    int receiveTimeoutMs_ = 0; // the socket's SO_RCVTIMEO; 0 = none set (blocks for ever)
 };
 
 } // namespace testsupport

@@ -6,6 +6,8 @@
 #include <QLineSeries>
 #include <QPen>
 
+#include <algorithm>
+
 namespace ui::tools {
 
 SegmentedLine::SegmentedLine(QChart* chart, QAbstractAxis* timeAxis, QAbstractAxis* valueAxis,
@@ -57,7 +59,22 @@ void SegmentedLine::Show(const std::vector<trend::Segment>& segments, double shi
         series->setPointsVisible(points.size() == 1);
         shown_[i] = std::move(points);
     }
+    // Every series stays attached to the axes, empty or not, and Qt Charts lays each out again
+    // whenever an axis's range changes: series kept from a longer span (one per run ever shown)
+    // would make every new extreme or move of the span cost in proportion to all the samples
+    // held. Only the runs shown keep a series; the first stays for the legend.
+    RemoveSeriesFrom(std::max<size_t>(segments.size(), 1));
     runs_ = static_cast<int>(segments.size());
+}
+
+void SegmentedLine::RemoveSeriesFrom(size_t count) {
+    while (series_.size() > count) {
+        QLineSeries* series = series_.back();
+        chart_->removeSeries(series);
+        delete series; // removeSeries hands it back
+        series_.pop_back();
+        shown_.pop_back();
+    }
 }
 
 QList<QPointF> SegmentedLine::Points() const {

@@ -1,7 +1,8 @@
 #pragma once
 // One quantity's line in a chart, drawn as runs with gaps between them. Qt Charts draws a series
 // as one unbroken line, so each run is a series of its own; the series are kept and reused from
-// one repaint to the next, and only the first shows in the legend.
+// one repaint to the next as long as their runs are shown, and only the first shows in the
+// legend.
 
 #include "trend/Decimation.h"
 
@@ -10,6 +11,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class QAbstractAxis;
@@ -33,6 +35,8 @@ public:
 
 private:
     QLineSeries* AddSeries();
+    // Takes the series from index count on out of the chart and frees them.
+    void RemoveSeriesFrom(size_t count);
 
     QChart* chart_;
     QAbstractAxis* timeAxis_;

@@ -54,8 +54,16 @@ void FitAxis(QValueAxis* axis, const trend::Summary& s, const std::vector<QLineS
     if (axis->min() != ticks.low || axis->max() != ticks.high) {
         axis->setRange(ticks.low, ticks.high);
     }
-    axis->setTickCount(ticks.count);
-    axis->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.decimals));
+    // Set only when they change, as the range: Qt Charts lays the axis's labels and every series
+    // on it out again on each call, even with the same value, which made every sample's repaint
+    // as slow as a change of range.
+    if (axis->tickCount() != ticks.count) {
+        axis->setTickCount(ticks.count);
+    }
+    const QString format = QStringLiteral("%.%1f").arg(ticks.decimals);
+    if (axis->labelFormat() != format) {
+        axis->setLabelFormat(format);
+    }
 }
 
 // Qt Charts' light theme stays light in a dark colour scheme: the chart follows the scheme, and
@@ -129,7 +137,11 @@ void TrendPlot::Show(const trend::SampleStore& store, std::size_t from,
     const double shift = static_cast<double>(wallMinusSteadyMs);
     frequency_->Show(trend::Decimate(store, from, span, trend::Quantity::Frequency), shift);
     converted_->Show(trend::Decimate(store, from, span, trend::Quantity::Converted), shift);
-    timeAxis_->setFormat(spanMs > 600'000 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+    const QString timeFormat =
+        spanMs > 600'000 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
+    if (timeAxis_->format() != timeFormat) {
+        timeAxis_->setFormat(timeFormat);
+    }
     // Unchanged ranges are not set again: each change lays out every series anew.
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(span.startMs + wallMinusSteadyMs);
     if (timeAxis_->min() != start) {
