@@ -69,8 +69,8 @@ bool Bridge::Start(std::string& error) {
     topics_ = Topics(config_.site, config_.topicPrefix);
     client_ = std::make_unique<MqttClient>(ClientOptions(config_, password), log_);
     password.assign(password.size(), '\0');
-    for (const CommandKind kind :
-         {CommandKind::SetOutputs, CommandKind::SetOutput, CommandKind::ClearStatus}) {
+    for (const CommandKind kind : {CommandKind::SetOutputs, CommandKind::SetOutput,
+                                   CommandKind::ClearStatus, CommandKind::ApplyConfig}) {
         client_->Subscribe(topics_.CommandPattern(kind));
     }
     client_->Subscribe(topics_.Bridge(leaf::kDiscovery));

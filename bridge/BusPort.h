@@ -4,9 +4,11 @@
 // (0 success).
 
 #include "bridge/Payloads.h"
+#include "config/ops/GroupTransfer.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bridge {
 
@@ -28,6 +30,10 @@ public:
     virtual uint32_t ReadStatus(uint8_t address, uint32_t& status) = 0;
     virtual uint32_t WriteOutputs(uint8_t address, uint8_t outputs) = 0;
     virtual uint32_t ClearStatus(uint8_t address) = 0;
+    // The given settings of image, in order, each byte read back.
+    virtual config::ops::TransferResult
+    WriteSettings(uint8_t address, const ConfigImage& image,
+                  const std::vector<const config::model::Setting*>& settings) = 0;
 };
 
 } // namespace bridge

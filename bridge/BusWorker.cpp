@@ -1,5 +1,7 @@
 #include "bridge/BusWorker.h"
 
+#include "journal/Place.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -30,7 +32,9 @@ const char* ItemLeaf(int item) {
 BusWorker::BusWorker(BusConfig bus, Topics topics, std::unique_ptr<BusPort> port,
                      Publisher& publisher, LogHandler log)
     : bus_(std::move(bus)), topics_(std::move(topics)), port_(std::move(port)),
-      publisher_(publisher), log_(std::move(log)) {
+      publisher_(publisher), log_(std::move(log)),
+      journalPath_(bus_.journal.empty() ? journal::ServiceJournalPath(journal::ProcessEnvironment())
+                                        : bus_.journal) {
     for (const ModuleConfig& config : bus_.modules) {
         ModuleState state;
         state.config = config;
@@ -46,7 +50,14 @@ BusWorker::BusWorker(BusConfig bus, Topics topics, std::unique_ptr<BusPort> port
         state.configTopic = topics_.Module(config.name, leaf::kConfig);
         state.outputsTopic = topics_.Module(config.name, leaf::kOutputs);
         state.errorTopic = topics_.Module(config.name, leaf::kError);
+        state.driftTopic = topics_.Module(config.name, leaf::kDrift);
+        state.applyTopic = topics_.Module(config.name, leaf::kApplyResult);
         modules_.push_back(std::move(state));
+    }
+    if (journalPath_.empty() && std::any_of(bus_.modules.begin(), bus_.modules.end(),
+                                            [](const ModuleConfig& m) { return m.writes; })) {
+        Log(LogLevel::Info, "writes to its modules are not journalled: the configuration names no "
+                            "\"journal\" and systemd gave no STATE_DIRECTORY");
     }
     Beat();
 }
@@ -115,6 +126,10 @@ void BusWorker::Submit(const std::string& module, const CommandTopic& topic,
     const std::string leafName = CommandLeaf(topic.kind, topic.bit);
     if (!found->writes) {
         Refuse(module, leafName, "writes to this module are not allowed by the configuration");
+        return;
+    }
+    if (topic.kind == CommandKind::ApplyConfig && !found->desired) {
+        Refuse(module, leafName, "no profile is named for this module in the configuration");
         return;
     }
     const ParsedCommand parsed = ParseCommand(topic, payload);
@@ -249,6 +264,11 @@ BusWorker::Task BusWorker::NextTask() const {
         } else if (module.phase == Phase::Offline && module.probeDue < next.due) {
             next = Task{Task::Identify, i, kFrequency, module.probeDue};
         } else if (module.phase == Phase::Polling) {
+            // The periodic comparison with the profile reads the configuration as an
+            // identification does.
+            if (module.config.desired && module.driftDue < next.due) {
+                next = Task{Task::Identify, i, kFrequency, module.driftDue};
+            }
             for (int item = 0; item < kItemCount; ++item) {
                 const ItemState& state = module.items[item];
                 if (state.interval && state.due < next.due) {
@@ -322,6 +342,9 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
             return;
         }
     }
+    // Due again after a whole interval even when this one fails: a module that answers polls
+    // but not the configuration read is not asked in a loop.
+    module.driftDue = now + bus_.driftInterval;
     std::string ident;
     uint32_t code = port_->ReadIdent(module.config.address, ident);
     if (code != 0) {
@@ -353,6 +376,9 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
         module.lastImage = image;
         publisher_.Publish(module.configTopic, ConfigPayload(image, when), true);
     }
+    if (module.config.desired) {
+        PublishDrift(module, image, force, when);
+    }
     if (!module.outputs || !module.outputs->written) {
         module.outputs = OutputsState{static_cast<uint8_t>(image.DoutInitial), false};
         PublishOutputs(module);
@@ -363,6 +389,23 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
     for (ItemState& item : module.items) {
         item.due = now;
     }
+}
+
+void BusWorker::PublishDrift(ModuleState& module, const ConfigImage& image, bool force,
+                             WallClock::time_point when) {
+    std::vector<DriftItem> drift = Drift(*module.config.desired, image);
+    if (!force && module.lastDrift == drift) {
+        return;
+    }
+    if (!drift.empty()) {
+        Log(LogLevel::Warning, ModuleName(module) + " differs from its profile " +
+                                   module.config.profile + " in " + std::to_string(drift.size()) +
+                                   " settings");
+    } else if (module.lastDrift && !module.lastDrift->empty()) {
+        Log(LogLevel::Info, ModuleName(module) + " holds its profile again");
+    }
+    publisher_.Publish(module.driftTopic, DriftPayload(module.config.profile, drift, when), true);
+    module.lastDrift = std::move(drift);
 }
 
 uint32_t BusWorker::ReadAndPublish(ModuleState& module, Item item) {
@@ -487,44 +530,6 @@ void BusWorker::Poll(ModuleState& module, Item item, Clock::time_point due) {
         PollAnswered(module, item);
     } else {
         PollFailed(module, item, code);
-    }
-}
-
-void BusWorker::Execute(const QueuedCommand& queued) {
-    ModuleState& module = modules_[queued.module];
-    const Command& command = queued.command;
-    const std::string leafName = CommandLeaf(command.kind, command.bit);
-    uint32_t code = 0;
-    std::optional<OutputsState> outputs;
-    if (command.kind == CommandKind::ClearStatus) {
-        code = port_->ClearStatus(module.config.address);
-    } else {
-        // One output is set by writing all eight: the others as the bridge knows them.
-        uint8_t value = command.outputs;
-        if (command.kind == CommandKind::SetOutput) {
-            const uint8_t known = module.outputs ? module.outputs->value : 0;
-            const auto mask = static_cast<uint8_t>(1u << command.bit);
-            value = command.on ? static_cast<uint8_t>(known | mask)
-                               : static_cast<uint8_t>(known & ~mask);
-        }
-        code = port_->WriteOutputs(module.config.address, value);
-        outputs = OutputsState{value, true};
-    }
-    if (code != 0) {
-        Refuse(module.config.name, leafName, "the command failed: " + DescribeResult(code),
-               FailureOf(code));
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++counters_.commands;
-    }
-    if (outputs) {
-        module.outputs = outputs;
-        PublishOutputs(module);
-    } else if (module.phase == Phase::Polling && module.items[kStatus].interval) {
-        // Show the cleared register at once rather than at the next regular poll.
-        module.items[kStatus].due = Clock::now();
     }
 }
 

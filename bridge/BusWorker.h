@@ -11,11 +11,13 @@
 #include "bridge/BusPort.h"
 #include "bridge/Commands.h"
 #include "bridge/Config.h"
+#include "bridge/Drift.h"
 #include "bridge/Log.h"
 #include "bridge/Payloads.h"
 #include "bridge/Publisher.h"
 #include "bridge/ResultWords.h"
 #include "bridge/Topics.h"
+#include "journal/Entry.h"
 
 #include <atomic>
 #include <chrono>
@@ -117,6 +119,10 @@ private:
         std::optional<LinkFailure> lastFailure; // the last that made news
         std::string lastFailedPoll;             // what it was (a poll kind, identification)
         bool republish = false; // ident and config published at the next identification
+        std::optional<std::vector<DriftItem>> lastDrift; // as last published
+        Clock::time_point driftDue;                      // the next comparison with the profile
+        std::string driftTopic;
+        std::string applyTopic;
         std::string onlineTopic, healthTopic, identTopic, configTopic, outputsTopic, errorTopic;
     };
 
@@ -135,6 +141,12 @@ private:
 
     void Run();
     void Beat();
+    // The module's drift from its profile, published when it changed (or when forced).
+    void PublishDrift(ModuleState& module, const ConfigImage& image, bool force,
+                      WallClock::time_point when);
+    // config/apply: the module's desired profile written, on record in the journal.
+    void Apply(ModuleState& module);
+    journal::Entry JournalEntry(const ModuleState& module, std::string operation) const;
     bool OpenLink();
     Task NextTask() const;
     void Identify(ModuleState& module, Clock::time_point now);
@@ -162,6 +174,7 @@ private:
     std::unique_ptr<BusPort> port_;
     Publisher& publisher_;
     LogHandler log_;
+    std::string journalPath_; // empty: none known, writes other than apply go unrecorded
     IdentHandler onIdentified_;
     std::vector<ModuleState> modules_; // worker thread only
     bool linkOpen_ = false;

@@ -73,19 +73,22 @@ ParsedCommand ParseCommand(const CommandTopic& topic, std::string_view payload) 
     if (topic.kind == CommandKind::SetOutput) {
         return ParseSetOutput(topic.bit, payload);
     }
-    if (topic.kind == CommandKind::ClearStatus && payload.empty()) {
-        return ParsedCommand{Command{CommandKind::ClearStatus, 0, 0, false}, {}};
+    // Clearing the status and applying the profile take no value.
+    const bool plain =
+        topic.kind == CommandKind::ClearStatus || topic.kind == CommandKind::ApplyConfig;
+    if (plain && payload.empty()) {
+        return ParsedCommand{Command{topic.kind, 0, 0, false}, {}};
     }
     const StrictJson parsed = ParseStrictJson(payload);
     if (!parsed.document) {
         return Refused(parsed.error);
     }
     const json& document = *parsed.document;
-    if (topic.kind == CommandKind::ClearStatus) {
+    if (plain) {
         if (document != json(true)) {
             return Refused("expected an empty payload or true");
         }
-        return ParsedCommand{Command{CommandKind::ClearStatus, 0, 0, false}, {}};
+        return ParsedCommand{Command{topic.kind, 0, 0, false}, {}};
     }
     return ParseSetOutputs(document);
 }

@@ -4,6 +4,7 @@
 //                  (texts in the tool's integer syntax; the value must be 0-255)
 //   outputs/N/set  ON | OFF (as Home Assistant's switch sends them; also true, false, 1, 0)
 //   status/clear   an empty payload or true
+//   config/apply   an empty payload or true
 // A JSON object with a key given twice is refused.
 
 #include "bridge/Topics.h"

@@ -3,6 +3,7 @@
 #include "bridge/StrictJson.h"
 #include "bridge/Topics.h"
 #include "config/model/BaudTable.h"
+#include "config/model/Profile.h"
 #include "platform/WholeFile.h"
 
 #include <nlohmann/json.hpp>
@@ -216,13 +217,25 @@ PollConfig ReadPoll(const json& value, const std::string& path) {
     return poll;
 }
 
-ModuleConfig ReadModule(const json& value, const std::string& path) {
+ModuleConfig ReadModule(const json& value, const std::string& path, const std::string& base) {
     ObjectReader reader(value, path);
     ModuleConfig module;
     module.address = static_cast<uint8_t>(
         ObjectReader::NumberOf(reader.Require("address"), reader.Where("address"), 0, 255));
     module.name = RequireTopicLevel(reader, "name");
     module.writes = reader.Flag("writes").value_or(false);
+    if (const std::optional<std::string> profile = reader.Text("profile")) {
+        if (profile->empty()) {
+            ObjectReader::Fail(reader.Where("profile"), "empty");
+        }
+        // Read at start and at --check: a bad profile is refused naming its file and line.
+        module.profile = Absolute(*profile, base);
+        std::string error;
+        module.desired = config::model::ReadProfileFile(module.profile, error);
+        if (!module.desired) {
+            ObjectReader::Fail(reader.Where("profile"), error);
+        }
+    }
     if (const json* poll = reader.Find("poll")) {
         module.poll = ReadPoll(*poll, reader.Where("poll"));
     } else {
@@ -233,7 +246,7 @@ ModuleConfig ReadModule(const json& value, const std::string& path) {
     return module;
 }
 
-BusConfig ReadBus(const json& value, const std::string& path) {
+BusConfig ReadBus(const json& value, const std::string& path, const std::string& base) {
     ObjectReader reader(value, path);
     BusConfig bus;
     bus.name = RequireTopicLevel(reader, "name");
@@ -260,6 +273,8 @@ BusConfig ReadBus(const json& value, const std::string& path) {
         static_cast<unsigned>(reader.Number("offline_after", 1, 1000).value_or(bus.offlineAfter));
     bus.retryMax = Milliseconds(
         reader.Number("retry_max", 100, kMaxIntervalMs).value_or(bus.retryMax.count()));
+    bus.driftInterval = Milliseconds(
+        reader.Number("drift_interval", 1000, kMaxIntervalMs).value_or(bus.driftInterval.count()));
     const json& modules = reader.Require("modules");
     if (!modules.is_array() || modules.empty()) {
         ObjectReader::Fail(reader.Where("modules"), "expected a list of at least one module");
@@ -267,7 +282,7 @@ BusConfig ReadBus(const json& value, const std::string& path) {
     std::set<uint8_t> addresses;
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const std::string where = reader.Where("modules") + "[" + std::to_string(i) + "]";
-        bus.modules.push_back(ReadModule(modules[i], where));
+        bus.modules.push_back(ReadModule(modules[i], where, base));
         if (!addresses.insert(bus.modules.back().address).second) {
             ObjectReader::Fail(where + ".address", "another module of this bus has it");
         }
@@ -302,6 +317,10 @@ BridgeConfig ReadDocument(const json& document, const std::string& base) {
     if (const json* discovery = reader.Find("home_assistant")) {
         config.discovery = ReadDiscovery(*discovery);
     }
+    const std::optional<std::string> journal = reader.Text("journal");
+    if (journal && journal->empty()) {
+        ObjectReader::Fail("journal", "empty");
+    }
     const json& buses = reader.Require("buses");
     if (!buses.is_array() || buses.empty()) {
         ObjectReader::Fail("buses", "expected a list of at least one bus");
@@ -310,7 +329,8 @@ BridgeConfig ReadDocument(const json& document, const std::string& base) {
     std::set<std::string> moduleNames;
     for (std::size_t i = 0; i < buses.size(); ++i) {
         const std::string where = "buses[" + std::to_string(i) + "]";
-        config.buses.push_back(ReadBus(buses[i], where));
+        config.buses.push_back(ReadBus(buses[i], where, base));
+        config.buses.back().journal = journal ? Absolute(*journal, base) : std::string();
         if (!busNames.insert(config.buses.back().name).second) {
             ObjectReader::Fail(where + ".name", "another bus has it");
         }

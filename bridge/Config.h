@@ -4,6 +4,7 @@
 // option is an error instead of a silently ignored line.
 
 #include "config/model/LinkChoice.h"
+#include "config/model/Profile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,10 +55,12 @@ struct ModuleConfig {
     std::string name;    // one topic level
     bool writes = false; // outputs/set and status/clear are carried out
     PollConfig poll;
+    std::string profile; // the desired profile's file (absolute); empty: none
+    std::optional<config::model::ProfileValues> desired; // its settings, read with the config
 
     friend bool operator==(const ModuleConfig& a, const ModuleConfig& b) {
         return a.address == b.address && a.name == b.name && a.writes == b.writes &&
-               a.poll == b.poll;
+               a.poll == b.poll && a.profile == b.profile && a.desired == b.desired;
     }
 };
 
@@ -68,15 +71,18 @@ struct BusConfig {
     std::string linkText; // its canonical text
     uint32_t baud = 9600;
     uint32_t udpTimeoutMs = 100;
-    unsigned offlineAfter = 3;    // consecutive failed polls before a module is offline
-    Milliseconds retryMax{30000}; // longest pause between probes of an offline module
+    unsigned offlineAfter = 3;           // consecutive failed polls before a module is offline
+    Milliseconds retryMax{30000};        // longest pause between probes of an offline module
+    Milliseconds driftInterval{3600000}; // how often modules with a profile are compared with it
+    std::string journal; // the journal of writes; empty: the service's state directory
     std::vector<ModuleConfig> modules;
 
     // Everything a bus's worker depends on: an equal bus keeps its worker over a reload.
     friend bool operator==(const BusConfig& a, const BusConfig& b) {
         return a.name == b.name && a.linkText == b.linkText && a.baud == b.baud &&
                a.udpTimeoutMs == b.udpTimeoutMs && a.offlineAfter == b.offlineAfter &&
-               a.retryMax == b.retryMax && a.modules == b.modules;
+               a.retryMax == b.retryMax && a.driftInterval == b.driftInterval &&
+               a.journal == b.journal && a.modules == b.modules;
     }
     friend bool operator!=(const BusConfig& a, const BusConfig& b) { return !(a == b); }
 };

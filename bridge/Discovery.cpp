@@ -160,6 +160,15 @@ ModuleDiscovery(const BridgeConfig& config, const ModuleConfig& module, const st
                               {"value_template", OnOff(std::string("value_json.bits.") + name)}});
         }
     }
+    if (!module.profile.empty()) {
+        // On while the module differs from its profile.
+        entities.Add("binary_sensor", "drift",
+                     json{{"name", "Configuration drift"},
+                          {"state_topic", state(leaf::kDrift)},
+                          {"device_class", "problem"},
+                          {"entity_category", "diagnostic"},
+                          {"value_template", OnOff("not value_json.in_sync")}});
+    }
     if (module.writes) {
         for (unsigned bit = 0; bit < 8; ++bit) {
             const std::string name = "DOUT" + std::to_string(bit);

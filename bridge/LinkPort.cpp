@@ -49,6 +49,12 @@ public:
         return config::ops::ReadModuleIdent(Target(address), ident);
     }
 
+    config::ops::TransferResult
+    WriteSettings(uint8_t address, const ConfigImage& image,
+                  const std::vector<const config::model::Setting*>& settings) override {
+        return config::ops::WriteSettings(Target(address), image, settings);
+    }
+
     uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
         return config::ops::ReadConfiguration(Target(address), image).code;
     }

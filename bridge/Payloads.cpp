@@ -6,6 +6,7 @@
 #include "config/model/Profile.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
+#include "journal/SettingValue.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,30 +47,16 @@ std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when) {
                      {"time", TimeStamp(when)}});
 }
 
+json SettingValueJson(const config::model::Setting& setting, uint32_t value) {
+    return journal::SettingValue(setting, value);
+}
+
 std::string ConfigPayload(const ConfigImage& image, WallClock::time_point when) {
     json document = json::object();
     const config::model::ProfileValues values = config::model::ProfileValuesOf(image);
     for (std::size_t i = 0; i < config::model::kSettingCount; ++i) {
         const config::model::Setting& setting = config::model::Settings()[i];
-        const uint32_t value = values[i];
-        switch (config::model::ValueFormOf(setting)) {
-        case config::model::ValueForm::Baud:
-            // An index outside the table has no rate: the profile's text shows what is there.
-            if (value < config::model::kBaudIndexCount) {
-                document[setting.name] = config::model::kBaudTable[value].rate;
-            } else {
-                document[setting.name] = config::model::SettingValueText(setting, value);
-            }
-            break;
-        case config::model::ValueForm::FrequencyRange:
-        case config::model::ValueForm::Function:
-            document[setting.name] = config::model::SettingValueText(setting, value);
-            break;
-        case config::model::ValueForm::Decimal:
-        case config::model::ValueForm::Mask:
-            document[setting.name] = value;
-            break;
-        }
+        document[setting.name] = SettingValueJson(setting, values[i]);
     }
     document["time"] = TimeStamp(when);
     return Dump(document);

@@ -3,7 +3,10 @@
 // answer came, in the programs' one time format (platform/IsoTime.h).
 
 #include "bridge/ResultWords.h"
+#include "config/model/Settings.h"
 #include "data/ProgramData.h"
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <chrono>
@@ -42,6 +45,8 @@ std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when);
 //  "din_negation":0,"dout_negation":0,"dout_initial":0,"time":...}. Numbers are numbers (a mask
 // as its bits 0-7, baud in Bd); the two-way choices are the profile's words.
 std::string ConfigPayload(const ConfigImage& image, WallClock::time_point when);
+// One setting's value as ConfigPayload gives it.
+nlohmann::ordered_json SettingValueJson(const config::model::Setting& setting, uint32_t value);
 
 // {"frequency":2500,"period":0.0004,"converted":1875,"time":...}, values in the module's units
 std::string FrequencyPayload(const FrequencySample& sample, WallClock::time_point when);

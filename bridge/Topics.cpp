@@ -14,6 +14,8 @@ std::string CommandLeaf(CommandKind kind, unsigned bit) {
         return leaf::kSetOutputs;
     case CommandKind::SetOutput:
         return std::string(leaf::kOutputs) + "/" + std::to_string(bit) + "/set";
+    case CommandKind::ApplyConfig:
+        return leaf::kApplyConfig;
     case CommandKind::ClearStatus:
         break;
     }
@@ -52,7 +54,8 @@ std::optional<CommandTopic> Topics::MatchCommand(const std::string& topic) const
     }
     const std::string module = rest.substr(0, slash);
     const std::string tail = rest.substr(slash + 1);
-    for (const CommandKind kind : {CommandKind::SetOutputs, CommandKind::ClearStatus}) {
+    for (const CommandKind kind :
+         {CommandKind::SetOutputs, CommandKind::ClearStatus, CommandKind::ApplyConfig}) {
         if (tail == CommandLeaf(kind)) {
             return CommandTopic{module, kind, 0};
         }

@@ -8,6 +8,7 @@
 //   and errors <prefix>/<site>/<module>/outputs/set    command: set DOUT0-DOUT7
 //   <prefix>/<site>/<module>/outputs/N/set  command: set DOUTN ON or OFF
 //   <prefix>/<site>/<module>/status/clear   command: clear the status register
+//   <prefix>/<site>/<module>/config/apply   command: write the module's desired profile
 
 #include <optional>
 #include <string>
@@ -24,14 +25,18 @@ inline constexpr const char* kOnline = "online";
 inline constexpr const char* kHealth = "health";
 inline constexpr const char* kOutputs = "outputs";
 inline constexpr const char* kError = "error";
+inline constexpr const char* kDrift = "drift";
 inline constexpr const char* kState = "state";
 inline constexpr const char* kDiscovery = "discovery";
 inline constexpr const char* kInstance = "instance";
 inline constexpr const char* kSetOutputs = "outputs/set";
 inline constexpr const char* kClearStatus = "status/clear";
+inline constexpr const char* kApplyConfig = "config/apply";
+// Progress and result of an apply (not retained).
+inline constexpr const char* kApplyResult = "config/apply/result";
 } // namespace leaf
 
-enum class CommandKind { SetOutputs, SetOutput, ClearStatus };
+enum class CommandKind { SetOutputs, SetOutput, ClearStatus, ApplyConfig };
 
 // A command's topic, read: which module, what, and for SetOutput which DOUT.
 struct CommandTopic {

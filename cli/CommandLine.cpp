@@ -128,6 +128,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     AddConfigCommands(app, options, commands);
     AddRegisterCommands(app, options, commands);
     AddScanCommand(app, options, commands);
+    AddHistoryCommand(app, options, commands);
 
     try {
         app.parse(argc, argv);

@@ -2,6 +2,8 @@
 // rt417ctl's commands. Each takes its options and output streams and gives the exit status.
 
 #include "cli/Options.h"
+#include "cli/Session.h"
+#include "config/model/Profile.h"
 #include "data/ProgramData.h"
 
 #include <ostream>
@@ -21,6 +23,14 @@ int RunRegisterRead(const Options& options, const TData& record, std::ostream& o
                     std::ostream& err);
 int RunRegisterWrite(const Options& options, const TData& record, std::ostream& out,
                      std::ostream& err);
+// config diff --all: every module with a profile in the folder.
+int RunFleetDiff(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
+// config diff of one module against profile, options.file naming it.
+int Diff(const Options& options, const config::model::ProfileValues& profile, Session& session,
+         std::ostream& out, std::ostream& err);
+
+// The journal of writes; no link.
+int RunHistory(const Options& options, std::ostream& out, std::ostream& err);
 int RunScan(const Options& options, const TData& record, std::ostream& out, std::ostream& err);
 
 } // namespace cli

@@ -42,7 +42,12 @@ void AddConfigCommands(CLI::App& app, Options& options, CommandTable& commands) 
     });
 
     CLI::App* diff = AddCommand(*config, "diff", "porovná modul s profilem", options);
-    AddFile(*diff, options, "soubor profilu (- = vstup)");
+    CLI::Option* diffFile = AddValueOption(
+        *diff, "FILE",
+        [&options](const std::string&, const std::string& text) { options.file = text; },
+        "soubor profilu (- = vstup)", "");
+    diffFile->type_name("");
+    AddFleetDiffOption(*diff, options, diffFile);
     diff->add_flag("--keep-address", options.keepAddress, "adresu nesrovnává");
     diff->add_flag("--keep-baud", options.keepBaud, "rychlost nesrovnává");
 

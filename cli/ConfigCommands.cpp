@@ -1,6 +1,7 @@
 // config show, save, load, diff and set.
 
 #include "cli/Commands.h"
+#include "cli/JournalledWrite.h"
 #include "cli/Output.h"
 #include "cli/Retry.h"
 #include "cli/StopSignals.h"
@@ -279,6 +280,10 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
         setting->set(image, profile[IndexOf(setting)]);
         settings.push_back(setting);
     }
+    JournalledWrite journalled(options, session, "config load " + options.file);
+    if (!journalled.Begin(SettingChanges(settings, before, profile), err)) {
+        return kExitFailed;
+    }
     const config::model::TransferPlan plan = config::model::PlanFor(settings);
     std::vector<const Setting*> written;
     config::ops::TransferCallbacks callbacks = RetryingCallbacks(options.link.retries);
@@ -308,28 +313,38 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
             err << "\r\x1b[K";
         }
         const std::vector<const Setting*> rest(settings.begin() + written.size(), settings.end());
+        const std::string detail = result.stopped
+                                       ? std::string("zastaveno signálem mezi dvěma registry")
+                                       : TransferFailure(session, plan, result).text;
         if (result.stopped) {
             err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
         } else {
             ReportFailure(err, TransferFailure(session, plan, result));
         }
+        journalled.Finish(result.stopped ? journal::Outcome::Interrupted : journal::Outcome::Failed,
+                          SettingChanges(written, before, profile),
+                          detail + "; nezapsána: " + Names(rest), err);
         err << "rt417ctl: zapsána nastavení: " << Names(written) << '\n'
             << "rt417ctl: nezapsána nastavení: " << Names(rest) << '\n'
             << "rt417ctl: dokončí: " << FinishingCommand(options, session.Record()) << '\n';
         return result.stopped ? kExitInterrupted : kExitFailed;
     }
     const std::vector<Change> changes = Changes(before, config::model::ProfileValuesOf(image));
+    const bool recorded =
+        journalled.Finish(journal::Outcome::Ok, SettingChanges(settings, before, profile), "", err);
     if (options.json) {
         PrintJson(out, {{"file", options.file}, {"changed", ChangesJson(changes, "from", "to")}});
-        return kExitOk;
+        return recorded ? kExitOk : kExitFailed;
     }
     out << "Profil zapsán, každý bajt ověřen čtením"
         << (changes.empty() ? "; modul beze změn." : ".") << '\n';
     if (TouchesAddressOrBaud(changes)) {
         out << kNextStart << '\n';
     }
-    return kExitOk;
+    return recorded ? kExitOk : kExitFailed;
 }
+
+} // namespace
 
 int Diff(const Options& options, const ProfileValues& profile, Session& session, std::ostream& out,
          std::ostream& err) {
@@ -368,6 +383,8 @@ int Diff(const Options& options, const ProfileValues& profile, Session& session,
     }
     return differences.empty() ? kExitOk : kExitDifferent;
 }
+
+namespace {
 
 struct Assignment {
     const Setting* setting;
@@ -422,28 +439,40 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
     for (const Assignment& a : assignments) {
         a.setting->set(image, a.value);
     }
+    const ProfileValues after = config::model::ProfileValuesOf(image);
+    JournalledWrite journalled(options, session, "config set");
+    if (!journalled.Begin(SettingChanges(settings, before, after), err)) {
+        return kExitFailed;
+    }
     Failure failure;
     if (!WriteSome(options, session, image, settings, failure)) {
+        journalled.Finish(journal::Outcome::Failed, SettingChanges(settings, before, after),
+                          failure.text, err);
         return ReportFailure(err, failure);
     }
+    const bool recorded =
+        journalled.Finish(journal::Outcome::Ok, SettingChanges(settings, before, after), "", err);
     std::vector<Change> changes;
     for (const Assignment& a : assignments) {
         changes.push_back({a.setting, before[IndexOf(a.setting)], a.value});
     }
     if (options.json) {
         PrintJson(out, {{"set", ChangesJson(changes, "from", "to")}});
-        return kExitOk;
+        return recorded ? kExitOk : kExitFailed;
     }
     PrintChanges(out, changes);
     if (TouchesAddressOrBaud(changes)) {
         out << kNextStart << '\n';
     }
-    return kExitOk;
+    return recorded ? kExitOk : kExitFailed;
 }
 
 } // namespace
 
 int RunConfig(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+    if (options.command == Command::ConfigDiff && !options.diffFolder.empty()) {
+        return RunFleetDiff(options, record, out, err);
+    }
     // Everything the user gave is checked before the link is opened: a bad profile or value
     // sends nothing.
     std::optional<ProfileValues> profile;

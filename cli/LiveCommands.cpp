@@ -1,6 +1,7 @@
 // ident, inputs, outputs, freq and status: the live values, as the windows show them.
 
 #include "cli/Commands.h"
+#include "cli/JournalledWrite.h"
 #include "cli/Output.h"
 #include "cli/Retry.h"
 #include "cli/StopSignals.h"
@@ -139,11 +140,21 @@ int RunOutputs(const Options& options, const TData& record, std::ostream& out, s
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
     }
+    // The outputs are not read back: the module's answer is the result.
+    JournalledWrite journalled(options, session, "outputs");
+    const std::vector<journal::Change> change = {{"outputs", nullptr, options.outputs}};
+    if (!journalled.Begin(change, err)) {
+        return kExitFailed;
+    }
     DataBytes d{0, options.outputs, 0, 0, 0};
     const uint32_t result = TransactWithRetries(
         session, options.link.retries, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     if (result != 0) {
+        journalled.Finish(journal::Outcome::Failed, change, session.FailureOf(result).text, err);
         return ReportFailure(err, session.FailureOf(result));
+    }
+    if (!journalled.Finish(journal::Outcome::Ok, change, "", err)) {
+        return kExitFailed;
     }
     if (options.json) {
         PrintJson(out, {{"outputs", options.outputs}});

@@ -1,6 +1,7 @@
 #include "cli/OptionValues.h"
 
 #include "cli/HostName.h"
+#include "cli/JournalledWrite.h"
 #include "config/model/BaudTable.h"
 #include "config/model/LinkChoice.h"
 #include "platform/IntText.h"
@@ -121,6 +122,7 @@ void AddLinkOptions(CLI::App& app, Options& options) {
     app.add_flag("-v,--verbose", options.verbose,
                  "každý odeslaný a přijatý rámec s časem na chybový výstup")
         ->group(kLinkGroup);
+    AddJournalOption(app, options);
 }
 
 void AddWatchOptions(CLI::App& command, WatchOptions& watch) {

@@ -44,6 +44,9 @@ void AddConfigCommands(CLI::App& app, Options& options, CommandTable& commands);
 void AddLiveCommands(CLI::App& app, Options& options, CommandTable& commands);
 void AddScanCommand(CLI::App& app, Options& options, CommandTable& commands);
 void AddRegisterCommands(CLI::App& app, Options& options, CommandTable& commands);
+void AddHistoryCommand(CLI::App& app, Options& options, CommandTable& commands);
+// config diff's --all DIR, given instead of its FILE.
+void AddFleetDiffOption(CLI::App& diff, Options& options, CLI::Option* file);
 
 // --watch, --interval, --count and --csv of a command that can repeat its reading.
 void AddWatchOptions(CLI::App& command, WatchOptions& watch);

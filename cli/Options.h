@@ -2,6 +2,7 @@
 // What rt417ctl was asked to do: its command line, parsed.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ enum class Command {
     Scan,
     RegisterRead,
     RegisterWrite,
+    History,
 };
 
 // Where the module is; anything not given comes from the tool's settings file.
@@ -77,8 +79,11 @@ struct Options {
     uint8_t firstRegister = 0; // register read/write
     uint32_t registerCount = 1;
     uint8_t registerValue = 0;
-    bool terminal = false; // standard error is a terminal: progress lines there
-    bool verbose = false;  // every frame sent and received, with its time, on standard error
+    bool terminal = false;            // standard error is a terminal: progress lines there
+    std::string journal;              // empty: the user's journal
+    std::string diffFolder;           // config diff --all: a profile ADDRESS.profile per module
+    std::optional<std::time_t> since; // history
+    bool verbose = false; // every frame sent and received, with its time, on standard error
 };
 
 } // namespace cli

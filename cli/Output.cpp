@@ -4,6 +4,7 @@
 #include "config/model/BaudTable.h"
 #include "config/model/Profile.h"
 #include "data/SaveFailureText.h"
+#include "journal/SettingValue.h"
 
 #include <cerrno>
 
@@ -26,21 +27,7 @@ void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine) 
 }
 
 nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value) {
-    switch (config::model::ValueFormOf(setting)) {
-    case config::model::ValueForm::Baud:
-        if (value < config::model::kBaudIndexCount) {
-            return config::model::kBaudTable[value].rate;
-        }
-        // An index outside the table: the profile's text for it, not a rate that is not there.
-        return config::model::SettingValueText(setting, value);
-    case config::model::ValueForm::FrequencyRange:
-    case config::model::ValueForm::Function:
-        return config::model::SettingValueText(setting, value);
-    case config::model::ValueForm::Mask:
-    case config::model::ValueForm::Decimal:
-        break;
-    }
-    return value;
+    return journal::SettingValue(setting, value);
 }
 
 int FinishOutput(int status, std::ostream& out, std::ostream& err) {

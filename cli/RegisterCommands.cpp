@@ -1,6 +1,7 @@
 // register read and register write: the module's registers by number, for service work.
 
 #include "cli/Commands.h"
+#include "cli/JournalledWrite.h"
 #include "cli/Output.h"
 #include "cli/Retry.h"
 #include "link/RegisterAccess.h"
@@ -68,6 +69,21 @@ int RunRegisterRead(const Options& options, const TData& record, std::ostream& o
     return kExitOk;
 }
 
+namespace {
+
+// The register by its number, its value before (null when it cannot be read) and after.
+journal::Change RegisterChange(const Options& options, Session& session, uint8_t reg,
+                               uint8_t value) {
+    uint8_t before = 0;
+    const uint32_t code = Retried(options.link.retries, [&session, reg, &before] {
+        return RegisterRead(session.Target(), reg, before);
+    });
+    return {"register " + std::to_string(reg),
+            code == 0 ? nlohmann::json(before) : nlohmann::json(), value};
+}
+
+} // namespace
+
 int RunRegisterWrite(const Options& options, const TData& record, std::ostream& out,
                      std::ostream& err) {
     Session session(record);
@@ -77,25 +93,34 @@ int RunRegisterWrite(const Options& options, const TData& record, std::ostream& 
     }
     const uint8_t reg = options.firstRegister;
     const uint8_t value = options.registerValue;
+    JournalledWrite journalled(options, session, "register write");
+    const std::vector<journal::Change> change = {RegisterChange(options, session, reg, value)};
+    if (!journalled.Begin(change, err)) {
+        return kExitFailed;
+    }
     const RegisterWriteResult result = Retried(options.link.retries, [&session, reg, value] {
         return RegisterWrite(session.Target(), reg, value);
     });
     if (result.code != 0) {
         failure = session.FailureOf(result.code);
         failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
+        journalled.Finish(journal::Outcome::Failed, change, failure.text, err);
         return ReportFailure(err, failure);
     }
     if (result.mismatch) {
-        return ReportFailure(err, {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
-                                          "(čtení vrátilo jinou hodnotu)"});
+        failure = {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
+                          "(čtení vrátilo jinou hodnotu)"};
+        journalled.Finish(journal::Outcome::Failed, change, failure.text, err);
+        return ReportFailure(err, failure);
     }
+    const bool recorded = journalled.Finish(journal::Outcome::Ok, change, "", err);
     if (options.json) {
         PrintJson(out, {{"register", reg}, {"value", value}});
     } else {
         out << "Registr " << static_cast<unsigned>(reg) << " = " << Hex(value)
             << ", ověřeno čtením\n";
     }
-    return kExitOk;
+    return recorded ? kExitOk : kExitFailed;
 }
 
 } // namespace cli

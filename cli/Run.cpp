@@ -26,6 +26,8 @@ int RunCommand(const Options& options, const TData& record, std::ostream& out, s
         return RunRegisterRead(options, record, out, err);
     case Command::RegisterWrite:
         return RunRegisterWrite(options, record, out, err);
+    case Command::History:
+        return RunHistory(options, out, err);
     }
     return kExitUsage;
 }

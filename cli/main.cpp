@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
         ::setenv("RT417_TRACE_FD", "2", 1);
     }
     options.scan.progress = options.terminal;
+    if (options.command == cli::Command::History) {
+        // The journal is on this machine: no link needed.
+        return cli::FinishOutput(cli::RunHistory(options, std::cout, std::cerr), std::cout,
+                                 std::cerr);
+    }
     TData record;
     std::string error;
     if (!cli::MakeLinkRecord(options.link, record, error)) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -22,7 +23,9 @@ struct FakeModuleState {
     int identReads = 0;
     ConfigImage config = DefaultImage();
     bool configFails = false; // the configuration read fails while the module answers otherwise
-    std::chrono::milliseconds delay{0}; // every answer takes this long
+    int settingWrites = 0;    // settings written
+    std::optional<std::size_t> writeFailsAt; // the write of this setting fails (of one call)
+    std::chrono::milliseconds delay{0};      // every answer takes this long
 };
 
 class FakeBus {
@@ -101,6 +104,25 @@ public:
             ++m.clears;
             m.status = 0;
         });
+    }
+
+    config::ops::TransferResult
+    WriteSettings(uint8_t address, const ConfigImage& image,
+                  const std::vector<const config::model::Setting*>& settings) override {
+        config::ops::TransferResult result;
+        result.code = Answer(address, [&](FakeModuleState& m) -> uint32_t {
+            for (std::size_t i = 0; i < settings.size(); ++i) {
+                if (m.writeFailsAt == i) {
+                    result.step = i;
+                    return FakeBus::kTimeout;
+                }
+                settings[i]->set(m.config, settings[i]->get(image));
+                ++m.settingWrites;
+            }
+            result.step = settings.size();
+            return 0;
+        });
+        return result;
     }
 
 private:

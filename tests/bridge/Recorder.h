@@ -26,6 +26,11 @@ public:
         changed_.notify_all();
     }
 
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        messages_.clear();
+    }
+
     std::vector<Message> Messages() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return messages_;

@@ -1,0 +1,77 @@
+#include "journal/Read.h"
+
+#include "journal/Time.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace journal {
+
+bool Read(const std::string& path, Contents& contents, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (line.empty()) {
+            continue;
+        }
+        const nlohmann::json document = nlohmann::json::parse(line, nullptr, false);
+        if (document.is_discarded()) {
+            contents.skipped.push_back({number, "not JSON (a torn or damaged line)"});
+            continue;
+        }
+        std::string reason;
+        std::optional<Entry> entry = FromJson(document, reason);
+        if (!entry) {
+            contents.skipped.push_back({number, reason});
+            continue;
+        }
+        contents.entries.push_back(std::move(*entry));
+    }
+    if (in.bad()) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::vector<Entry> Settled(const std::vector<Entry>& entries) {
+    std::map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        last[entries[i].id] = i;
+    }
+    std::vector<Entry> settled;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].id.empty() || last[entries[i].id] == i) {
+            settled.push_back(entries[i]);
+        }
+    }
+    return settled;
+}
+
+std::vector<Entry> Select(const std::vector<Entry>& entries, const Filter& filter) {
+    std::vector<Entry> selected;
+    for (const Entry& entry : entries) {
+        if (filter.address && entry.address != *filter.address) {
+            continue;
+        }
+        if (filter.since) {
+            const std::optional<std::time_t> time = ParseIsoTime(entry.time);
+            if (!time || *time < *filter.since) {
+                continue;
+            }
+        }
+        selected.push_back(entry);
+    }
+    return selected;
+}
+
+} // namespace journal

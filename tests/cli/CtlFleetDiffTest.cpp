@@ -1,0 +1,101 @@
+// config diff --all: every module with a profile ADDRESS.profile in a folder compared with it,
+// exit status 3 when any differs, against simulated modules over UDP on 127.0.0.1.
+
+#include "tests/cli/RunProgram.h"
+#include "tests/fixtures/RunningSimulator.h"
+#include "tests/support/ScratchDirectory.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
+
+TEST(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
+    RunningSimulator::Options options;
+    options.modules = {RunningSimulator::At(1), RunningSimulator::At(2), RunningSimulator::At(3)};
+    RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    testsupport::ScratchDirectory scratch;
+    const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};
+    const auto ctl = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
+                                        "--timeout", "1000"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(kCtl, all, env);
+    };
+    const std::string plant = scratch.PathOf("plant");
+    std::filesystem::create_directory(plant);
+    ASSERT_EQ(ctl({"config", "set", "k1=5"}).status, 0); // module 1: its own
+    scratch.Write("plant/notes.txt", "not a profile");
+    for (const char* address : {"1", "2"}) {
+        ASSERT_EQ(ctl({"--address", address, "config", "save", plant + "/" + address + ".profile"})
+                      .status,
+                  0);
+    }
+    scratch.Write("plant/boiler.profile", scratch.Read("plant/1.profile"));
+
+    ProgramRun run = ctl({"config", "diff", "--all", plant});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("modul 1, " + plant + "/1.profile:\nModul odpovídá profilu"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("boiler.profile: název není ADRESA.profile"), std::string::npos)
+        << run.err;
+
+    // Module 2 changed: found, named, status 3; module 3 has no profile and is not asked.
+    ASSERT_EQ(ctl({"--address", "2", "config", "set", "k1=250"}).status, 0);
+    run = ctl({"config", "diff", "--all", plant});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.out.find("modul 2, " + plant + "/2.profile:\nk1: modul 250, profil"),
+              std::string::npos)
+        << run.out;
+    run = ctl({"--json", "config", "diff", "--all", plant});
+    EXPECT_EQ(run.status, 3);
+    const nlohmann::json document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document["equal"], false);
+    ASSERT_EQ(document["modules"].size(), 2u);
+    EXPECT_EQ(document["modules"][0]["equal"], true);
+    EXPECT_EQ(document["modules"][1]["address"], 2);
+    EXPECT_EQ(document["modules"][1]["differences"]["k1"]["module"], 250);
+
+    // A profile for a module that does not answer: a failure, the others still compared.
+    scratch.Write("plant/9.profile", scratch.Read("plant/1.profile"));
+    run = ctl({"--retries", "0", "--timeout", "200", "config", "diff", "--all", plant});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("rt417ctl: modul 9: "), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("k1: modul 250"), std::string::npos) << run.out;
+}
+
+TEST(CtlFleetDiff, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {
+    testsupport::ScratchDirectory scratch;
+    std::filesystem::create_directory(scratch.PathOf("bad"));
+    std::filesystem::create_directory(scratch.PathOf("empty"));
+    scratch.Write("bad/4.profile", "rt417-profile 1\nk1 = 1\nnothing = 2\n");
+    scratch.Write("empty/readme", "");
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    // The link is never opened: a closed port would fail with another message.
+    for (const Case& c :
+         {Case{{"config", "diff", "--all", scratch.PathOf("bad")},
+               scratch.PathOf("bad/4.profile") + ":3: "},
+          Case{{"config", "diff", "--all", scratch.PathOf("empty")}, "žádný profil ADRESA.profile"},
+          Case{{"config", "diff", "--all", scratch.PathOf("none")}, "složku nelze číst"},
+          Case{{"config", "diff", "x.profile", "--all", scratch.PathOf("bad")},
+               "FILE a --all se vylučují"},
+          Case{{"config", "diff"}, "chybí FILE nebo --all DIR"}}) {
+        std::vector<std::string> args = {"--link", "lan:127.0.0.1:9"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = RunProgram(kCtl, args);
+        EXPECT_EQ(run.status, 2) << c.error << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
