@@ -84,11 +84,13 @@ std::optional<Entry> FromJson(const nlohmann::json& document, std::string& reaso
     TakeString(document, "ident", entry.ident);
     TakeString(document, "detail", entry.detail);
     const auto address = document.find("address");
-    if (address == document.end() || !address->is_number_integer()) {
+    // A module address is one byte; a wider number would wrap onto another module's.
+    if (address == document.end() || !address->is_number_integer() || address->get<int64_t>() < 0 ||
+        address->get<int64_t>() > 255) {
         reason = "no module address";
         return std::nullopt;
     }
-    entry.address = address->get<int>();
+    entry.address = static_cast<int>(address->get<int64_t>());
     const auto settings = document.find("settings");
     if (settings != document.end() && settings->is_object()) {
         for (const auto& [name, values] : settings->items()) {

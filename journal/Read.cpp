@@ -5,19 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <map>
 
 namespace journal {
 
-bool Read(const std::string& path, Contents& contents, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) {
-            return true;
-        }
-        error = std::strerror(errno);
-        return false;
-    }
+void ReadLines(std::istream& in, Contents& contents) {
     std::string line;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
         if (line.empty()) {
@@ -36,6 +29,18 @@ bool Read(const std::string& path, Contents& contents, std::string& error) {
         }
         contents.entries.push_back(std::move(*entry));
     }
+}
+
+bool Read(const std::string& path, Contents& contents, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = std::strerror(errno);
+        return false;
+    }
+    ReadLines(in, contents);
     if (in.bad()) {
         error = std::strerror(errno);
         return false;

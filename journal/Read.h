@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct Contents {
     std::vector<Entry> entries;
     std::vector<SkippedLine> skipped;
 };
+
+// The entries of a journal's lines, in the order written; every line that is no entry is skipped
+// with its number and reason.
+void ReadLines(std::istream& in, Contents& contents);
 
 // The entries of the journal at path, in the order written. A journal not yet created is empty;
 // false with the reason when it exists and cannot be read.

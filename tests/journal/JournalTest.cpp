@@ -84,6 +84,19 @@ TEST(Journal, ATornOrDamagedLineIsSkippedAndTheNextEntryStandsOnItsOwnLine) {
     EXPECT_EQ(contents.skipped.size(), 2u);
 }
 
+TEST(Journal, AnAddressThatIsNoModulesIsSkipped) {
+    for (const char* address :
+         {"-1", "256", "4294967297", "18446744073709551615", "1.5", "\"1\""}) {
+        const nlohmann::json document = nlohmann::json::parse(
+            std::string("{\"time\":\"2026-12-15T10:00:00.000+00:00\",\"program\":\"rt417ctl\","
+                        "\"result\":\"ok\",\"address\":") +
+            address + "}");
+        std::string reason;
+        EXPECT_FALSE(journal::FromJson(document, reason)) << address;
+        EXPECT_EQ(reason, "no module address") << address;
+    }
+}
+
 TEST(Journal, AJournalThatCannotBeWrittenIsReported) {
     testsupport::ScratchDirectory scratch;
     scratch.Write("file", "");
