@@ -44,6 +44,11 @@ public:
     uint32_t ReadStatus(uint8_t, uint32_t&) override { __builtin_trap(); }
     uint32_t WriteOutputs(uint8_t, uint8_t) override { __builtin_trap(); }
     uint32_t ClearStatus(uint8_t) override { __builtin_trap(); }
+    config::ops::TransferResult
+    WriteSettings(uint8_t, const ConfigImage&,
+                  const std::vector<const config::model::Setting*>&) override {
+        __builtin_trap();
+    }
 };
 
 class Recorder : public bridge::Publisher {
@@ -68,6 +73,7 @@ std::string PlainestPayload(const Command& command) {
     case CommandKind::SetOutput:
         return command.on ? "ON" : "OFF";
     case CommandKind::ClearStatus:
+    case CommandKind::ApplyConfig:
         break;
     }
     return "";
