@@ -9,6 +9,7 @@
 #include "bridge/BusWorker.h"
 #include "bridge/Commands.h"
 #include "bridge/Topics.h"
+#include "config/model/Profile.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <nlohmann/json.hpp>
@@ -120,6 +121,8 @@ void CheckPayload(const CommandTopic& topic, const std::string& payload) {
     module.address = 1;
     module.name = kModule;
     module.writes = true;
+    // A desired profile, so that an apply is judged by its payload as the other commands are.
+    module.desired = config::model::ProfileValuesOf(DefaultImage());
     bus.modules.push_back(module);
     Recorder recorder;
     {
