@@ -104,8 +104,10 @@ TEST_F(BridgeProcessTest, ModuleThatOnlyIdentifiesItselfBacksOffInsteadOfFlappin
     ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m3/ident", 1, 5s)) << Log();
     ASSERT_TRUE(WaitForLog("m3", 5s)) << Log();
     std::this_thread::sleep_for(4s);
-    // Its identification and configuration once, and never online: no poll ever answered.
-    EXPECT_EQ(dashboard.messages.On(kRoot + "m3/config").size(), 1u) << Log();
+    // Its identification and configuration once (twice when the first identification came
+    // before the broker's connection, which publishes the state again), never once per probe,
+    // and never online: no poll ever answered.
+    EXPECT_LE(dashboard.messages.On(kRoot + "m3/config").size(), 2u) << Log();
     for (const Message& m : dashboard.messages.On(kRoot + "m3/online")) {
         EXPECT_EQ(m.payload, kDown) << Log();
     }
@@ -328,6 +330,9 @@ TEST_F(BridgeProcessTest, LogsAndErrorsAreEnglishWithTheDriversCodeAndTextApart)
     EXPECT_FALSE(error["driver_text"].get<std::string>().empty()) << error;
     EXPECT_FALSE(AllAscii(error["driver_text"].get<std::string>())) << error; // its own, Czech
 
+    // m3 must have answered a poll first: one that goes silent before its first poll is taken
+    // for a module that answers its identification only, and backs off without "offline".
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m3/online", kUp, 5s)) << Log();
     Readdress(9);
     ASSERT_TRUE(WaitForLog("module m3 (address 3) offline", 5s)) << Log();
     std::string line = Log().substr(Log().find("module m3 (address 3) offline"));
