@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 bool ChartsLoaded() {
@@ -31,6 +35,12 @@ TEST(TrendWindowLibrary, TheMenuOpensTheTrendWindowLoadingQtChartsOnlyThen) {
     const testsupport::ScratchDirectory dir;
     app::TForm1 window(dir.PathOf("W_rt417.ini"), [] { return std::make_unique<TData>(); });
     EXPECT_FALSE(ChartsLoaded());
+#if defined(__SANITIZE_ADDRESS__)
+    // Under LeakSanitizer, what Qt Charts makes while the library loads is reported at exit as
+    // indirect leaks only (a tree of Qt's objects whose root the checker cannot see). This test
+    // is about loading; the window's own leaks are checked where the trend tests build it.
+    const __lsan::ScopedDisabler notLeakChecked;
+#endif
     for (int opening = 0; opening < 2; ++opening) {
         // A message box saying the library would not load has the window's caption too.
         std::string opened;
