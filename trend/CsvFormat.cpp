@@ -2,10 +2,6 @@
 
 #include "platform/IsoTime.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
 namespace trend {
 
 namespace {
