@@ -2,9 +2,9 @@
 
 #include "data/SaveFailureText.h"
 #include "data/SettingsFile.h"
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
-#include "link/Session.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
+#include "links/Session.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/ModuleWindow.h"
 #include "ui/common/PanelText.h"
@@ -155,9 +155,9 @@ void TForm1::FormClose() {
         }
     }
     if (data_) {
-        if (const std::optional<LinkTarget> open = LinkTargetOf(*data_)) {
+        if (const std::optional<links::LinkTarget> open = links::LinkTargetOf(*data_)) {
             // On a copy of the handle: the record is freed next.
-            linkns::Session link(DefaultLinkBinding());
+            links::Session link(links::DefaultLinkBinding());
             link.Adopt(open->kind, open->handle, open->address);
             link.Close();
         }

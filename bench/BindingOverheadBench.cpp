@@ -11,9 +11,9 @@
 #include "bench/RatioReporter.h"
 #include "bench/RunBenchmarks.h"
 #include "driver_abi/rt417_link.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
-#include "link/RegisterAccess.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
+#include "links/RegisterAccess.h"
 #include "platform/SharedLibrary.h"
 #include "tests/fixtures/ScriptedDriver.h"
 
@@ -41,7 +41,7 @@ public:
         if (ConnectForTest(data_, kLinkLan) != 0) {
             throw std::runtime_error("the fixture driver did not open");
         }
-        const std::string path = ScriptedDriver::Folder() + "/" + LinkLibraryFileName(kLinkLan);
+        const std::string path = ScriptedDriver::Folder() + "/" + links::LinkLibraryFileName(kLinkLan);
         if (!library_.Open(path)) {
             throw std::runtime_error("cannot open " + path + ": " + library_.LastError());
         }
@@ -53,7 +53,7 @@ public:
     }
     ~BoundFixture() {
         uint32_t handle = data_.LinkHandle;
-        LinkDone(kLinkLan, &handle);
+        links::LinkDone(kLinkLan, &handle);
     }
     BoundFixture(const BoundFixture&) = delete;
     BoundFixture& operator=(const BoundFixture&) = delete;
@@ -95,9 +95,9 @@ void BM_FixtureSendDirect(benchmark::State& state) {
         return;
     }
     // The request a register read of kRegister carries.
-    TransferBlock request{
+    links::TransferBlock request{
         kModuleAddress, protocol::kCmdRegisterRead, 0, 0, kRegister, kRegister, 0, 0};
-    TransferBlock answer{};
+    links::TransferBlock answer{};
     for (auto _ : state) {
         uint32_t status = 0;
         uint32_t result = 0;
@@ -114,10 +114,10 @@ void BM_ModuleTransaction(benchmark::State& state) {
     if (!fixture) {
         return;
     }
-    TransferBlock answer{};
+    links::TransferBlock answer{};
     for (auto _ : state) {
         uint8_t d0 = 0, d1 = kRegister, d2 = kRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, fixture->Handle(), kModuleAddress, protocol::kCmdRegisterRead,
+        links::ModuleTransaction(kLinkLan, fixture->Handle(), kModuleAddress, protocol::kCmdRegisterRead,
                           0, d0, d1, d2, d3, d4, result, answer);
         if (result != 0) {
             state.SkipWithError("the transaction failed");
@@ -133,10 +133,10 @@ void BM_RegisterWriteWithReadBack(benchmark::State& state) {
     if (!fixture) {
         return;
     }
-    const LinkTarget target{kLinkLan, fixture->Handle(), kModuleAddress};
+    const links::LinkTarget target{kLinkLan, fixture->Handle(), kModuleAddress};
     for (auto _ : state) {
         // The fixture answers 0 to everything, so 0 is what reads back.
-        const RegisterWriteResult written = RegisterWrite(target, kRegister, 0);
+        const links::RegisterWriteResult written = links::RegisterWrite(target, kRegister, 0);
         if (!written.Ok()) {
             state.SkipWithError("the register write failed");
             break;

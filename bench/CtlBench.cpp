@@ -23,8 +23,8 @@
 #include "cli/Commands.h"
 #include "cli/LinkSetup.h"
 #include "config/model/TransferPlan.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
 #include "protocol/Frame.h"
 #include "tests/fixtures/RunningSimulator.h"
@@ -150,7 +150,7 @@ void BareConfigShow(BareLink& link) {
 }
 
 void MeasureConfigShow(RunningSimulator& module) {
-    LinkSetLibraryDirectory(RT417_BIN_DIR);
+    links::LinkSetLibraryDirectory(RT417_BIN_DIR);
     const std::string link = "lan:127.0.0.1:" + std::to_string(module.Port());
     const char* argv[] = {"rt417ctl", "--link", link.c_str(), "--address", "1", "config", "show"};
     cli::Options options;
@@ -185,9 +185,9 @@ void MeasureConfigShow(RunningSimulator& module) {
         BareConfigShow(bare);
         const int64_t bared = MonotonicNanoseconds();
         uint32_t handle = 0;
-        LinkInit(kLinkLan, &handle, cells);
-        LinkSetConfig(kLinkLan, handle, 9600, 13, 2);
-        LinkDone(kLinkLan, &handle);
+        links::LinkInit(kLinkLan, &handle, cells);
+        links::LinkSetConfig(kLinkLan, handle, 9600, 13, 2);
+        links::LinkDone(kLinkLan, &handle);
         const int64_t end = MonotonicNanoseconds();
         if (status != 0) {
             std::printf("config show failed: %s\n", err.str().c_str());

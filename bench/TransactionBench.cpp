@@ -22,8 +22,8 @@
 #include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 #include "platform/FileDescriptor.h"
 #include "protocol/Frame.h"
 
@@ -102,25 +102,25 @@ RunTime TimedRun(const Exchange& exchange, int n, std::vector<double>& each, std
 class DriverSide {
 public:
     explicit DriverSide(uint16_t port) {
-        LinkSetLibraryDirectory(RT417_BIN_DIR);
+        links::LinkSetLibraryDirectory(RT417_BIN_DIR);
         static const char kLoopback[] = "127.0.0.1";
         driver_abi::OpenCells params{};
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
         params[1] = port;
         params[2] = 1000;
-        open_ = LinkInit(kLinkLan, &handle_, params) == 0 &&
-                LinkSetConfig(kLinkLan, handle_, 9600, 13, 2) == 0;
+        open_ = links::LinkInit(kLinkLan, &handle_, params) == 0 &&
+                links::LinkSetConfig(kLinkLan, handle_, 9600, 13, 2) == 0;
     }
-    ~DriverSide() { LinkDone(kLinkLan, &handle_); }
+    ~DriverSide() { links::LinkDone(kLinkLan, &handle_); }
     DriverSide(const DriverSide&) = delete;
     DriverSide& operator=(const DriverSide&) = delete;
 
     bool Ok() const { return open_; }
 
     bool Exchange(std::string& error) {
-        TransferBlock answer{};
+        links::TransferBlock answer{};
         uint8_t d0 = 0, d1 = kAddressRegister, d2 = kAddressRegister, d3 = 0, d4 = 0, result = 0;
-        ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3,
+        links::ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3,
                           d4, result, answer);
         if (result != 0 || d3 != kModule) {
             error = "register read through LKN1418 failed: code " + std::to_string(result);

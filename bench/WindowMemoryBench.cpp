@@ -11,7 +11,7 @@
 #include "bench/Figure.h"
 #include "bench/LoopbackRecord.h"
 #include "data/SettingsFile.h"
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 #include "ui/connection/Pripojeni.h"
@@ -129,7 +129,7 @@ private:
         }
         const TData& data = *mainWindow_.Data();
         return Expect(window.StatusText(),
-                      QLatin1Char(' ') + QString::fromStdString(MessageText(data.LinkKind, 0)));
+                      QLatin1Char(' ') + QString::fromStdString(links::MessageText(data.LinkKind, 0)));
     }
 
     static QString WriteOutputs(ui::live::TForm9& window) {
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the simulator did not start: %s\n", module.Error().c_str());
         return 1;
     }
-    LinkSetLibraryDirectory(RT417_BIN_DIR);
+    links::LinkSetLibraryDirectory(RT417_BIN_DIR);
     const testsupport::ScratchDirectory scratch;
 
     QApplication application(argc, argv);

@@ -4,10 +4,10 @@
 #include "config/ops/ConnectRequest.h"
 #include "config/ops/GroupTransfer.h"
 #include "config/ops/ModuleScan.h"
-#include "link/ConnectAndIdentify.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
-#include "link/Session.h"
+#include "links/ConnectAndIdentify.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
+#include "links/Session.h"
 
 #include <algorithm>
 #include <array>
@@ -27,11 +27,11 @@ public:
     explicit LinkPort(const BusConfig& bus) : bus_(bus) {}
 
     uint32_t Open() override {
-        const ConnectRequest request = config::ops::ConnectRequestFor(
+        const links::ConnectRequest request = config::ops::ConnectRequestFor(
             bus_.link, bus_.udpTimeoutMs, config::model::BaudIndexFromRate(bus_.baud));
         // A failed SetConfig closes the link, and with it the driver's texts: the sequence takes
         // the failed call's text right after it.
-        const ConnectResult result = ConnectLink(session_, request);
+        const links::ConnectResult result = links::ConnectLink(session_, request);
         openFailure_ = result.result.text;
         return result.result.code;
     }
@@ -64,7 +64,7 @@ public:
         const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
                                    protocol::kLiveConverted};
         for (int i = 0; i < 3; ++i) {
-            linkns::DataBytes d{};
+            links::DataBytes d{};
             if (const uint32_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {
                 return code;
             }
@@ -74,7 +74,7 @@ public:
     }
 
     uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
-        linkns::DataBytes d{};
+        links::DataBytes d{};
         const uint32_t code =
             Transact(address, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
         inputs = d[1];
@@ -82,7 +82,7 @@ public:
     }
 
     uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
-        linkns::DataBytes d{};
+        links::DataBytes d{};
         const uint32_t code = Transact(address, protocol::kCmdReadStatus, 0, d);
         status = static_cast<uint32_t>(d[1]) | static_cast<uint32_t>(d[2]) << 8 |
                  static_cast<uint32_t>(d[3]) << 16 | static_cast<uint32_t>(d[4]) << 24;
@@ -90,29 +90,29 @@ public:
     }
 
     uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
-        linkns::DataBytes d{0, outputs, 0, 0, 0};
+        links::DataBytes d{0, outputs, 0, 0, 0};
         return Transact(address, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
     }
 
     uint32_t ClearStatus(uint8_t address) override {
-        linkns::DataBytes d{};
+        links::DataBytes d{};
         return Transact(address, protocol::kCmdClearStatus, 0, d);
     }
 
 private:
     // A closed session's target has handle 0, which sends nothing and gives 10.
-    LinkTarget Target(uint8_t address) {
-        LinkTarget target = session_.Target();
+    links::LinkTarget Target(uint8_t address) {
+        links::LinkTarget target = session_.Target();
         target.address = address;
         return target;
     }
 
-    uint32_t Transact(uint8_t address, uint8_t command, uint8_t index, linkns::DataBytes& d) {
-        return linkns::Exchange(Target(address), command, index, d);
+    uint32_t Transact(uint8_t address, uint8_t command, uint8_t index, links::DataBytes& d) {
+        return links::Exchange(Target(address), command, index, d);
     }
 
     BusConfig bus_;
-    linkns::Session session_; // a binding of its own, closed when the port ends
+    links::Session session_; // a binding of its own, closed when the port ends
     std::string openFailure_; // the text of the call that failed the last Open
 };
 

@@ -1,6 +1,6 @@
 #include "bridge/ResultWords.h"
 
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 
 namespace bridge {
 
@@ -18,13 +18,13 @@ std::string DescribeResult(uint32_t code) {
     if (code == kRequestNotBuilt) {
         return "the request could not be built";
     }
-    if (code == kResultNotBound) {
+    if (code == links::kResultNotBound) {
         return "no link open, or a driver entry not bound";
     }
-    if (code >= kResultLoadFailed && code < kResultLoadFailed + kKinds) {
+    if (code >= links::kResultLoadFailed && code < links::kResultLoadFailed + kKinds) {
         return "the link driver library could not be loaded";
     }
-    if (code >= kResultBadLibrary && code < kResultBadLibrary + kKinds) {
+    if (code >= links::kResultBadLibrary && code < links::kResultBadLibrary + kKinds) {
         return "the link driver library lacks an entry point";
     }
     if (code < 100) {

@@ -9,7 +9,7 @@
 #include "config/model/LinkChoice.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "platform/IsoTime.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "cli/JournalledWrite.h"
 #include "cli/Output.h"
 #include "cli/Retry.h"
-#include "link/RegisterAccess.h"
+#include "links/RegisterAccess.h"
 
 #include <cstdio>
 
@@ -22,7 +22,7 @@ uint32_t Code(uint32_t code) {
     return code;
 }
 
-uint32_t Code(const RegisterWriteResult& result) {
+uint32_t Code(const links::RegisterWriteResult& result) {
     return result.code;
 }
 
@@ -49,7 +49,7 @@ int RunRegisterRead(const Options& options, const TData& record, std::ostream& o
         const auto reg = static_cast<uint8_t>(options.firstRegister + i);
         uint8_t value = 0;
         const uint32_t code = Retried(options.link.retries, [&session, reg, &value] {
-            return RegisterRead(session.Target(), reg, value);
+            return links::RegisterRead(session.Target(), reg, value);
         });
         if (code != 0) {
             failure = session.FailureOf(code);
@@ -76,7 +76,7 @@ journal::Change RegisterChange(const Options& options, Session& session, uint8_t
                                uint8_t value) {
     uint8_t before = 0;
     const uint32_t code = Retried(options.link.retries, [&session, reg, &before] {
-        return RegisterRead(session.Target(), reg, before);
+        return links::RegisterRead(session.Target(), reg, before);
     });
     return {"register " + std::to_string(reg),
             code == 0 ? nlohmann::json(before) : nlohmann::json(), value};
@@ -98,8 +98,8 @@ int RunRegisterWrite(const Options& options, const TData& record, std::ostream& 
     if (!journalled.Begin(change, err)) {
         return kExitFailed;
     }
-    const RegisterWriteResult result = Retried(options.link.retries, [&session, reg, value] {
-        return RegisterWrite(session.Target(), reg, value);
+    const links::RegisterWriteResult result = Retried(options.link.retries, [&session, reg, value] {
+        return links::RegisterWrite(session.Target(), reg, value);
     });
     if (result.code != 0) {
         failure = session.FailureOf(result.code);

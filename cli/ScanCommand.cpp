@@ -27,7 +27,7 @@ int RunScan(const Options& options, const TData& record, std::ostream& out, std:
     }
     nlohmann::json found = nlohmann::json::array();
     config::ops::ScanRequest request;
-    const LinkTarget link = session.Target();
+    const links::LinkTarget link = session.Target();
     request.kind = link.kind;
     request.handle = link.handle;
     request.binding = link.binding;

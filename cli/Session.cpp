@@ -22,18 +22,18 @@ Failure Session::FailureOf(uint32_t code) const {
 // text right after the call, while the link that gave it is still open.
 Failure Session::Run(uint8_t baudIndex, bool identify) {
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record_);
-    ConnectRequest request = config::ops::ConnectRequestFor(
+    links::ConnectRequest request = config::ops::ConnectRequestFor(
         link.value_or(config::model::LinkChoice{}), record_.UdpTimeout, baudIndex);
     request.kind = record_.LinkKind;
     request.address = record_.ModuleAddress;
-    const ConnectResult result =
-        identify ? ConnectAndIdentify(link_, request) : ConnectLink(link_, request);
+    const links::ConnectResult result =
+        identify ? links::ConnectAndIdentify(link_, request) : links::ConnectLink(link_, request);
     if (result.Ok()) {
         ident_ = platform::Win1250ToUtf8(result.identBytes);
         return {};
     }
     Failure failure = result.result;
-    if (result.step != ConnectStep::Identify) {
+    if (result.step != links::ConnectStep::Identify) {
         failure.text = kInitFailed + failure.text;
     }
     return failure;

@@ -3,9 +3,9 @@
 // session ends.
 
 #include "data/ProgramData.h"
-#include "link/RegisterAccess.h"
-#include "link/Result.h"
-#include "link/Session.h"
+#include "links/RegisterAccess.h"
+#include "links/Result.h"
+#include "links/Session.h"
 
 #include <array>
 #include <cstdint>
@@ -15,9 +15,9 @@ namespace cli {
 
 // A failed step, as the tool would show it: the code whole (0 for a read-back that differed)
 // and the Czech text the connection dialog or a window shows.
-using Failure = linkns::Result;
+using Failure = links::Result;
 
-using DataBytes = linkns::DataBytes;
+using DataBytes = links::DataBytes;
 
 class Session {
 public:
@@ -34,7 +34,7 @@ public:
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
     const TData& Record() const { return record_; }
-    LinkTarget Target() const { return link_.Target(); }
+    links::LinkTarget Target() const { return link_.Target(); }
 
     // One transaction with the record's module; d in, the answer's bytes out. Gives the result
     // code, whole.
@@ -48,7 +48,7 @@ private:
     Failure Run(uint8_t baudIndex, bool identify);
 
     TData record_;
-    linkns::Session link_;
+    links::Session link_;
     std::string ident_;
 };
 

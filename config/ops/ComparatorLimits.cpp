@@ -30,7 +30,7 @@ Comparators ComparatorsOf(const ConfigImage& image) {
     return comparators;
 }
 
-TransferResult ReadComparators(const LinkTarget& target, Comparators& comparators,
+TransferResult ReadComparators(const links::LinkTarget& target, Comparators& comparators,
                                const TransferCallbacks& callbacks) {
     ConfigImage image = DefaultImage();
     const TransferResult result = ReadGroup(target, ComparatorPlan(), image, callbacks);

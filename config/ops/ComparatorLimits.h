@@ -3,7 +3,7 @@
 // activation and deactivation limits, read from the module in one sequence.
 
 #include "config/ops/GroupTransfer.h"
-#include "link/LinkTarget.h"
+#include "links/LinkTarget.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,7 @@ Comparators ComparatorsOf(const ConfigImage& image);
 
 // Reads the three functions and six limits (21 registers, back to back). comparators is only
 // changed when every register has been read.
-TransferResult ReadComparators(const LinkTarget& target, Comparators& comparators,
+TransferResult ReadComparators(const links::LinkTarget& target, Comparators& comparators,
                                const TransferCallbacks& callbacks = {});
 
 } // namespace config::ops

@@ -5,9 +5,9 @@
 
 namespace config::ops {
 
-ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
+links::ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
                                  uint8_t baudIndex) {
-    ConnectRequest request;
+    links::ConnectRequest request;
     request.kind = link.kind;
     request.baudRate = model::BaudRateFromIndex(baudIndex);
     request.timing = model::LinkTimingFromIndex(baudIndex);

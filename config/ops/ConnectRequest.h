@@ -2,7 +2,7 @@
 // The connection sequence's request for a link chosen by its text, at a rate of the baud table.
 
 #include "config/model/LinkChoice.h"
-#include "link/ConnectAndIdentify.h"
+#include "links/ConnectAndIdentify.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@ namespace config::ops {
 
 // The kind's Init cells (a LAN link's address text goes into cell 0 at the call), the rate, its
 // link timing and the line mode. The module address is left at 0 for the caller.
-ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
+links::ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
                                  uint8_t baudIndex);
 
 } // namespace config::ops

@@ -43,7 +43,7 @@ bool Stops(const TransferCallbacks& callbacks, std::size_t k, TransferResult& re
 
 } // namespace
 
-TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& plan,
+TransferResult ReadGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
                          ConfigImage& image, const TransferCallbacks& callbacks) {
     TransferResult result;
     Progress(callbacks, 0);
@@ -55,7 +55,7 @@ TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& pl
         const model::TransferStep& step = plan.steps[k];
         uint8_t value = 0;
         do {
-            result.code = RegisterRead(target, step.Register(), value);
+            result.code = links::RegisterRead(target, step.Register(), value);
         } while (Retries(callbacks, result.code));
         if (result.code != 0) {
             return result;
@@ -73,7 +73,7 @@ TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& pl
     return result;
 }
 
-TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& plan,
+TransferResult WriteGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
                           ConfigImage image, const TransferCallbacks& callbacks) {
     TransferResult result;
     Progress(callbacks, 0);
@@ -85,10 +85,10 @@ TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& p
         }
         const model::TransferStep& step = plan.steps[k];
         const uint8_t value = step.setting->Byte(step.setting->get(image), step.byte);
-        RegisterWriteResult written;
+        links::RegisterWriteResult written;
         do {
             written =
-                RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
+                links::RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
         } while (Retries(callbacks, written.code));
         result.code = written.code;
         result.mismatch = written.mismatch;
@@ -101,11 +101,11 @@ TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& p
     return result;
 }
 
-TransferResult ReadConfiguration(const LinkTarget& target, ConfigImage& image) {
+TransferResult ReadConfiguration(const links::LinkTarget& target, ConfigImage& image) {
     return ReadGroup(target, model::WholeConfigurationPlan(), image);
 }
 
-TransferResult WriteSettings(const LinkTarget& target, const ConfigImage& image,
+TransferResult WriteSettings(const links::LinkTarget& target, const ConfigImage& image,
                              const std::vector<const model::Setting*>& settings,
                              const TransferCallbacks& callbacks) {
     return WriteGroup(target, model::PlanFor(settings), image, callbacks);

@@ -4,8 +4,8 @@
 // can let its messages run and show its figures while the sequence stays free of the window.
 
 #include "config/model/TransferPlan.h"
-#include "link/LinkTarget.h"
-#include "link/RegisterAccess.h"
+#include "links/LinkTarget.h"
+#include "links/RegisterAccess.h"
 
 #include <cstddef>
 #include <functional>
@@ -43,20 +43,20 @@ struct TransferCallbacks {
 // Reads the plan's registers into image in order, stopping at the first failure. A setting is
 // stored as soon as its last byte has arrived, so after a failure the settings completed before
 // it are new and the one being collected keeps its old value.
-TransferResult ReadGroup(const LinkTarget& target, const model::TransferPlan& plan,
+TransferResult ReadGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
                          ConfigImage& image, const TransferCallbacks& callbacks = {});
 
 // Writes the plan's registers from image (a copy: callbacks may change the caller's image), each
 // followed by its read-back, stopping at the first failure or mismatch.
-TransferResult WriteGroup(const LinkTarget& target, const model::TransferPlan& plan,
+TransferResult WriteGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
                           ConfigImage image, const TransferCallbacks& callbacks = {});
 
 // Every setting from the module into image, back to back (WholeConfigurationPlan).
-TransferResult ReadConfiguration(const LinkTarget& target, ConfigImage& image);
+TransferResult ReadConfiguration(const links::LinkTarget& target, ConfigImage& image);
 
 // Only the given settings of image to the module, in the given order, back to back, each byte
 // confirmed by a plain register read.
-TransferResult WriteSettings(const LinkTarget& target, const ConfigImage& image,
+TransferResult WriteSettings(const links::LinkTarget& target, const ConfigImage& image,
                              const std::vector<const model::Setting*>& settings,
                              const TransferCallbacks& callbacks = {});
 

@@ -1,25 +1,25 @@
 #include "config/ops/ModuleScan.h"
 
 #include "config/model/BaudTable.h"
-#include "link/ConnectAndIdentify.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/ConnectAndIdentify.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
 namespace config::ops {
 
-uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex, LinkBinding* binding) {
+uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex, links::LinkBinding* binding) {
     if (binding != nullptr) {
         return binding->SetConfig(handle, model::BaudRateFromIndex(baudIndex),
                                   model::LinkTimingFromIndex(baudIndex), kLineMode);
     }
-    return LinkSetConfig(kind, handle, model::BaudRateFromIndex(baudIndex),
+    return links::LinkSetConfig(kind, handle, model::BaudRateFromIndex(baudIndex),
                          model::LinkTimingFromIndex(baudIndex), kLineMode);
 }
 
-uint32_t ReadModuleIdent(const LinkTarget& target, std::string& ident) {
+uint32_t ReadModuleIdent(const links::LinkTarget& target, std::string& ident) {
     std::string bytes;
-    const uint32_t code = ReadIdentBytes(target, bytes);
+    const uint32_t code = links::ReadIdentBytes(target, bytes);
     if (code == 0) {
         ident = platform::Win1250ToUtf8(bytes);
     }
@@ -68,11 +68,11 @@ ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callback
     return result;
 }
 
-linkns::Result ScanLink::Open(const TData& record, uint32_t timeoutMs) {
+links::Result ScanLink::Open(const TData& record, uint32_t timeoutMs) {
     if (record.LinkKind != kLinkLan) {
-        return {kResultNotBound, session_.MessageText(kResultNotBound)};
+        return {links::kResultNotBound, session_.MessageText(links::kResultNotBound)};
     }
-    ConnectRequest request;
+    links::ConnectRequest request;
     request.kind = kLinkLan;
     request.params = record.OpenParams;
     request.ipAddress = record.IpAddress;

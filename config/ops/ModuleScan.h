@@ -3,9 +3,9 @@
 // each baud rate asked for. One sequence for the command line and the Tools menu; progress,
 // stopping and what was found are the caller's callbacks.
 
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
-#include "link/Session.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
+#include "links/Session.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,7 @@ struct ScanRequest {
     uint8_t kind = 0;
     uint32_t handle = 0;
     // The binding the link is open on; null for the default binding.
-    LinkBinding* binding = nullptr;
+    links::LinkBinding* binding = nullptr;
     uint8_t firstAddress = 0;
     uint8_t lastAddress = 255;
     std::vector<uint8_t> baudIndexes; // in the order tried
@@ -55,12 +55,12 @@ ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callback
 // Sets the link to a baud index (rate and timing of the baud table), on the given binding (the
 // default binding when null).
 uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex,
-                       LinkBinding* binding = nullptr);
+                       links::LinkBinding* binding = nullptr);
 
 // Reads the identification of the target's module (three transactions, on the target's
 // binding): "NAME v.VER" in UTF-8, one character per byte, read as the connection dialog reads
 // it (ReadIdentBytes). Gives the first failed transaction's result code, whole, or 0.
-uint32_t ReadModuleIdent(const LinkTarget& target, std::string& ident);
+uint32_t ReadModuleIdent(const links::LinkTarget& target, std::string& ident);
 
 // A link to the LAN converter of the record's open link, with a time-out of its own, for a scan
 // whose attempts should wait shorter or longer than the open link does. Only a UDP link can:
@@ -73,12 +73,12 @@ uint32_t ReadModuleIdent(const LinkTarget& target, std::string& ident);
 class ScanLink {
 public:
     // Opens the link (kind 4 only: 10 for another kind), Init alone; the failure's code and text.
-    linkns::Result Open(const TData& record, uint32_t timeoutMs);
+    links::Result Open(const TData& record, uint32_t timeoutMs);
     uint32_t Handle() const { return session_.Handle(); }
-    LinkBinding& Binding() { return session_.Binding(); }
+    links::LinkBinding& Binding() { return session_.Binding(); }
 
 private:
-    linkns::Session session_; // a binding of its own
+    links::Session session_; // a binding of its own
 };
 
 } // namespace config::ops

@@ -1,7 +1,7 @@
 #include "app/Hlavni.h"
 
 #include "data/ProgramData.h"
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "platform/Win1250.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"

@@ -1,7 +1,7 @@
 #include "cli/Session.h"
 
 #include "config/model/BaudTable.h"
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
 
@@ -36,7 +36,7 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
     } rows[] = {
         {Fault::Init, 5, initFailed + "chyba č. 5", 0},
         // A link without a handle is told in the tool's own words, as the dialog tells it.
-        {Fault::NoHandle, kResultNotBound, initFailed + NoHandleText(kLinkLan), 0},
+        {Fault::NoHandle, links::kResultNotBound, initFailed + links::NoHandleText(kLinkLan), 0},
         {Fault::SetConfig, 6, initFailed + "chyba č. 6", 1},
         {Fault::SecondIdentification, 7, "chyba č. 7", 1},
     };

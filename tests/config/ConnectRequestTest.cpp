@@ -39,7 +39,7 @@ TEST(ConnectRequest, TheKindsCellsAndTheRateOfTheIndex) {
     const uint8_t index = config::model::BaudIndexFromRate(19200);
     for (const auto& row : rows) {
         SCOPED_TRACE(int{row.link.kind});
-        const ConnectRequest request = ConnectRequestFor(row.link, 250, index);
+        const links::ConnectRequest request = ConnectRequestFor(row.link, 250, index);
         EXPECT_EQ(request.kind, row.link.kind);
         EXPECT_EQ(request.params, row.cells);
         EXPECT_EQ(request.ipAddress, row.ipAddress);

@@ -1,6 +1,6 @@
 #include "config/ops/GroupTransfer.h"
 
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@ using config::ops::TransferResult;
 class GroupTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(LinkInit(2, &target_.handle, driver_abi::OpenCells{}), 0u);
+        ASSERT_EQ(links::LinkInit(2, &target_.handle, driver_abi::OpenCells{}), 0u);
         target_.kind = 2;
         target_.address = 5;
     }
-    void TearDown() override { LinkDone(2, &target_.handle); }
+    void TearDown() override { links::LinkDone(2, &target_.handle); }
 
     // Progress figures and pauses, each with the number of requests sent before it.
     config::ops::TransferCallbacks Tracing() {
@@ -32,7 +32,7 @@ protected:
 
     ScriptedDriver driver_{2};
     FakeModule module_{driver_};
-    LinkTarget target_;
+    links::LinkTarget target_;
     std::vector<std::string> trace_;
 };
 

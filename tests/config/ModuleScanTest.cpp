@@ -1,6 +1,6 @@
 #include "config/ops/ModuleScan.h"
 
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,14 @@ TEST(ModuleScan, IdentificationGoesThroughTheTargetsBinding) {
     FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 6);
-    LinkBinding binding;
+    links::LinkBinding binding;
     binding.SetLibraryDirectory(ScriptedDriver::Folder());
     uint32_t handle = 0;
     ASSERT_EQ(binding.Init(kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
-    ASSERT_FALSE(DefaultLinkBinding().BoundKind());
+    ASSERT_FALSE(links::DefaultLinkBinding().BoundKind());
 
     std::string ident;
-    EXPECT_EQ(config::ops::ReadModuleIdent(LinkTarget{kLinkUsb, handle, 1, &binding}, ident), 0u);
+    EXPECT_EQ(config::ops::ReadModuleIdent(links::LinkTarget{kLinkUsb, handle, 1, &binding}, ident), 0u);
     EXPECT_EQ(ident, "ABCDEF   v.1.02");
     EXPECT_EQ(module.requests.size(), 3u);
     binding.Done(&handle);
@@ -33,7 +33,7 @@ TEST(ModuleScan, RefusedBaudRateKeepsTheWholeCode) {
         SCOPED_TRACE(refusal);
         ScriptedDriver driver(kLinkUsb);
         FakeModule module(driver);
-        LinkBinding binding;
+        links::LinkBinding binding;
         binding.SetLibraryDirectory(ScriptedDriver::Folder());
         uint32_t handle = 0;
         ASSERT_EQ(binding.Init(kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);

@@ -4,7 +4,7 @@
 
 #include "data/ModuleDecimal.h"
 #include "drivers/core/DriverCodes.h"
-#include "link/RegisterAccess.h"
+#include "links/RegisterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST_P(CommandSet, IdentificationReadGivesNameAndVersion) {
     std::string text;
     for (uint8_t index = 0; index < 3; ++index) {
         const Transaction t = link_.Send(protocol::kCmdIdentRead, index);
-        ASSERT_EQ(t.result, 0) << MessageText(link_.Kind(), t.result);
+        ASSERT_EQ(t.result, 0) << links::MessageText(link_.Kind(), t.result);
         for (int i = 1; i <= 4; ++i) {
             text += static_cast<char>(t.d[i]);
         }
@@ -32,17 +32,17 @@ TEST_P(CommandSet, IdentificationReadGivesNameAndVersion) {
 }
 
 TEST_P(CommandSet, RegisterWriteAndReadReachTheModule) {
-    const LinkTarget target{link_.Kind(), link_.Handle(), 1};
+    const links::LinkTarget target{link_.Kind(), link_.Handle(), 1};
     for (uint8_t reg : {0, 13, 31, 32, 62}) {
         const uint8_t value = reg == 62 ? 7 : static_cast<uint8_t>(0xC0 + reg);
-        const RegisterWriteResult write =
-            RegisterWrite(target, reg, value, protocol::ReadBackRequest::WrittenValue);
+        const links::RegisterWriteResult write =
+            links::RegisterWrite(target, reg, value, protocol::ReadBackRequest::WrittenValue);
         ASSERT_TRUE(write.Ok()) << "register " << int(reg) << ": code " << int(write.code);
         EXPECT_EQ(module_->Register(reg), value);
     }
     module_->SetRegister(20, 0x5A);
     uint8_t value = 0;
-    ASSERT_EQ(RegisterRead(target, 20, value), 0u);
+    ASSERT_EQ(links::RegisterRead(target, 20, value), 0u);
     EXPECT_EQ(value, 0x5A);
 }
 
@@ -110,14 +110,14 @@ TEST_P(CommandSet, ModuleRefusalsBecomeTheirDriverCodes) {
         const Transaction t = link_.Send(c.command, c.index, c.d);
         EXPECT_EQ(t.result, c.code) << c.what;
         EXPECT_EQ(t.d, (std::array<uint8_t, 5>{})) << c.what;
-        EXPECT_FALSE(MessageText(link_.Kind(), t.result).empty()) << c.what;
+        EXPECT_FALSE(links::MessageText(link_.Kind(), t.result).empty()) << c.what;
     }
     EXPECT_EQ(module_->Register(62), 4);
 }
 
 TEST_P(CommandSet, NewAddressAnswersAfterTheNextStartOnly) {
-    const LinkTarget target{link_.Kind(), link_.Handle(), 1};
-    ASSERT_TRUE(RegisterWrite(target, 63, 5).Ok());
+    const links::LinkTarget target{link_.Kind(), link_.Handle(), 1};
+    ASSERT_TRUE(links::RegisterWrite(target, 63, 5).Ok());
     ASSERT_EQ(link_.Send(protocol::kCmdReadStatus, 0, {}, 1).result, 0);
 
     module_->PowerCycle();
@@ -130,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Links, CommandSet, ::testing::Values(kLinkLan, kLinkCom
 using CommandSetSerial = LinkedModuleTest;
 
 TEST_P(CommandSetSerial, ModuleDoesNotHearAnotherBaudRate) {
-    ASSERT_EQ(LinkSetConfig(kLinkCom, link_.Handle(), 19200, 7, 2), 0u);
+    ASSERT_EQ(links::LinkSetConfig(kLinkCom, link_.Handle(), 19200, 7, 2), 0u);
     EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0).result, drivers::kNoAnswer);
-    ASSERT_EQ(LinkSetConfig(kLinkCom, link_.Handle(), 9600, 13, 2), 0u);
+    ASSERT_EQ(links::LinkSetConfig(kLinkCom, link_.Handle(), 9600, 13, 2), 0u);
     EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0).result, 0);
 }
 

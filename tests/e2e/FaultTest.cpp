@@ -52,7 +52,7 @@ TEST_P(InjectedFault, YieldsItsDriverCodeAndTheNextTransactionSucceeds) {
         Inject(c.rate, 300);
         const Transaction failed = ReadRegister(10);
         EXPECT_EQ(failed.result, c.code)
-            << c.name << ": " << MessageText(link_.Kind(), failed.result);
+            << c.name << ": " << links::MessageText(link_.Kind(), failed.result);
         EXPECT_EQ(failed.d, (std::array<uint8_t, 5>{})) << c.name;
 
         module_->SetFaults({});

@@ -2,8 +2,8 @@
 // runs them: a module that never answers holds up only its own bus.
 
 #include "drivers/core/DriverCodes.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <gtest/gtest.h>
@@ -36,20 +36,20 @@ public:
     LanBus& operator=(const LanBus&) = delete;
 
     uint32_t OpenResult() const { return openResult_; }
-    LinkBinding& Binding() { return binding_; }
+    links::LinkBinding& Binding() { return binding_; }
 
     // Reads register 10 of module 1; the transaction's result.
     uint8_t ReadRegister() {
         uint8_t d0 = 0, d1 = 10, d2 = 10, d3 = 0, d4 = 0, result = 0xEE;
-        TransferBlock answer{};
-        ModuleTransaction(binding_, handle_, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
+        links::TransferBlock answer{};
+        links::ModuleTransaction(binding_, handle_, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
                           result, answer);
         return result;
     }
 
 private:
     static constexpr char kLoopback[] = "127.0.0.1";
-    LinkBinding binding_;
+    links::LinkBinding binding_;
     uint32_t handle_ = 0;
     uint32_t openResult_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "tests/soak/LiveCycles.h"
 
 #include "data/ModuleDecimal.h"
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "sim/Module.h"
 #include "tests/support/WindowText.h"
 #include "ui/live/OkamDIN.h"

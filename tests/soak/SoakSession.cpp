@@ -1,8 +1,8 @@
 #include "tests/soak/SoakSession.h"
 
 #include "drivers/core/DriverCodes.h"
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
 #include "ui/connection/Pripojeni.h"
 
 #include <QComboBox>
@@ -51,7 +51,7 @@ void SetEdit(QWidget& form, const char* name, const QString& text) {
 } // namespace
 
 SoakSession::SoakSession() : module_(FaultyModule()), watchdog_(kRunLimit, kOperationLimit) {
-    LinkSetLibraryDirectory(RT417_BIN_DIR);
+    links::LinkSetLibraryDirectory(RT417_BIN_DIR);
     SetDefaults(&data_);
     // The record's default address is a private one: nothing may ever be sent there.
     data_.IpAddress = "127.0.0.1";
@@ -64,10 +64,10 @@ SoakSession::SoakSession() : module_(FaultyModule()), watchdog_(kRunLimit, kOper
 }
 
 SoakSession::~SoakSession() {
-    if (LinkTargetOf(data_)) {
-        LinkDone(data_.LinkKind, &data_.LinkHandle);
+    if (links::LinkTargetOf(data_)) {
+        links::LinkDone(data_.LinkKind, &data_.LinkHandle);
     }
-    LinkSetLibraryDirectory("");
+    links::LinkSetLibraryDirectory("");
 }
 
 bool SoakSession::Connect(int attempts) {
@@ -97,7 +97,7 @@ bool SoakSession::Connect(int attempts) {
         }
         if (Judge(kConnectOperation, status,
                   connectedPrefix + QString::fromStdString(identification), QString())) {
-            if (data_.ModuleIdent != identification || !LinkTargetOf(data_)) {
+            if (data_.ModuleIdent != identification || !links::LinkTargetOf(data_)) {
                 Mismatch(kConnectOperation, "record after success: ident " + data_.ModuleIdent);
             }
             return true;

@@ -4,8 +4,8 @@
 // override). One open link per process at a time, as the binding holds one library.
 
 #include "data/ProgramData.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ class DriverLink {
 public:
     // udpTimeoutMs is used by LKN1418 only.
     DriverLink(uint8_t kind, RunningSimulator& module, uint32_t udpTimeoutMs = 100) : kind_(kind) {
-        LinkSetLibraryDirectory(RT417_BIN_DIR);
+        links::LinkSetLibraryDirectory(RT417_BIN_DIR);
         driver_abi::OpenCells params{};
         if (kind == kLinkLan) {
             params[0] = reinterpret_cast<intptr_t>(kLoopback);
@@ -34,14 +34,14 @@ public:
             ::setenv("RT417_LSER418_COM1", module.PtyPath().c_str(), 1);
             params[0] = 1;
         }
-        initResult_ = LinkInit(kind, &handle_, params);
+        initResult_ = links::LinkInit(kind, &handle_, params);
         if (initResult_ == 0) {
-            initResult_ = LinkSetConfig(kind, handle_, 9600, 13, 2);
+            initResult_ = links::LinkSetConfig(kind, handle_, 9600, 13, 2);
         }
     }
     ~DriverLink() {
         if (handle_ != 0) {
-            LinkDone(kind_, &handle_);
+            links::LinkDone(kind_, &handle_);
         }
         ::unsetenv("RT417_LSER418_COM1");
     }
@@ -64,8 +64,8 @@ public:
                      uint8_t address = 1) {
         Transaction t;
         t.d = d;
-        TransferBlock answer{};
-        ModuleTransaction(kind_, handle_, address, command, index, t.d[0], t.d[1], t.d[2], t.d[3],
+        links::TransferBlock answer{};
+        links::ModuleTransaction(kind_, handle_, address, command, index, t.d[0], t.d[1], t.d[2], t.d[3],
                           t.d[4], t.result, answer);
         return t;
     }
@@ -84,7 +84,7 @@ protected:
         : module_(WithPty()), link_(GetParam(), module_, udpTimeoutMs) {}
     void SetUp() override {
         ASSERT_TRUE(module_.Ok()) << module_.Error();
-        ASSERT_EQ(link_.InitResult(), 0u) << MessageText(link_.Kind(), link_.InitResult());
+        ASSERT_EQ(link_.InitResult(), 0u) << links::MessageText(link_.Kind(), link_.InitResult());
     }
 
     static RunningSimulator::Options WithPty() {

@@ -2,8 +2,8 @@
 
 #include "data/ProgramData.h"
 #include "drivers/core/DriverCodes.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
 #include "tests/support/ScratchDirectory.h"
@@ -500,11 +500,11 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
 
 TEST_F(ConnectionDialog, MissingLibraryIsReportedByItsName) {
     const testsupport::ScratchDirectory empty;
-    LinkSetLibraryDirectory(empty.Path());
+    links::LinkSetLibraryDirectory(empty.Path());
     data.LinkKind = kLinkUsb;
     Show();
     Press();
-    LinkSetLibraryDirectory("");
+    links::LinkSetLibraryDirectory("");
 
     EXPECT_EQ(form.StatusText(), kInitFailed + "chyba inicializace knihovny LKS1418.DLL");
     EXPECT_FALSE(data.Connected);

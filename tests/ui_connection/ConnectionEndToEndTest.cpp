@@ -4,7 +4,7 @@
 
 #include "data/ProgramData.h"
 #include "drivers/core/DriverCodes.h"
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <QLineEdit>
@@ -18,7 +18,7 @@ class ConnectionEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
-        LinkSetLibraryDirectory(RT417_BIN_DIR);
+        links::LinkSetLibraryDirectory(RT417_BIN_DIR);
         SetDefaults(&data);
         data.LinkKind = kLinkLan;
         data.IpAddress = "127.0.0.1";
@@ -28,9 +28,9 @@ protected:
     }
     void TearDown() override {
         if (data.Connected) {
-            LinkDone(data.LinkKind, &data.LinkHandle);
+            links::LinkDone(data.LinkKind, &data.LinkHandle);
         }
-        LinkSetLibraryDirectory("");
+        links::LinkSetLibraryDirectory("");
     }
     void ConnectTo(const char* address) {
         form.findChild<QLineEdit*>("Edit1")->setText(address);

@@ -1,4 +1,4 @@
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "tests/ui_live/LiveWindowFixture.h"
 #include "ui/live/OkamFrek.h"
 

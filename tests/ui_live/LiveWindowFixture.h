@@ -2,7 +2,7 @@
 // A live-value window on the scripted driver with a fake module behind it, connected as the
 // connection dialog would leave the record.
 
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
 #include "tests/support/WindowText.h"
@@ -27,7 +27,7 @@ protected:
         data.ModuleAddress = kAddress;
         ASSERT_EQ(ConnectForTest(data), 0u);
     }
-    void TearDown() override { LinkDone(data.LinkKind, &data.LinkHandle); }
+    void TearDown() override { links::LinkDone(data.LinkKind, &data.LinkHandle); }
 
     ScriptedDriver driver;
     FakeModule module{driver};

@@ -19,12 +19,12 @@ class LiveWindowsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
-        ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkLan, link.InitResult());
+        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkLan, link.InitResult());
         link.Connect(data); // the module at the simulator's factory address
     }
 
     QString OkText() const {
-        return QLatin1Char(' ') + QString::fromStdString(MessageText(kLinkLan, 0));
+        return QLatin1Char(' ') + QString::fromStdString(links::MessageText(kLinkLan, 0));
     }
 
     RunningSimulator module;

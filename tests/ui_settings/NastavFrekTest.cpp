@@ -1,5 +1,5 @@
 #include "ui/settings/NastavFrek.h"
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/ui_settings/SettingsDialogFixture.h"
 
 #include <QGroupBox>
@@ -261,11 +261,11 @@ TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
         module.FailAt(0, 12);
         EXPECT_EQ(ui::settings::ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text),
                   12);
-        EXPECT_EQ(text, MessageText(data.LinkKind, 12));
+        EXPECT_EQ(text, links::MessageText(data.LinkKind, 12));
         EXPECT_EQ(module.requests.size(), 1u);
     }
     uint32_t handle = data.LinkHandle;
-    LinkDone(data.LinkKind, &handle);
+    links::LinkDone(data.LinkKind, &handle);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // status text and every message run recorded.
 
 #include "data/ProgramData.h"
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
 #include "ui/settings/SettingsDialog.h"
@@ -95,7 +95,7 @@ protected:
     void TearDown() override {
         dialog.reset();
         uint32_t handle = data.LinkHandle;
-        LinkDone(data.LinkKind, &handle);
+        links::LinkDone(data.LinkKind, &handle);
     }
 
     // Shows the dialog afresh as its opener would, then forgets what showing it set.

@@ -22,7 +22,7 @@ class SettingsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
-        ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkLan, link.InitResult());
+        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkLan, link.InitResult());
         SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = module.Port();

@@ -54,7 +54,7 @@ TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
     RunningSimulator bus(Bus(true));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     DriverLink link(kLinkCom, bus);
-    ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkCom, link.InitResult());
+    ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkCom, link.InitResult());
     TData data;
     Connect(data, link, 0);
 

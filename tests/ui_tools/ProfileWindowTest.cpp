@@ -39,7 +39,7 @@ class ProfileWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(bus.Ok()) << bus.Error();
-        ASSERT_EQ(link.InitResult(), 0u) << MessageText(kLinkLan, link.InitResult());
+        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkLan, link.InitResult());
         SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = bus.Port();

@@ -2,8 +2,8 @@
 
 #include "app/Hlavni.h"
 #include "config/ops/GroupTransfer.h"
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
 #include "platform/WholeFile.h"
 #include "tools/screenshots/EventWait.h"
 #include "tools/screenshots/FileAnswer.h"
@@ -253,7 +253,7 @@ QString ScreenshotTour::Poll(ui::live::TLiveForm& window) {
         return QStringLiteral("status \"%1\"").arg(window.StatusText());
     }
     return ExpectStatus(window.StatusText(),
-                        QLatin1Char(' ') + QString::fromStdString(MessageText(data->LinkKind, 0)));
+                        QLatin1Char(' ') + QString::fromStdString(links::MessageText(data->LinkKind, 0)));
 }
 
 QString ScreenshotTour::Trace(ui::live::TLiveForm& window) {
@@ -353,7 +353,7 @@ QString ScreenshotTour::CompareProfile(ui::tools::ProfileWindow& window) {
 
 void ScreenshotTour::WriteChanges(bool back) {
     const TData* data = mainWindow_.Data();
-    const std::optional<::LinkTarget> target = data ? LinkTargetOf(*data) : std::nullopt;
+    const std::optional<links::LinkTarget> target = data ? links::LinkTargetOf(*data) : std::nullopt;
     if (!saved_ || !changed_ || !target) {
         return;
     }

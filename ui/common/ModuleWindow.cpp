@@ -26,18 +26,18 @@ QString ModuleWindow::StatusText(int panel) const {
     return panel == 0 && statusPanel_ != nullptr ? statusPanel_->text() : QString();
 }
 
-std::optional<::LinkTarget> ModuleWindow::LinkTarget() const {
+std::optional<links::LinkTarget> ModuleWindow::LinkTarget() const {
     if (data_ == nullptr) {
         return std::nullopt;
     }
-    return LinkTargetOf(*data_);
+    return links::LinkTargetOf(*data_);
 }
 
 bool ModuleWindow::PassesConnectionTest() {
     if (data_ == nullptr) {
         return false;
     }
-    if (!LinkTargetOf(*data_)) {
+    if (!links::LinkTargetOf(*data_)) {
         ShowStatus(QString::fromUtf8(kNotConnectedText));
         return false;
     }

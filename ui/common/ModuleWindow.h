@@ -5,7 +5,7 @@
 // form and its handlers.
 
 #include "data/ProgramData.h"
-#include "link/LinkTarget.h"
+#include "links/LinkTarget.h"
 
 #include <QDialog>
 #include <QString>
@@ -47,7 +47,7 @@ protected:
     TData* Record() const { return data_; }
     // Where an operation's transactions go, taken once when it starts; nothing without a record
     // or a usable link.
-    std::optional<::LinkTarget> LinkTarget() const;
+    std::optional<links::LinkTarget> LinkTarget() const;
     // The connection test: false without a record (nothing shown) or while the link is not
     // initialised (then the status panel says so). Nothing may be sent after false.
     bool PassesConnectionTest();

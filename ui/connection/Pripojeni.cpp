@@ -2,10 +2,10 @@
 
 #include "config/model/BaudTable.h"
 #include "data/ProgramData.h"
-#include "link/ConnectAndIdentify.h"
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
-#include "link/Session.h"
+#include "links/ConnectAndIdentify.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
+#include "links/Session.h"
 #include "platform/IntText.h"
 #include "platform/Win1250.h"
 #include "ui/common/CentreOnScreen.h"
@@ -212,8 +212,8 @@ void TForm2::Button1Click() {
 
 // A new attempt starts with no link open, whatever the entries hold.
 void TForm2::CloseOpenLink() {
-    if (const std::optional<LinkTarget> open = LinkTargetOf(*data_)) {
-        linkns::Session link(DefaultLinkBinding());
+    if (const std::optional<links::LinkTarget> open = links::LinkTargetOf(*data_)) {
+        links::Session link(links::DefaultLinkBinding());
         link.Adopt(open->kind, open->handle, open->address);
         link.Close();
         data_->LinkHandle = link.Handle();
@@ -295,7 +295,7 @@ bool TForm2::TakeLanParameters() {
 // after it, as for every code, 0 included.
 bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
                      std::string& identBytes) {
-    ConnectRequest request;
+    links::ConnectRequest request;
     request.kind = data_->LinkKind;
     request.address = address;
     request.baudRate = config::model::BaudRateFromIndex(baudIndex);
@@ -306,10 +306,10 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
     request.handle = handle;
     request.windowCodes = true;
     // The link the dialog opens outlives it: the record takes it over on success.
-    linkns::Session link(DefaultLinkBinding());
+    links::Session link(links::DefaultLinkBinding());
     // A listener makes the sequence take every call's text, 0 included, as the dialog always has.
-    const ConnectResult result =
-        ConnectAndIdentify(link, request, [](ConnectStep, const linkns::Result&) {});
+    const links::ConnectResult result =
+        links::ConnectAndIdentify(link, request, [](links::ConnectStep, const links::Result&) {});
     if (result.Ok()) {
         data_->Connected = true;
         identBytes = result.identBytes;
@@ -317,9 +317,9 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
         return true;
     }
     const QString message = QString::fromStdString(result.result.text);
-    SetStatus(result.step == ConnectStep::Identify ? message : kTextInitFailed + message);
+    SetStatus(result.step == links::ConnectStep::Identify ? message : kTextInitFailed + message);
     // After Init failed the record keeps its handle; later failures closed the link.
-    if (result.step != ConnectStep::Init) {
+    if (result.step != links::ConnectStep::Init) {
         data_->LinkHandle = link.Handle();
     }
     data_->Connected = false;

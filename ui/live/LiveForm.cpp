@@ -1,6 +1,6 @@
 #include "ui/live/LiveForm.h"
 
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "ui/common/PanelText.h"
 
 #include <QLabel>
@@ -46,12 +46,12 @@ void TLiveForm::TakeModuleAddress() {
 // it was shown.
 TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
     TOutcome outcome;
-    TransferBlock answer{};
+    links::TransferBlock answer{};
     const TData& data = *Record();
-    ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0], d[1],
+    links::ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0], d[1],
                       d[2], d[3], d[4], outcome.result, answer);
     outcome.message =
-        QLatin1Char(' ') + QString::fromStdString(MessageText(data.LinkKind, outcome.result));
+        QLatin1Char(' ') + QString::fromStdString(links::MessageText(data.LinkKind, outcome.result));
     return outcome;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/live/OkamDIN.h"
 
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "ui_OkamDIN.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "ui/live/OkamDOUT.h"
 
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "ui_OkamDOUT.h"
 
 namespace ui::live {

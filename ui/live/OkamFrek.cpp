@@ -2,7 +2,7 @@
 
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "ui/common/PanelText.h"
 #include "ui_OkamFrek.h"
 

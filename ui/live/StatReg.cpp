@@ -1,7 +1,7 @@
 #include "ui/live/StatReg.h"
 
 #include "data/LiveCaptions.h"
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 #include "ui_StatReg.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "ui/settings/NastavFrek.h"
 
 #include "config/model/TextToIntInRange.h"
-#include "link/LinkBinding.h"
-#include "link/RegisterAccess.h"
-#include "link/Result.h"
+#include "links/LinkBinding.h"
+#include "links/RegisterAccess.h"
+#include "links/Result.h"
 #include "ui_NastavFrek.h"
 
 #include <QApplication>
@@ -48,11 +48,11 @@ template <typename T> bool TakeInRange(const QLineEdit* edit, const char* settin
 
 uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg, uint8_t value,
                      std::string& errorText) {
-    const RegisterWriteResult result = RegisterWrite(LinkTarget{kind, handle, address}, reg, value,
+    const links::RegisterWriteResult result = links::RegisterWrite(links::LinkTarget{kind, handle, address}, reg, value,
                                                      protocol::ReadBackRequest::WrittenValue);
     if (result.code != 0) {
-        const uint8_t code = linkns::WindowCode(result.code);
-        errorText = MessageText(kind, code);
+        const uint8_t code = links::WindowCode(result.code);
+        errorText = links::MessageText(kind, code);
         return code;
     }
     if (result.mismatch) {

@@ -1,7 +1,7 @@
 #include "ui/settings/SettingsDialog.h"
 
-#include "link/LinkBinding.h"
-#include "link/Result.h"
+#include "links/LinkBinding.h"
+#include "links/Result.h"
 #include "ui/common/SettingText.h"
 
 #include <QCoreApplication>
@@ -121,7 +121,7 @@ void SettingsDialog::done(int result) {
 
 // The handle and the address are taken once, when the operation starts.
 void SettingsDialog::PrectiData(ConfigImage& image) {
-    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::optional<links::LinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
@@ -130,7 +130,7 @@ void SettingsDialog::PrectiData(ConfigImage& image) {
 }
 
 void SettingsDialog::ZapisData(const ConfigImage& image) {
-    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::optional<links::LinkTarget> target = LinkTarget();
     if (!target) {
         return;
     }
@@ -145,11 +145,11 @@ config::ops::TransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
     return callbacks;
 }
 
-void SettingsDialog::ShowOutcome(Transfer transfer, const ::LinkTarget& target,
+void SettingsDialog::ShowOutcome(Transfer transfer, const links::LinkTarget& target,
                                  const config::ops::TransferResult& result) {
     if (result.code != 0) {
-        ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(
-                                             target.kind, linkns::WindowCode(result.code))));
+        ShowStatus(QStringLiteral(" ") + QString::fromStdString(links::MessageText(
+                                             target.kind, links::WindowCode(result.code))));
     } else if (result.mismatch) {
         ShowStatus(QStringLiteral(" ") + QString::fromUtf8(kWriteMismatchText));
     } else {

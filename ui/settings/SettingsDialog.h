@@ -66,7 +66,7 @@ private:
     config::ops::TransferCallbacks Pacing(Transfer transfer);
     void ShowProgress(Transfer transfer, int percent);
     // The final text of a transfer: finished, the link's message or the mismatch text.
-    void ShowOutcome(Transfer transfer, const ::LinkTarget& target,
+    void ShowOutcome(Transfer transfer, const links::LinkTarget& target,
                      const config::ops::TransferResult& result);
 
     const config::model::TransferPlan* plan_ = nullptr;

@@ -1,8 +1,8 @@
 #include "ui/tools/FrequencyTrendWindow.h"
 
 #include "config/ops/ComparatorLimits.h"
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 #include "trend/CsvFormat.h"
 #include "trend/Statistics.h"
 #include "trend/TrendLimits.h"
@@ -96,7 +96,7 @@ void FrequencyTrendWindow::FormShow() {
 }
 
 void FrequencyTrendWindow::ReadComparators() {
-    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::optional<links::LinkTarget> target = LinkTarget();
     if (!target) {
         return; // the first poll says why
     }
@@ -108,7 +108,7 @@ void FrequencyTrendWindow::ReadComparators() {
     if (!result.Ok()) {
         // The failed transaction's message; the plot goes on without limits.
         ShowNote(Utf8(" Meze komparace nepřečteny: %1")
-                     .arg(QString::fromStdString(MessageText(target->kind, result.code))));
+                     .arg(QString::fromStdString(links::MessageText(target->kind, result.code))));
         return;
     }
     plot_->ShowComparators(comparators);

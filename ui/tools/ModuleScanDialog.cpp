@@ -1,9 +1,9 @@
 #include "ui/tools/ModuleScanDialog.h"
 
 #include "config/model/BaudTable.h"
-#include "link/ConnectAndIdentify.h"
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
+#include "links/ConnectAndIdentify.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
 
 #include "ui_ModuleScanDialog.h"
 
@@ -110,7 +110,7 @@ void ModuleScanDialog::Scan() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::optional<links::LinkTarget> target = LinkTarget();
     TData& data = *Record();
     config::ops::ScanRequest request;
     request.kind = target->kind;
@@ -118,7 +118,7 @@ void ModuleScanDialog::Scan() {
     // Another time-out than the open link's needs a link of its own; the open one is not touched.
     config::ops::ScanLink ownLink;
     if (ui_->timeout->isEnabled() && ui_->timeout->value() != LinkTimeoutMs()) {
-        const linkns::Result opened =
+        const links::Result opened =
             ownLink.Open(data, static_cast<uint32_t>(ui_->timeout->value()));
         if (!opened.Ok()) {
             ShowStatus(QStringLiteral(" ") + QString::fromStdString(opened.text));
@@ -160,7 +160,7 @@ void ModuleScanDialog::Scan() {
     ui_->progress->setValue(result.stopped ? ui_->progress->value() : 100);
     const uint32_t code = result.code != 0 ? result.code : restored;
     if (code != 0) {
-        ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target->kind, code)));
+        ShowStatus(QStringLiteral(" ") + QString::fromStdString(links::MessageText(target->kind, code)));
         return;
     }
     ShowStatus((result.stopped ? QStringLiteral(" Hledání zastaveno, nalezeno modulů: %1.")
@@ -172,10 +172,10 @@ void ModuleScanDialog::UseRow(int row) {
     if (row < 0 || row >= static_cast<int>(found_.size()) || !PassesConnectionTest()) {
         return;
     }
-    const std::optional<::LinkTarget> link = LinkTarget();
+    const std::optional<links::LinkTarget> link = LinkTarget();
     TData& data = *Record();
     const config::ops::ScanHit& hit = found_[static_cast<size_t>(row)];
-    ::LinkTarget target = *link;
+    links::LinkTarget target = *link;
     target.address = hit.address;
     // As a successful connection: the link at the module's rate, its identification read, and
     // only then the record changed.
@@ -187,7 +187,7 @@ void ModuleScanDialog::UseRow(int row) {
     if (code != 0) {
         config::ops::ConfigureLink(target.kind, target.handle,
                                    config::model::BaudIndexFromRate(data.BaudRate));
-        ShowStatus(QStringLiteral(" ") + QString::fromStdString(MessageText(target.kind, code)));
+        ShowStatus(QStringLiteral(" ") + QString::fromStdString(links::MessageText(target.kind, code)));
         return;
     }
     data.ModuleAddress = hit.address;

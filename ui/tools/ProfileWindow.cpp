@@ -4,8 +4,8 @@
 #include "config/model/TransferPlan.h"
 #include "config/ops/GroupTransfer.h"
 #include "data/SaveFailureText.h"
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
 #include "platform/WholeFile.h"
 
 #include "ui/common/SettingText.h"
@@ -212,7 +212,7 @@ void ProfileWindow::Start() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::optional<links::LinkTarget> target = LinkTarget();
     // A file that cannot be used is refused before anything is sent.
     if (mode_ != Mode::Save && !OpenFile()) {
         return;
@@ -259,14 +259,14 @@ bool ProfileWindow::OpenFile() {
     return true;
 }
 
-bool ProfileWindow::ReadModule(const ::LinkTarget& target) {
+bool ProfileWindow::ReadModule(const links::LinkTarget& target) {
     ConfigImage image = DefaultImage();
     const config::ops::TransferResult result =
         config::ops::ReadGroup(target, config::model::WholeConfigurationPlan(), image,
                                ProgressOnly([this](int percent) { ShowProgress(true, percent); }));
     if (!result.Ok()) {
         ShowStatus(QStringLiteral(" ") +
-                   QString::fromStdString(MessageText(target.kind, result.code)));
+                   QString::fromStdString(links::MessageText(target.kind, result.code)));
         return false;
     }
     module_ = config::model::ProfileValuesOf(image);
@@ -363,7 +363,7 @@ void ProfileWindow::WriteDifferences() {
     if (!PassesConnectionTest()) {
         return;
     }
-    const std::optional<::LinkTarget> target = LinkTarget();
+    const std::optional<links::LinkTarget> target = LinkTarget();
     const std::vector<const config::model::Setting*> settings = SettingsToWrite();
     if (settings.empty()) {
         return;
@@ -375,7 +375,7 @@ void ProfileWindow::WriteDifferences() {
         ProgressOnly([this](int percent) { ShowProgress(false, percent); }));
     if (result.code != 0) {
         ShowStatus(QStringLiteral(" ") +
-                   QString::fromStdString(MessageText(target->kind, result.code)));
+                   QString::fromStdString(links::MessageText(target->kind, result.code)));
     } else if (result.mismatch) {
         ShowStatus(QStringLiteral(" Chyba zápisu dat."));
     } else {

@@ -5,7 +5,7 @@
 // so that the main window opens it as any other window.
 
 #include "config/model/Profile.h"
-#include "link/LinkTarget.h"
+#include "links/LinkTarget.h"
 #include "ui/common/HeldClose.h"
 #include "ui/tools/ToolWindow.h"
 
@@ -55,7 +55,7 @@ private:
     void SetUpWindow();
     void SizeColumnsForWidestTexts();
     void ShowProgress(bool reading, int percent);
-    bool ReadModule(const ::LinkTarget& target);
+    bool ReadModule(const links::LinkTarget& target);
     void SaveFile();
     bool OpenFile();
     // Shows both columns and marks the differences; gives their number.

@@ -1,6 +1,6 @@
-#include "link/LibraryLocator.h"
+#include "links/LibraryLocator.h"
 
-#include "tests/link/FixtureCopy.h"
+#include "tests/links/FixtureCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +30,21 @@ protected:
     }
 
     testsupport::ScratchDirectory root;
-    LibrarySearch search;
+    links::LibrarySearch search;
 };
 
 TEST_F(Locator, ExecutableFolderComesFirstThenLibRt417ThenSearchPath) {
     search.libraryPath = Dir("path");
     EXPECT_EQ(
-        LibraryCandidates(kFile, search),
+        links::LibraryCandidates(kFile, search),
         (std::vector<std::string>{Dir("bin") + "/" + kFile, Dir("bin") + "/../lib/rt417/" + kFile,
                                   Dir("path") + "/" + kFile}));
     const std::string inPath = Put("path");
-    EXPECT_EQ(LocateLibrary(kFile, search), inPath);
+    EXPECT_EQ(links::LocateLibrary(kFile, search), inPath);
     Put("lib/rt417");
-    EXPECT_EQ(LocateLibrary(kFile, search), Dir("bin") + "/../lib/rt417/" + kFile);
+    EXPECT_EQ(links::LocateLibrary(kFile, search), Dir("bin") + "/../lib/rt417/" + kFile);
     const std::string beside = Put("bin");
-    EXPECT_EQ(LocateLibrary(kFile, search), beside);
+    EXPECT_EQ(links::LocateLibrary(kFile, search), beside);
 }
 
 TEST_F(Locator, NotFoundFallsBackToTheBareNameOnlyWhenTheCurrentDirectoryIsOutOfReach) {
@@ -63,7 +63,7 @@ TEST_F(Locator, NotFoundFallsBackToTheBareNameOnlyWhenTheCurrentDirectoryIsOutOf
     for (const auto& c : cases) {
         SCOPED_TRACE(c.libraryPath);
         search.libraryPath = c.libraryPath;
-        EXPECT_EQ(LocateLibrary(kFile, search), c.bareName ? kFile : "");
+        EXPECT_EQ(links::LocateLibrary(kFile, search), c.bareName ? kFile : "");
     }
 }
 
@@ -73,8 +73,8 @@ TEST_F(Locator, NeverTakesAFileFromTheCurrentDirectory) {
     std::filesystem::current_path(Dir("cwd"));
     search.libraryPath = ".:cwd::" + Dir("path");
     search.executableDirectory = "bin"; // relative: not to be trusted either
-    const auto candidates = LibraryCandidates(kFile, search);
-    const std::string located = LocateLibrary(kFile, search);
+    const auto candidates = links::LibraryCandidates(kFile, search);
+    const std::string located = links::LocateLibrary(kFile, search);
     std::filesystem::current_path(previous);
 
     EXPECT_EQ(candidates, std::vector<std::string>{Dir("path") + "/" + kFile});
@@ -84,15 +84,15 @@ TEST_F(Locator, NeverTakesAFileFromTheCurrentDirectory) {
 TEST_F(Locator, OnlyDirectoryIsTheWholeSearch) {
     Put("bin");
     search.onlyDirectory = Dir("path");
-    EXPECT_EQ(LocateLibrary(kFile, search), "");
+    EXPECT_EQ(links::LocateLibrary(kFile, search), "");
     const std::string there = Put("path");
-    EXPECT_EQ(LocateLibrary(kFile, search), there);
+    EXPECT_EQ(links::LocateLibrary(kFile, search), there);
 }
 
 TEST_F(Locator, AFolderOfTheLibrarysNameIsNotALibrary) {
     std::filesystem::create_directories(Dir("bin") + "/" + kFile);
     Put("lib/rt417");
-    EXPECT_EQ(LocateLibrary(kFile, search), Dir("bin") + "/../lib/rt417/" + kFile);
+    EXPECT_EQ(links::LocateLibrary(kFile, search), Dir("bin") + "/../lib/rt417/" + kFile);
 }
 
 } // namespace

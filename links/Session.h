@@ -4,17 +4,17 @@
 // one; the tool's windows reach the link the connection dialog opened through the functions of
 // LinkBinding.h instead, as they always have.
 
-#include "link/ConnectAndIdentify.h"
-#include "link/LinkBinding.h"
-#include "link/LinkTarget.h"
-#include "link/ModuleTransaction.h"
-#include "link/Result.h"
+#include "links/ConnectAndIdentify.h"
+#include "links/LinkBinding.h"
+#include "links/LinkTarget.h"
+#include "links/ModuleTransaction.h"
+#include "links/Result.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace linkns {
+namespace links {
 
 class Session {
 public:
@@ -68,4 +68,4 @@ private:
     bool open_ = false;
 };
 
-} // namespace linkns
+} // namespace links

@@ -1,20 +1,22 @@
-#include "link/ConnectAndIdentify.h"
+#include "links/ConnectAndIdentify.h"
 
-#include "link/ModuleTransaction.h"
-#include "link/Session.h"
+#include "links/ModuleTransaction.h"
+#include "links/Session.h"
 #include "platform/Win1250.h"
+
+namespace links {
 
 namespace {
 
 // Tells the observer of a call, with the call's text; the text is also kept for a failure.
 class Teller {
 public:
-    Teller(linkns::Session& session, const ConnectObserver& observer)
+    Teller(Session& session, const ConnectObserver& observer)
         : session_(session), observer_(observer) {}
 
     // The call's result; its text is taken when an observer listens or the call failed.
-    linkns::Result Told(ConnectStep step, uint32_t code) const {
-        linkns::Result call{code, {}};
+    Result Told(ConnectStep step, uint32_t code) const {
+        Result call{code, {}};
         if (observer_ || code != 0) {
             call.text = session_.MessageText(code);
         }
@@ -25,7 +27,7 @@ public:
     }
 
 private:
-    linkns::Session& session_;
+    Session& session_;
     const ConnectObserver& observer_;
 };
 
@@ -34,12 +36,12 @@ private:
 uint32_t ReadIdentBytes(const LinkTarget& target, std::string& identBytes,
                         const std::function<void(uint32_t code)>& afterEach, bool windowCodes) {
     std::string parts[protocol::kIdentPartCount];
-    linkns::DataBytes d{};
+    DataBytes d{};
     for (uint8_t index = 0; index < protocol::kIdentPartCount; ++index) {
         d = {d[0], 0, 0, 0, 0};
-        uint32_t code = linkns::Exchange(target, protocol::kCmdIdentRead, index, d);
+        uint32_t code = Exchange(target, protocol::kCmdIdentRead, index, d);
         if (windowCodes) {
-            code = linkns::WindowCode(code);
+            code = WindowCode(code);
         }
         if (afterEach) {
             afterEach(code);
@@ -54,7 +56,7 @@ uint32_t ReadIdentBytes(const LinkTarget& target, std::string& identBytes,
     return 0;
 }
 
-ConnectResult ConnectLink(linkns::Session& session, const ConnectRequest& request,
+ConnectResult ConnectLink(Session& session, const ConnectRequest& request,
                           const ConnectObserver& observer) {
     session.Close();
     const Teller teller(session, observer);
@@ -96,7 +98,7 @@ ConnectResult ConnectLink(linkns::Session& session, const ConnectRequest& reques
     return connect;
 }
 
-ConnectResult ConnectAndIdentify(linkns::Session& session, const ConnectRequest& request,
+ConnectResult ConnectAndIdentify(Session& session, const ConnectRequest& request,
                                  const ConnectObserver& observer) {
     ConnectResult connect = ConnectLink(session, request, observer);
     if (!connect.Ok()) {
@@ -118,3 +120,5 @@ ConnectResult ConnectAndIdentify(linkns::Session& session, const ConnectRequest&
 std::string NoHandleText(uint8_t kind) {
     return "knihovna " + DriverFileName(kind) + " nevrátila číslo připojení";
 }
+
+} // namespace links

@@ -19,7 +19,7 @@
 #include "data/ProgramData.h"
 #include "data/TextBuffer.h"
 #include "driver_abi/rt417_link.h"
-#include "link/CallLock.h"
+#include "links/CallLock.h"
 #include "platform/SharedLibrary.h"
 
 #include <array>
@@ -29,6 +29,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace links {
 
 // Request and answer blocks of a transaction.
 using TransferBlock = std::array<uint32_t, 100>;
@@ -98,11 +100,11 @@ private:
     uint32_t CallInit(uint32_t* handle, driver_abi::OpenCells& params);
     // The lock held around a call into the bound library: the kind's, or none for a concurrent
     // library.
-    linkns::CallLock* LibraryCallLock() const;
+    CallLock* LibraryCallLock() const;
     // Keeps the bound library's file loaded (once per file) and unbinds it.
     void KeepLoaded();
 
-    mutable linkns::CallLock mutex_;
+    mutable CallLock mutex_;
     platform::SharedLibrary library_;
     std::optional<uint8_t> kind_; // set while entries_ are bound
     Entries entries_;
@@ -136,3 +138,5 @@ std::string LinkLibraryFileName(uint8_t kind);
 // normal search (the executable's folder, then ../lib/rt417/ beside it, then the system's search
 // by bare file name).
 void LinkSetLibraryDirectory(const std::string& directory);
+
+} // namespace links

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace links {
+
 class LinkBinding;
 
 struct LinkTarget {
@@ -19,3 +21,5 @@ struct LinkTarget {
 // The record's link kind, handle and module address when the record holds a usable link
 // (Connected set and LinkHandle non-zero), else nothing.
 std::optional<LinkTarget> LinkTargetOf(const TData& data);
+
+} // namespace links

@@ -1,4 +1,6 @@
-#include "link/LinkTarget.h"
+#include "links/LinkTarget.h"
+
+namespace links {
 
 std::optional<LinkTarget> LinkTargetOf(const TData& data) {
     if (!data.Connected || data.LinkHandle == 0) {
@@ -6,3 +8,5 @@ std::optional<LinkTarget> LinkTargetOf(const TData& data) {
     }
     return LinkTarget{data.LinkKind, data.LinkHandle, data.ModuleAddress};
 }
+
+} // namespace links

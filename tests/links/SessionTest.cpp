@@ -1,4 +1,4 @@
-#include "link/Session.h"
+#include "links/Session.h"
 
 #include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
@@ -10,8 +10,8 @@
 
 namespace {
 
-static_assert(!std::is_copy_constructible_v<linkns::Session> &&
-                  !std::is_copy_assignable_v<linkns::Session>,
+static_assert(!std::is_copy_constructible_v<links::Session> &&
+                  !std::is_copy_assignable_v<links::Session>,
               "a session owns its link");
 
 // The link is closed exactly once: by the session that holds it last, when it ends.
@@ -19,13 +19,13 @@ TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
     ScriptedDriver driver(kLinkLan);
     driver.SetInit(0, 6);
     {
-        linkns::Session first;
+        links::Session first;
         ASSERT_TRUE(first.Open(LanConnectRequest()).Ok());
         EXPECT_EQ(first.Address(), 3);
-        linkns::Session second = std::move(first);
+        links::Session second = std::move(first);
         EXPECT_FALSE(first.IsOpen());
         EXPECT_TRUE(second.IsOpen());
-        linkns::Session third;
+        links::Session third;
         third = std::move(second);
         EXPECT_EQ(third.Handle(), 6u);
         EXPECT_TRUE(driver.Calls("Done").empty());
@@ -36,13 +36,13 @@ TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
     // Released, a link outlives its session; adopted, it is closed by the new one.
     uint32_t handle = 0;
     {
-        linkns::Session opener(DefaultLinkBinding());
+        links::Session opener(links::DefaultLinkBinding());
         ASSERT_TRUE(opener.Open(LanConnectRequest()).Ok());
         handle = opener.Release();
     }
     EXPECT_EQ(driver.Calls("Done").size(), 1u);
     {
-        linkns::Session closer(DefaultLinkBinding());
+        links::Session closer(links::DefaultLinkBinding());
         closer.Adopt(kLinkLan, handle, 3);
         EXPECT_TRUE(closer.Close().Ok());
         EXPECT_FALSE(closer.IsOpen());
@@ -55,7 +55,7 @@ TEST(LinkSession, TransactionCodesStayWhole) {
     ScriptedDriver driver(kLinkLan);
     FakeModule module(driver);
     driver.SetInit(0, 6);
-    linkns::Session session;
+    links::Session session;
     ASSERT_TRUE(session.Open(LanConnectRequest()).Ok());
     const struct {
         uint32_t code;
@@ -68,22 +68,22 @@ TEST(LinkSession, TransactionCodesStayWhole) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].code);
         module.FailAt(2 * i, rows[i].code);
-        linkns::DataBytes d{1, 2, 3, 4, 5};
-        const linkns::Result result = session.Transact(protocol::kCmdReadLive, 0, d);
+        links::DataBytes d{1, 2, 3, 4, 5};
+        const links::Result result = session.Transact(protocol::kCmdReadLive, 0, d);
         EXPECT_EQ(result.code, rows[i].code);
         EXPECT_EQ(result.text, rows[i].text);
-        EXPECT_EQ(d, linkns::DataBytes{});
-        EXPECT_EQ(linkns::WindowCode(result.code), rows[i].window);
+        EXPECT_EQ(d, links::DataBytes{});
+        EXPECT_EQ(links::WindowCode(result.code), rows[i].window);
 
-        const LinkTarget target = session.Target();
+        const links::LinkTarget target = session.Target();
         uint8_t d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, window = 0;
-        TransferBlock answer{};
-        ModuleTransaction(target, protocol::kCmdReadLive, 0, d0, d1, d2, d3, d4, window, answer);
+        links::TransferBlock answer{};
+        links::ModuleTransaction(target, protocol::kCmdReadLive, 0, d0, d1, d2, d3, d4, window, answer);
         EXPECT_EQ(window, 0); // the next request succeeds
     }
     session.Close();
-    linkns::DataBytes d{};
-    EXPECT_EQ(session.Transact(protocol::kCmdReadLive, 0, d).code, kResultNotBound);
+    links::DataBytes d{};
+    EXPECT_EQ(session.Transact(protocol::kCmdReadLive, 0, d).code, links::kResultNotBound);
 }
 
 } // namespace

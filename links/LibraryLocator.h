@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace links {
+
 struct LibrarySearch {
     // When not empty, the one folder searched; nothing else is tried (tests use this).
     std::string onlyDirectory;
@@ -34,3 +36,5 @@ std::vector<std::string> LibraryCandidates(const std::string& fileName,
 // What to load: the first candidate that exists, else the bare file name when the system's
 // search by name cannot reach the current directory, else empty (nothing to load).
 std::string LocateLibrary(const std::string& fileName, const LibrarySearch& search);
+
+} // namespace links

@@ -1,14 +1,16 @@
-#include "link/RegisterAccess.h"
+#include "links/RegisterAccess.h"
 
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
+
+namespace links {
 
 namespace {
 
 // One register transaction: D0 = 0, D1 = D2 = register, D3 = D4 = data. Gives D3 of the answer.
 uint32_t RegisterTransaction(const LinkTarget& target, uint8_t command, uint8_t reg, uint8_t data,
                              uint8_t& answerD3) {
-    linkns::DataBytes d{0, reg, reg, data, data};
-    const uint32_t result = linkns::Exchange(target, command, 0, d);
+    DataBytes d{0, reg, reg, data, data};
+    const uint32_t result = Exchange(target, command, 0, d);
     answerD3 = d[3];
     return result;
 }
@@ -47,3 +49,5 @@ RegisterWriteResult RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t
     outcome.mismatch = outcome.code == 0 && readValue != value;
     return outcome;
 }
+
+} // namespace links

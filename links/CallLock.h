@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace linkns {
+namespace links {
 
 class CallLock {
 public:
@@ -56,4 +56,4 @@ private:
     bool refused_;
 };
 
-} // namespace linkns
+} // namespace links

@@ -1,14 +1,16 @@
 #pragma once
 // Reading and writing one module register (one byte), each write checked by reading it back.
 
-#include "link/LinkTarget.h"
+#include "links/LinkTarget.h"
 #include "protocol/ModuleCommands.h"
 
 #include <cstdint>
 #include <functional>
 
+namespace links {
+
 // The result code, whole, of a register read (command 102, D1 = D2 = register); value is D3 of
-// the answer on success and untouched otherwise. A window shows linkns::WindowCode of it.
+// the answer on success and untouched otherwise. A window shows WindowCode of it.
 uint32_t RegisterRead(const LinkTarget& target, uint8_t reg, uint8_t& value);
 
 struct RegisterWriteResult {
@@ -23,3 +25,5 @@ RegisterWriteResult
 RegisterWrite(const LinkTarget& target, uint8_t reg, uint8_t value,
               protocol::ReadBackRequest readBack = protocol::ReadBackRequest::Zero,
               const std::function<void()>& betweenWriteAndRead = {});
+
+} // namespace links

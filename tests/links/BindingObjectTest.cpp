@@ -1,5 +1,5 @@
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
 
 #include "tests/fixtures/FakeModule.h"
 
@@ -14,10 +14,10 @@
 
 namespace {
 
-uint8_t ReadRegister(LinkBinding& binding, uint32_t handle, uint8_t reg) {
+uint8_t ReadRegister(links::LinkBinding& binding, uint32_t handle, uint8_t reg) {
     uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = 0, d4 = 0, result = 0;
-    TransferBlock answer{};
-    ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+    links::TransferBlock answer{};
+    links::ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
                       answer);
     EXPECT_EQ(result, 0);
     return d3;
@@ -35,9 +35,9 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     pci.SetInit(0, 7);
     lan.SetInit(0, 9);
 
-    LinkBinding pciBinding;
-    LinkBinding lanBinding;
-    for (LinkBinding* binding : {&pciBinding, &lanBinding}) {
+    links::LinkBinding pciBinding;
+    links::LinkBinding lanBinding;
+    for (links::LinkBinding* binding : {&pciBinding, &lanBinding}) {
         binding->SetLibraryDirectory(ScriptedDriver::Folder());
     }
     uint32_t pciHandle = 0;
@@ -46,7 +46,7 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     ASSERT_EQ(lanBinding.Init(kLinkLan, &lanHandle, driver_abi::OpenCells{}), 0u);
     EXPECT_EQ(pciBinding.BoundKind(), std::optional<uint8_t>(kLinkPci));
     EXPECT_EQ(lanBinding.BoundKind(), std::optional<uint8_t>(kLinkLan));
-    EXPECT_FALSE(DefaultLinkBinding().BoundKind());
+    EXPECT_FALSE(links::DefaultLinkBinding().BoundKind());
 
     constexpr int kRounds = 50;
     std::thread pciThread([&] {
@@ -70,10 +70,10 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     EXPECT_EQ(pciBinding.Done(&pciHandle), 0u);
     EXPECT_FALSE(pciBinding.BoundKind());
     uint8_t d0 = 0, d1 = 5, d2 = 5, d3 = 0, d4 = 0, result = 0;
-    TransferBlock answer{};
-    ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
+    links::TransferBlock answer{};
+    links::ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
                       answer);
-    EXPECT_EQ(result, kResultNotBound);
+    EXPECT_EQ(result, links::kResultNotBound);
     EXPECT_EQ(pciBinding.MessageText(114), "chybná knihovna LKN1418.DLL");
     EXPECT_EQ(lanBinding.Done(&lanHandle), 0u);
 }
@@ -132,9 +132,9 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
         driver.OnSend([&probe](const uint32_t*, uint32_t* answer, uint32_t* status,
                                uint32_t* result) { return probe.Send(answer, status, result); });
 
-        LinkBinding first;
-        LinkBinding second;
-        LinkBinding* bindings[2] = {&first, c.twoBindings ? &second : &first};
+        links::LinkBinding first;
+        links::LinkBinding second;
+        links::LinkBinding* bindings[2] = {&first, c.twoBindings ? &second : &first};
         uint32_t handles[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
             bindings[i]->SetLibraryDirectory(ScriptedDriver::Folder(c.variant));
@@ -172,7 +172,7 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
 TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
     ScriptedDriver lan(kLinkLan);
     lan.SetInit(11, 0);
-    LinkBinding binding;
+    links::LinkBinding binding;
     binding.SetLibraryDirectory(ScriptedDriver::Folder());
     for (int attempt = 0; attempt < 1000; ++attempt) {
         uint32_t handle = 0;
@@ -191,9 +191,9 @@ TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
 // nothing hangs. Other threads still wait their turn as before.
 TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
     ScriptedDriver driver(kLinkLan);
-    LinkBinding binding;
-    LinkBinding sameKind;
-    for (LinkBinding* each : {&binding, &sameKind}) {
+    links::LinkBinding binding;
+    links::LinkBinding sameKind;
+    for (links::LinkBinding* each : {&binding, &sameKind}) {
         each->SetLibraryDirectory(ScriptedDriver::Folder());
     }
     uint32_t handle = 0;
@@ -201,11 +201,11 @@ TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
     ASSERT_EQ(binding.Init(kLinkLan, &handle, driver_abi::OpenCells{}), 0u);
     ASSERT_EQ(sameKind.Init(kLinkLan, &otherHandle, driver_abi::OpenCells{}), 0u);
 
-    for (LinkBinding* inner : {&binding, &sameKind}) {
+    for (links::LinkBinding* inner : {&binding, &sameKind}) {
         SCOPED_TRACE(inner == &binding ? "same binding" : "another binding of the kind");
         std::vector<uint32_t> innerCodes;
         driver.OnSend([&](const uint32_t*, uint32_t* answer, uint32_t* status, uint32_t* result) {
-            TransferBlock request{}, innerAnswer{};
+            links::TransferBlock request{}, innerAnswer{};
             uint32_t innerStatus = 0, innerResult = 0;
             innerCodes.push_back(
                 inner->Send(handle, request, innerAnswer, &innerStatus, &innerResult));

@@ -2,19 +2,19 @@
 // Opening a link and identifying the module behind it, in the connection dialog's order: Init,
 // the check that Init issued a handle, SetConfig, then three identification reads. A failure
 // after Init closes the link again with Done. A program that serves several modules on one link
-// (the bridge) opens it with linkns::Session::Open alone and identifies each module itself.
+// (the bridge) opens it with Session::Open alone and identifies each module itself.
 
 #include "data/ProgramData.h"
-#include "link/LinkTarget.h"
-#include "link/Result.h"
+#include "links/LinkTarget.h"
+#include "links/Result.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace linkns {
+namespace links {
+
 class Session;
-}
 
 enum class ConnectStep {
     Init,
@@ -41,7 +41,7 @@ struct ConnectRequest {
 };
 
 struct ConnectResult {
-    linkns::Result result; // the failed call's code and text; code 0 when none failed
+    Result result; // the failed call's code and text; code 0 when none failed
     ConnectStep step = ConnectStep::Init; // the step that failed, or the last one on success
     std::string identBytes; // on success: part 0, part 1, " v.", part 2 (15 bytes, Windows-1250)
 
@@ -50,19 +50,19 @@ struct ConnectResult {
 
 // Told right after each call, before anything else happens, with its code and message text
 // (taken for every code, 0 included, while an observer listens); not told of the handle check.
-using ConnectObserver = std::function<void(ConnectStep step, const linkns::Result& call)>;
+using ConnectObserver = std::function<void(ConnectStep step, const Result& call)>;
 
 // The first part of the sequence on a session: a link open on it is closed, then Init, the
 // handle check and SetConfig (request.address becomes the session's module address). On success
 // the link is open and step is SetConfig; identBytes stays empty. On failure nothing is left
 // open: an Init that succeeds without a handle gives 10 with NoHandleText, a failed SetConfig
 // closes the link (the session's Handle() then tells what Done left).
-ConnectResult ConnectLink(linkns::Session& session, const ConnectRequest& request,
+ConnectResult ConnectLink(Session& session, const ConnectRequest& request,
                           const ConnectObserver& observer = {});
 
 // The whole sequence: ConnectLink, then the identification of request.address. A failed
 // identification closes the link as above.
-ConnectResult ConnectAndIdentify(linkns::Session& session, const ConnectRequest& request,
+ConnectResult ConnectAndIdentify(Session& session, const ConnectRequest& request,
                                  const ConnectObserver& observer = {});
 
 // The identification of the target's module: three reads (command 200, index 0-2), D0 carried
@@ -75,3 +75,5 @@ uint32_t ReadIdentBytes(const LinkTarget& target, std::string& identBytes,
 
 // The tool's own text for an Init that returned 0 without a handle.
 std::string NoHandleText(uint8_t kind);
+
+} // namespace links

@@ -1,4 +1,4 @@
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 
 #include "tests/fixtures/ScriptedDriver.h"
 
@@ -14,14 +14,14 @@ struct Bytes {
 
 class Transaction : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(LinkInit(4, &handle, driver_abi::OpenCells{}), 0u); }
-    void TearDown() override { LinkDone(4, &handle); }
+    void SetUp() override { ASSERT_EQ(links::LinkInit(4, &handle, driver_abi::OpenCells{}), 0u); }
+    void TearDown() override { links::LinkDone(4, &handle); }
 
     // One transaction with D0-D4 = 1, 2, 3, 4, 5 and the result preset to presetResult.
     Bytes Run(uint8_t command, uint8_t& result, uint32_t onHandle) {
         Bytes d{1, 2, 3, 4, 5};
-        TransferBlock answer{};
-        ModuleTransaction(4, onHandle, 9, command, 2, d.d0, d.d1, d.d2, d.d3, d.d4, result, answer);
+        links::TransferBlock answer{};
+        links::ModuleTransaction(4, onHandle, 9, command, 2, d.d0, d.d1, d.d2, d.d3, d.d4, result, answer);
         return d;
     }
 
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(Transaction, RequestCarriesAddressCommandIndexAndBytes) {
-    TransferBlock seen{};
+    links::TransferBlock seen{};
     seen.fill(0xDEAD);
     driver.OnSend([&](const uint32_t* request, uint32_t*, uint32_t*, uint32_t* result) {
         std::copy(request, request + seen.size(), seen.begin());
@@ -105,7 +105,7 @@ TEST_F(Transaction, HandleZeroSendsNothingAndKeepsResultAndBytes) {
 }
 
 TEST_F(Transaction, NothingBoundGivesTen) {
-    LinkDone(4, &handle);
+    links::LinkDone(4, &handle);
     uint8_t result = 0;
     const Bytes d = Run(protocol::kCmdReadLive, result, 1);
     EXPECT_EQ(result, 10);

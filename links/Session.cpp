@@ -1,8 +1,8 @@
-#include "link/Session.h"
+#include "links/Session.h"
 
 #include <utility>
 
-namespace linkns {
+namespace links {
 
 Session::Session() : own_(std::make_unique<LinkBinding>()), binding_(own_.get()) {
     // The library the rest of the program loads.
@@ -91,4 +91,4 @@ Result Session::Failed(uint32_t code) const {
     return {code, MessageText(code)};
 }
 
-} // namespace linkns
+} // namespace links

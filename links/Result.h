@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace linkns {
+namespace links {
 
 struct Result {
     uint32_t code = 0;
@@ -24,4 +24,4 @@ inline uint8_t WindowCode(uint32_t code) {
     return (code != 0 && low == 0) ? uint8_t{255} : low;
 }
 
-} // namespace linkns
+} // namespace links

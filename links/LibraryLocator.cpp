@@ -1,9 +1,11 @@
-#include "link/LibraryLocator.h"
+#include "links/LibraryLocator.h"
 
 #include "platform/ExecutableDirectory.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
+
+namespace links {
 
 namespace {
 
@@ -81,3 +83,5 @@ std::string LocateLibrary(const std::string& fileName, const LibrarySearch& sear
         return fileName;
     return {};
 }
+
+} // namespace links

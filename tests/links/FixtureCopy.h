@@ -2,7 +2,7 @@
 // A private copy of a fixture driver in a fresh temporary folder. The copy is a file of its own,
 // so whether the binding still holds it loaded can be told without another reference to it.
 
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 #include "platform/SharedLibrary.h"
 #include "tests/fixtures/ScriptedDriver.h"
 #include "tests/support/ScratchDirectory.h"
@@ -21,13 +21,13 @@ public:
         for (uint8_t k = 0; k < 5; ++k) {
             if (k == kind || kind == kAllKinds) {
                 std::filesystem::copy_file(ScriptedDriver::Folder(variant) + "/" +
-                                               LinkLibraryFileName(k),
-                                           folder_.PathOf(LinkLibraryFileName(k)));
+                                               links::LinkLibraryFileName(k),
+                                           folder_.PathOf(links::LinkLibraryFileName(k)));
             }
         }
-        LinkSetLibraryDirectory(folder_.Path());
+        links::LinkSetLibraryDirectory(folder_.Path());
     }
-    ~FixtureCopy() { LinkSetLibraryDirectory(""); }
+    ~FixtureCopy() { links::LinkSetLibraryDirectory(""); }
 
     const std::string& Folder() const { return folder_.Path(); }
 
@@ -40,7 +40,7 @@ public:
         return handle != nullptr;
     }
 
-    std::string Path(uint8_t kind) const { return folder_.PathOf(LinkLibraryFileName(kind)); }
+    std::string Path(uint8_t kind) const { return folder_.PathOf(links::LinkLibraryFileName(kind)); }
 
 private:
     testsupport::ScratchDirectory folder_;

@@ -1,15 +1,17 @@
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 
-#include "link/LibraryLocator.h"
+#include "links/LibraryLocator.h"
 
 #include <utility>
+
+namespace links {
 
 namespace {
 
 // One lock per kind of library, shared by every binding of the process: a library that does not
 // declare itself concurrent takes one call at a time.
-linkns::CallLock& LibraryLock(uint8_t kind) {
-    static linkns::CallLock locks[kLinkKindCount];
+CallLock& LibraryLock(uint8_t kind) {
+    static CallLock locks[kLinkKindCount];
     return locks[kind];
 }
 
@@ -60,7 +62,7 @@ bool LinkBinding::BindEntries(uint8_t kind) {
     // Optional: a library without it keeps one call at a time.
     const auto concurrent = Entry<rt417_concurrent_fn>(library_, kind, "Concurrent");
     if (concurrent != nullptr) {
-        const linkns::CallScope library(&LibraryLock(kind));
+        const CallScope library(&LibraryLock(kind));
         entries.concurrent = !library.Refused() && concurrent() == 1;
     }
     entries_ = entries;
@@ -68,7 +70,7 @@ bool LinkBinding::BindEntries(uint8_t kind) {
     return true;
 }
 
-linkns::CallLock* LinkBinding::LibraryCallLock() const {
+CallLock* LinkBinding::LibraryCallLock() const {
     return entries_.concurrent ? nullptr : &LibraryLock(*kind_);
 }
 
@@ -89,7 +91,7 @@ void LinkBinding::KeepLoaded() {
 }
 
 uint32_t LinkBinding::CallInit(uint32_t* handle, driver_abi::OpenCells& params) {
-    const linkns::CallScope library(LibraryCallLock());
+    const CallScope library(LibraryCallLock());
     if (library.Refused()) {
         return kResultNotBound;
     }
@@ -104,7 +106,7 @@ uint32_t LinkBinding::CallInit(uint32_t* handle, driver_abi::OpenCells& params) 
 
 uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const driver_abi::OpenCells& params) {
     driver_abi::OpenCells privateParams = params;
-    const linkns::CallScope lock(&mutex_);
+    const CallScope lock(&mutex_);
     if (lock.Refused()) {
         return kResultNotBound;
     }
@@ -127,11 +129,11 @@ uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const driver_abi::Ope
 }
 
 uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode) {
-    const linkns::CallScope lock(&mutex_);
+    const CallScope lock(&mutex_);
     if (lock.Refused() || !kind_) {
         return kResultNotBound;
     }
-    const linkns::CallScope library(LibraryCallLock());
+    const CallScope library(LibraryCallLock());
     if (library.Refused()) {
         return kResultNotBound;
     }
@@ -140,11 +142,11 @@ uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing,
 
 uint32_t LinkBinding::Send(uint32_t handle, const TransferBlock& request, TransferBlock& answer,
                            uint32_t* status, uint32_t* result) {
-    const linkns::CallScope lock(&mutex_);
+    const CallScope lock(&mutex_);
     if (lock.Refused() || !kind_) {
         return kResultNotBound;
     }
-    const linkns::CallScope library(LibraryCallLock());
+    const CallScope library(LibraryCallLock());
     if (library.Refused()) {
         return kResultNotBound;
     }
@@ -152,13 +154,13 @@ uint32_t LinkBinding::Send(uint32_t handle, const TransferBlock& request, Transf
 }
 
 uint32_t LinkBinding::Done(uint32_t* handle) {
-    const linkns::CallScope lock(&mutex_);
+    const CallScope lock(&mutex_);
     if (lock.Refused() || !kind_) {
         return kResultNotBound;
     }
     uint32_t result = 0;
     {
-        const linkns::CallScope library(LibraryCallLock());
+        const CallScope library(LibraryCallLock());
         if (library.Refused()) {
             return kResultNotBound;
         }
@@ -172,11 +174,11 @@ uint32_t LinkBinding::Done(uint32_t* handle) {
 
 uint32_t LinkBinding::ErrorText(uint32_t code, TextBuffer& buffer) {
     if (code < kResultLoadFailed) {
-        const linkns::CallScope lock(&mutex_);
+        const CallScope lock(&mutex_);
         if (lock.Refused() || !kind_) {
             return kResultNotBound;
         }
-        const linkns::CallScope library(LibraryCallLock());
+        const CallScope library(LibraryCallLock());
         if (library.Refused()) {
             return kResultNotBound;
         }
@@ -195,17 +197,17 @@ std::string LinkBinding::MessageText(uint32_t code) {
 // Asked from inside a call of this binding, the answer is "unbound": nothing may be told of a
 // state that is in the middle of changing.
 std::optional<uint8_t> LinkBinding::BoundKind() const {
-    const linkns::CallScope lock(&mutex_);
+    const CallScope lock(&mutex_);
     return lock.Refused() ? std::nullopt : kind_;
 }
 
 bool LinkBinding::BoundConcurrent() const {
-    const linkns::CallScope lock(&mutex_);
+    const CallScope lock(&mutex_);
     return !lock.Refused() && kind_.has_value() && entries_.concurrent;
 }
 
 std::size_t LinkBinding::KeptLoadedCount() const {
-    const linkns::CallScope lock(&mutex_);
+    const CallScope lock(&mutex_);
     return lock.Refused() ? 0 : keptLoaded_.size();
 }
 
@@ -271,3 +273,5 @@ std::string MessageText(uint8_t kind, uint32_t code) {
     LinkErrorText(kind, code, buffer);
     return BufferToText(buffer);
 }
+
+} // namespace links

@@ -1,6 +1,6 @@
-#include "link/RegisterAccess.h"
+#include "links/RegisterAccess.h"
 
-#include "link/LinkBinding.h"
+#include "links/LinkBinding.h"
 
 #include "tests/fixtures/FakeModule.h"
 
@@ -13,21 +13,21 @@ namespace {
 class RegisterAccess : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(LinkInit(2, &target.handle, driver_abi::OpenCells{}), 0u);
+        ASSERT_EQ(links::LinkInit(2, &target.handle, driver_abi::OpenCells{}), 0u);
         target.kind = 2;
         target.address = 6;
     }
-    void TearDown() override { LinkDone(2, &target.handle); }
+    void TearDown() override { links::LinkDone(2, &target.handle); }
 
     ScriptedDriver driver{2};
     FakeModule module{driver};
-    LinkTarget target;
+    links::LinkTarget target;
 };
 
 TEST_F(RegisterAccess, ReadAsksForTheRegisterAndGivesD3) {
     module.registers[63] = 0xA7;
     uint8_t value = 0;
-    EXPECT_EQ(RegisterRead(target, 63, value), 0u);
+    EXPECT_EQ(links::RegisterRead(target, 63, value), 0u);
     EXPECT_EQ(value, 0xA7);
     ASSERT_EQ(module.requests.size(), 1u);
     const SentRequest& r = module.requests[0];
@@ -40,7 +40,7 @@ TEST_F(RegisterAccess, ReadAsksForTheRegisterAndGivesD3) {
 TEST_F(RegisterAccess, FailedReadLeavesTheValue) {
     module.FailAt(0, 13);
     uint8_t value = 0x55;
-    EXPECT_EQ(RegisterRead(target, 1, value), 13u);
+    EXPECT_EQ(links::RegisterRead(target, 1, value), 13u);
     EXPECT_EQ(value, 0x55);
 }
 
@@ -49,7 +49,7 @@ TEST_F(RegisterAccess, WriteThenPauseThenReadBack) {
          {protocol::ReadBackRequest::Zero, protocol::ReadBackRequest::WrittenValue}) {
         module.requests.clear();
         size_t sentBeforePause = 99;
-        const auto outcome = RegisterWrite(target, 33, 0x5C, readBack,
+        const auto outcome = links::RegisterWrite(target, 33, 0x5C, readBack,
                                            [&] { sentBeforePause = module.requests.size(); });
         EXPECT_TRUE(outcome.Ok());
         EXPECT_EQ(sentBeforePause, 1u);
@@ -85,7 +85,7 @@ TEST_F(RegisterAccess, WriteOutcomes) {
         if (c.overrideReadBack)
             fresh.ReadBackOverride(34, 0x01);
         bool paused = false;
-        const auto outcome = RegisterWrite(target, 34, 0x80, protocol::ReadBackRequest::Zero,
+        const auto outcome = links::RegisterWrite(target, 34, 0x80, protocol::ReadBackRequest::Zero,
                                            [&] { paused = true; });
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.mismatch, c.mismatch);

@@ -1,13 +1,15 @@
-#include "link/ModuleTransaction.h"
+#include "links/ModuleTransaction.h"
 
-#include "link/Result.h"
+#include "links/Result.h"
+
+namespace links {
 
 namespace {
 
 // send: the Send of a binding, given the blocks and the two cells. Gives the outcome whole.
 template <typename SendFn>
 uint32_t Transact(const SendFn& send, uint8_t address, uint8_t command, uint8_t index,
-                  linkns::DataBytes& d, TransferBlock& answer) {
+                  DataBytes& d, TransferBlock& answer) {
     // The request is a fixed block on the stack, so it can always be built and result code 9
     // (request not built) never arises here.
     TransferBlock request{};
@@ -42,8 +44,8 @@ void NarrowTransaction(const SendFn& send, uint32_t handle, uint8_t address, uin
     if (handle == 0) {
         return;
     }
-    linkns::DataBytes d{d0, d1, d2, d3, d4};
-    result = linkns::WindowCode(Transact(send, address, command, index, d, answer));
+    DataBytes d{d0, d1, d2, d3, d4};
+    result = WindowCode(Transact(send, address, command, index, d, answer));
     d0 = d[0];
     d1 = d[1];
     d2 = d[2];
@@ -52,8 +54,6 @@ void NarrowTransaction(const SendFn& send, uint32_t handle, uint8_t address, uin
 }
 
 } // namespace
-
-namespace linkns {
 
 uint32_t Exchange(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_t command,
                   uint8_t index, DataBytes& d) {
@@ -74,8 +74,6 @@ uint32_t Exchange(const LinkTarget& target, uint8_t command, uint8_t index, Data
     LinkBinding& binding = target.binding != nullptr ? *target.binding : DefaultLinkBinding();
     return Exchange(binding, target.handle, target.address, command, index, d);
 }
-
-} // namespace linkns
 
 void ModuleTransaction(uint8_t kind, uint32_t handle, uint8_t address, uint8_t command,
                        uint8_t index, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
@@ -110,3 +108,5 @@ void ModuleTransaction(const LinkTarget& target, uint8_t command, uint8_t index,
                           d3, d4, result, answer);
     }
 }
+
+} // namespace links

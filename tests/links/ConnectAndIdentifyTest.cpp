@@ -1,10 +1,10 @@
-#include "link/ConnectAndIdentify.h"
+#include "links/ConnectAndIdentify.h"
 
 #include "protocol/ModuleCommands.h"
 
-#include "link/LinkBinding.h"
-#include "link/ModuleTransaction.h"
-#include "link/Session.h"
+#include "links/LinkBinding.h"
+#include "links/ModuleTransaction.h"
+#include "links/Session.h"
 #include "tests/fixtures/ConnectFault.h"
 #include "tests/fixtures/FakeModule.h"
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using Observed = std::vector<std::pair<ConnectStep, uint32_t>>;
+using Observed = std::vector<std::pair<links::ConnectStep, uint32_t>>;
 
 // Init with the cells built at the call, SetConfig, three identification reads with D0 carried
 // from one answer into the next request.
@@ -26,20 +26,20 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 4);
     Observed observed;
-    linkns::Session session(DefaultLinkBinding());
-    const ConnectResult result = ConnectAndIdentify(
-        session, LanConnectRequest(), [&](ConnectStep step, const linkns::Result& call) {
+    links::Session session(links::DefaultLinkBinding());
+    const links::ConnectResult result = links::ConnectAndIdentify(
+        session, LanConnectRequest(), [&](links::ConnectStep step, const links::Result& call) {
             observed.emplace_back(step, call.code);
             EXPECT_EQ(call.text, "v pořádku");
         });
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(session.Handle(), 4u);
     EXPECT_EQ(result.identBytes, "ABCDEF   v.1.02");
-    const Observed expected = {{ConnectStep::Init, 0},
-                               {ConnectStep::SetConfig, 0},
-                               {ConnectStep::Identify, 0},
-                               {ConnectStep::Identify, 0},
-                               {ConnectStep::Identify, 0}};
+    const Observed expected = {{links::ConnectStep::Init, 0},
+                               {links::ConnectStep::SetConfig, 0},
+                               {links::ConnectStep::Identify, 0},
+                               {links::ConnectStep::Identify, 0},
+                               {links::ConnectStep::Identify, 0}};
     EXPECT_EQ(observed, expected);
     const auto inits = driver.Calls("Init");
     ASSERT_EQ(inits.size(), 1u);
@@ -67,17 +67,17 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
     using Fault = ConnectFault;
     const struct {
         Fault fault;
-        ConnectStep step;
+        links::ConnectStep step;
         uint32_t code;
         std::string text;
         size_t dones;
     } rows[] = {
-        {Fault::Init, ConnectStep::Init, 5, "chyba č. 5", 0},
+        {Fault::Init, links::ConnectStep::Init, 5, "chyba č. 5", 0},
         // One place decides the text of a link without a handle, for every program.
-        {Fault::NoHandle, ConnectStep::Init, kResultNotBound,
+        {Fault::NoHandle, links::ConnectStep::Init, links::kResultNotBound,
          "knihovna LKN1418.DLL nevrátila číslo připojení", 0},
-        {Fault::SetConfig, ConnectStep::SetConfig, 6, "chyba č. 6", 1},
-        {Fault::SecondIdentification, ConnectStep::Identify, 7, "chyba č. 7", 1},
+        {Fault::SetConfig, links::ConnectStep::SetConfig, 6, "chyba č. 6", 1},
+        {Fault::SecondIdentification, links::ConnectStep::Identify, 7, "chyba č. 7", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));
@@ -85,8 +85,8 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
         FakeModule module(driver);
         ScriptConnectFault(driver, module, row.fault);
         {
-            linkns::Session session(DefaultLinkBinding());
-            const ConnectResult result = ConnectAndIdentify(session, LanConnectRequest());
+            links::Session session(links::DefaultLinkBinding());
+            const links::ConnectResult result = links::ConnectAndIdentify(session, LanConnectRequest());
             EXPECT_FALSE(result.Ok());
             EXPECT_EQ(result.step, row.step);
             EXPECT_EQ(result.result.code, row.code);
@@ -106,20 +106,20 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
     ScriptedDriver driver(kLinkLan);
     FakeModule module(driver);
     driver.SetInit(0, 4);
-    linkns::Session session; // a binding of its own
-    const ConnectResult result = ConnectLink(session, LanConnectRequest());
+    links::Session session; // a binding of its own
+    const links::ConnectResult result = links::ConnectLink(session, LanConnectRequest());
     EXPECT_TRUE(result.Ok());
-    EXPECT_EQ(result.step, ConnectStep::SetConfig);
+    EXPECT_EQ(result.step, links::ConnectStep::SetConfig);
     const uint32_t handle = session.Handle();
     EXPECT_EQ(handle, 4u);
     EXPECT_EQ(driver.Calls("SetConfig").size(), 1u);
     EXPECT_TRUE(module.requests.empty());
     EXPECT_TRUE(driver.Calls("Done").empty());
-    EXPECT_FALSE(DefaultLinkBinding().BoundKind());
+    EXPECT_FALSE(links::DefaultLinkBinding().BoundKind());
 
     uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, code = 0;
-    TransferBlock answer{};
-    ModuleTransaction(session.Target(), protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, code,
+    links::TransferBlock answer{};
+    links::ModuleTransaction(session.Target(), protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, code,
                       answer);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(module.requests.size(), 1u);
