@@ -58,13 +58,13 @@ constexpr int kPanelProgramStatus = 3;
 // How often a close from outside asks an open window again.
 constexpr int kCloseRetryMs = 100;
 
-std::unique_ptr<TData> CreateRecordOnHeap() {
-    return std::make_unique<TData>();
+std::unique_ptr<data::TData> CreateRecordOnHeap() {
+    return std::make_unique<data::TData>();
 }
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : TForm1(SettingsFilePath(), CreateRecordOnHeap, parent) {}
+TForm1::TForm1(QWidget* parent) : TForm1(data::SettingsFilePath(), CreateRecordOnHeap, parent) {}
 
 TForm1::TForm1(std::string settingsPath, RecordFactory createRecord, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()),
@@ -136,22 +136,22 @@ void TForm1::FormCreate() {
     }
     if (!data_) {
         ShowPanelText(panels_[kPanelProgramStatus],
-                      QLatin1Char(' ') + QString::fromUtf8(kProgramStatusMessages[1]));
+                      QLatin1Char(' ') + QString::fromUtf8(data::kProgramStatusMessages[1]));
         return;
     }
-    SetDefaults(data_.get());
-    LoadSettings(data_.get(), settingsPath_);
+    data::SetDefaults(data_.get());
+    data::LoadSettings(data_.get(), settingsPath_);
 }
 
 void TForm1::FormClose() {
     QString failure;
     if (data_) {
         try {
-            const SettingsSave save = SaveSettingsTelling(data_.get(), settingsPath_);
+            const data::SettingsSave save = data::SaveSettingsTelling(data_.get(), settingsPath_);
             failure = save.complete ? QString() : QString::fromStdString(save.reason);
         } catch (const std::exception&) {
             // Not saved; the link must still be closed.
-            failure = QString::fromUtf8(FileErrorText(ENOMEM));
+            failure = QString::fromUtf8(data::FileErrorText(ENOMEM));
         }
     }
     if (data_) {

@@ -26,7 +26,7 @@ class TForm1 : public QMainWindow {
 
 public:
     // Makes the record; an empty result or std::bad_alloc means it cannot be created.
-    using RecordFactory = std::function<std::unique_ptr<TData>()>;
+    using RecordFactory = std::function<std::unique_ptr<data::TData>()>;
 
     // Settings file beside the executable, record made on the heap.
     explicit TForm1(QWidget* parent = nullptr);
@@ -34,7 +34,7 @@ public:
     ~TForm1() override;
 
     // The record, or nullptr when it could not be created or has been freed at close.
-    TData* Data() const { return data_.get(); }
+    data::TData* Data() const { return data_.get(); }
     QString StatusText(int panel = 0) const;
 
     // Opens a window modally on the record: a fresh instance owned by this window, destroyed
@@ -84,7 +84,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     std::string settingsPath_;
     RecordFactory createRecord_;
-    std::unique_ptr<TData> data_;
+    std::unique_ptr<data::TData> data_;
     // Loaded when the trend window is first opened.
     TrendWindowLibrary trendWindows_;
     int modalRuns_ = 0;

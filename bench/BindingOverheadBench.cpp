@@ -37,11 +37,12 @@ constexpr uint8_t kRegister = 63;
 // program to the same loaded file for its direct entries.
 class BoundFixture {
 public:
-    BoundFixture() : driver_(kLinkLan) {
-        if (ConnectForTest(data_, kLinkLan) != 0) {
+    BoundFixture() : driver_(data::kLinkLan) {
+        if (ConnectForTest(data_, data::kLinkLan) != 0) {
             throw std::runtime_error("the fixture driver did not open");
         }
-        const std::string path = ScriptedDriver::Folder() + "/" + links::LinkLibraryFileName(kLinkLan);
+        const std::string path =
+            ScriptedDriver::Folder() + "/" + links::LinkLibraryFileName(data::kLinkLan);
         if (!library_.Open(path)) {
             throw std::runtime_error("cannot open " + path + ": " + library_.LastError());
         }
@@ -53,7 +54,7 @@ public:
     }
     ~BoundFixture() {
         uint32_t handle = data_.LinkHandle;
-        links::LinkDone(kLinkLan, &handle);
+        links::LinkDone(data::kLinkLan, &handle);
     }
     BoundFixture(const BoundFixture&) = delete;
     BoundFixture& operator=(const BoundFixture&) = delete;
@@ -72,7 +73,7 @@ public:
 
 private:
     ScriptedDriver driver_;
-    TData data_;
+    data::TData data_;
     platform::SharedLibrary library_;
     rt417_send_fn send_ = nullptr;
     Fixture_Reset_fn clear_ = nullptr;
@@ -117,8 +118,8 @@ void BM_ModuleTransaction(benchmark::State& state) {
     links::TransferBlock answer{};
     for (auto _ : state) {
         uint8_t d0 = 0, d1 = kRegister, d2 = kRegister, d3 = 0, d4 = 0, result = 0;
-        links::ModuleTransaction(kLinkLan, fixture->Handle(), kModuleAddress, protocol::kCmdRegisterRead,
-                          0, d0, d1, d2, d3, d4, result, answer);
+        links::ModuleTransaction(data::kLinkLan, fixture->Handle(), kModuleAddress,
+                                 protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result, answer);
         if (result != 0) {
             state.SkipWithError("the transaction failed");
             break;
@@ -133,7 +134,7 @@ void BM_RegisterWriteWithReadBack(benchmark::State& state) {
     if (!fixture) {
         return;
     }
-    const links::LinkTarget target{kLinkLan, fixture->Handle(), kModuleAddress};
+    const links::LinkTarget target{data::kLinkLan, fixture->Handle(), kModuleAddress};
     for (auto _ : state) {
         // The fixture answers 0 to everything, so 0 is what reads back.
         const links::RegisterWriteResult written = links::RegisterWrite(target, kRegister, 0);

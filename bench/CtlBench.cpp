@@ -119,8 +119,7 @@ void MeasureScan(RunningSimulator& module) {
     Ratios overBare;
     for (int pair = 0; pair < kScanPairs; ++pair) {
         const ChildRun run = RunChild(ctl, args, {}, std::chrono::seconds(60));
-        if (!run.Succeeded() ||
-            run.output.find("adresa 1, ") == std::string::npos ||
+        if (!run.Succeeded() || run.output.find("adresa 1, ") == std::string::npos ||
             run.output.find(": RT417SIM") == std::string::npos) {
             std::printf("scan failed: %s%s\n", run.error.c_str(), run.output.c_str());
             return;
@@ -159,7 +158,7 @@ void MeasureConfigShow(RunningSimulator& module) {
         std::printf("config show: command line refused\n");
         return;
     }
-    TData record;
+    data::TData record;
     std::string error;
     if (!cli::MakeLinkRecord(options.link, record, error)) {
         std::printf("config show: %s\n", error.c_str());
@@ -185,9 +184,9 @@ void MeasureConfigShow(RunningSimulator& module) {
         BareConfigShow(bare);
         const int64_t bared = MonotonicNanoseconds();
         uint32_t handle = 0;
-        links::LinkInit(kLinkLan, &handle, cells);
-        links::LinkSetConfig(kLinkLan, handle, 9600, 13, 2);
-        links::LinkDone(kLinkLan, &handle);
+        links::LinkInit(data::kLinkLan, &handle, cells);
+        links::LinkSetConfig(data::kLinkLan, handle, 9600, 13, 2);
+        links::LinkDone(data::kLinkLan, &handle);
         const int64_t end = MonotonicNanoseconds();
         if (status != 0) {
             std::printf("config show failed: %s\n", err.str().c_str());

@@ -1,7 +1,7 @@
 #include "bench/LoopbackRecord.h"
 
-void PointAtLoopback(TData& data, uint16_t port) {
-    data.LinkKind = kLinkLan;
+void PointAtLoopback(data::TData& data, uint16_t port) {
+    data.LinkKind = data::kLinkLan;
     data.IpAddress = "127.0.0.1";
     data.UdpPort = port;
     data.UdpTimeout = 100;

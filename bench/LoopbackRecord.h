@@ -7,4 +7,4 @@
 #include <cstdint>
 
 // LAN converter at 127.0.0.1:port, time-out 100 ms, module address 1 at 9600 Bd.
-void PointAtLoopback(TData& data, uint16_t port);
+void PointAtLoopback(data::TData& data, uint16_t port);

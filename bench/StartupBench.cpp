@@ -121,10 +121,10 @@ private:
 };
 
 bool WriteSettingsFile(const std::filesystem::path& folder) {
-    TData data;
-    SetDefaults(&data);
+    data::TData data;
+    data::SetDefaults(&data);
     PointAtLoopback(data, 5000);
-    return SaveSettings(&data, (folder / kSettingsFileName).string());
+    return data::SaveSettings(&data, (folder / data::kSettingsFileName).string());
 }
 
 // One way of starting the tool: the program, its arguments and environment, and the settings
@@ -175,7 +175,7 @@ bool Measure(const Way& way, long runs, Series& series) {
 
 bool MeasureHarness(long runs, const testsupport::ScratchDirectory& scratch) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string settings = scratch.PathOf(kSettingsFileName);
+    const std::string settings = scratch.PathOf(data::kSettingsFileName);
     Series series({kStart,
                    {"MAIN", "loaded, main() entered"},
                    {"APPLICATION", "QApplication made"},
@@ -212,7 +212,7 @@ bool MeasureToolAgainstBare(long runs, const testsupport::ScratchDirectory& scra
         Way{tool.string(),
             {tool.string()},
             {kOffscreen, closer},
-            std::filesystem::path(scratch.Path()) / kSettingsFileName},
+            std::filesystem::path(scratch.Path()) / data::kSettingsFileName},
         Way{RT417_BARE_QT_WINDOW, {RT417_BARE_QT_WINDOW}, {kOffscreen, closer}, {}}};
     std::array<Series, 2> series = {Series({kStart, kShown, kExit}),
                                     Series({kStart, kShown, kExit})};

@@ -18,7 +18,7 @@ int RunStartupSample(const char* programName, const std::string& settingsPath) {
     CloseWhenShown::InstallOnApplication();
     int result = 0;
     {
-        app::TForm1 mainWindow(settingsPath, [] { return std::make_unique<TData>(); });
+        app::TForm1 mainWindow(settingsPath, [] { return std::make_unique<data::TData>(); });
         const int64_t createdNs = MonotonicNanoseconds();
         mainWindow.show();
         result = QApplication::exec();

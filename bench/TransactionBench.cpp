@@ -108,10 +108,10 @@ public:
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
         params[1] = port;
         params[2] = 1000;
-        open_ = links::LinkInit(kLinkLan, &handle_, params) == 0 &&
-                links::LinkSetConfig(kLinkLan, handle_, 9600, 13, 2) == 0;
+        open_ = links::LinkInit(data::kLinkLan, &handle_, params) == 0 &&
+                links::LinkSetConfig(data::kLinkLan, handle_, 9600, 13, 2) == 0;
     }
-    ~DriverSide() { links::LinkDone(kLinkLan, &handle_); }
+    ~DriverSide() { links::LinkDone(data::kLinkLan, &handle_); }
     DriverSide(const DriverSide&) = delete;
     DriverSide& operator=(const DriverSide&) = delete;
 
@@ -120,8 +120,8 @@ public:
     bool Exchange(std::string& error) {
         links::TransferBlock answer{};
         uint8_t d0 = 0, d1 = kAddressRegister, d2 = kAddressRegister, d3 = 0, d4 = 0, result = 0;
-        links::ModuleTransaction(kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3,
-                          d4, result, answer);
+        links::ModuleTransaction(data::kLinkLan, handle_, kModule, protocol::kCmdRegisterRead, 0,
+                                 d0, d1, d2, d3, d4, result, answer);
         if (result != 0 || d3 != kModule) {
             error = "register read through LKN1418 failed: code " + std::to_string(result);
             return false;

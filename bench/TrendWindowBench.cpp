@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const testsupport::ScratchDirectory scratch;
     QApplication application(argc, argv);
-    app::TForm1 mainWindow(scratch.PathOf(kSettingsFileName),
-                           [] { return std::make_unique<TData>(); });
+    app::TForm1 mainWindow(scratch.PathOf(data::kSettingsFileName),
+                           [] { return std::make_unique<data::TData>(); });
     mainWindow.show();
     if (!QTest::qWaitForWindowExposed(&mainWindow, kWaitLimitMs)) {
         std::fprintf(stderr, "the main window was not shown\n");

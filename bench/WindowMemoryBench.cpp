@@ -104,7 +104,7 @@ private:
         // Only ever a LAN link to this machine: anything else stops here with nothing sent.
         auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
         auto* address = dialog.findChild<QLineEdit*>(QStringLiteral("Edit2"));
-        if (kind == nullptr || address == nullptr || kind->currentIndex() != kLinkLan ||
+        if (kind == nullptr || address == nullptr || kind->currentIndex() != data::kLinkLan ||
             address->text() != QStringLiteral("127.0.0.1")) {
             return QStringLiteral("the dialog does not show the LAN link to 127.0.0.1");
         }
@@ -127,9 +127,10 @@ private:
         if (!QTest::qWaitFor([&window] { return !window.StatusText().isEmpty(); }, kWaitLimitMs)) {
             return QStringLiteral("no poll");
         }
-        const TData& data = *mainWindow_.Data();
+        const data::TData& data = *mainWindow_.Data();
         return Expect(window.StatusText(),
-                      QLatin1Char(' ') + QString::fromStdString(links::MessageText(data.LinkKind, 0)));
+                      QLatin1Char(' ') +
+                          QString::fromStdString(links::MessageText(data.LinkKind, 0)));
     }
 
     static QString WriteOutputs(ui::live::TForm9& window) {
@@ -157,8 +158,8 @@ int main(int argc, char** argv) {
     const testsupport::ScratchDirectory scratch;
 
     QApplication application(argc, argv);
-    app::TForm1 mainWindow(scratch.PathOf(kSettingsFileName),
-                           [] { return std::make_unique<TData>(); });
+    app::TForm1 mainWindow(scratch.PathOf(data::kSettingsFileName),
+                           [] { return std::make_unique<data::TData>(); });
     PointAtLoopback(*mainWindow.Data(), module.Port());
     mainWindow.show();
     if (!QTest::qWaitForWindowExposed(&mainWindow, kWaitLimitMs)) {

@@ -4,7 +4,7 @@
 
 namespace bridge {
 
-ApplyPlan PlanApply(const config::model::ProfileValues& desired, const ConfigImage& image) {
+ApplyPlan PlanApply(const config::model::ProfileValues& desired, const data::ConfigImage& image) {
     ApplyPlan plan{image, {}, {}};
     for (const DriftItem& item : Drift(desired, image)) {
         item.setting->set(plan.target, item.profile);

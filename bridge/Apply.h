@@ -11,12 +11,12 @@
 namespace bridge {
 
 struct ApplyPlan {
-    ConfigImage target; // the module's image with the profile's values
+    data::ConfigImage target; // the module's image with the profile's values
     std::vector<const config::model::Setting*> settings; // to write, in order
     std::vector<journal::Change> changes; // each, before (module) and after (profile)
 };
 
-ApplyPlan PlanApply(const config::model::ProfileValues& desired, const ConfigImage& image);
+ApplyPlan PlanApply(const config::model::ProfileValues& desired, const data::ConfigImage& image);
 
 // config/apply/result: {"state":"writing"|"ok"|"failed"|"in_sync"|"refused","profile":...,
 // "settings":{"k1":{"before":1,"after":250}},"error":"...","time":...}

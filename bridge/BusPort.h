@@ -24,7 +24,7 @@ public:
     // The identification text as the tool shows it ("RT417SIM v.1.02"), UTF-8.
     virtual uint32_t ReadIdent(uint8_t address, std::string& ident) = 0;
     // The module's whole stored configuration, every register read.
-    virtual uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) = 0;
+    virtual uint32_t ReadConfiguration(uint8_t address, data::ConfigImage& image) = 0;
     virtual uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) = 0;
     virtual uint32_t ReadInputs(uint8_t address, uint8_t& inputs) = 0;
     virtual uint32_t ReadStatus(uint8_t address, uint32_t& status) = 0;
@@ -32,7 +32,7 @@ public:
     virtual uint32_t ClearStatus(uint8_t address) = 0;
     // The given settings of image, in order, each byte read back.
     virtual config::ops::TransferResult
-    WriteSettings(uint8_t address, const ConfigImage& image,
+    WriteSettings(uint8_t address, const data::ConfigImage& image,
                   const std::vector<const config::model::Setting*>& settings) = 0;
 };
 

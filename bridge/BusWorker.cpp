@@ -353,7 +353,7 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
     }
     // The configuration is read with the identification, so that both retained topics tell
     // what the module holds now (it may have been set up anew while it was away).
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     code = port_->ReadConfiguration(module.config.address, image);
     if (code != 0) {
         Failed(module, code, "configuration");
@@ -391,7 +391,7 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
     }
 }
 
-void BusWorker::PublishDrift(ModuleState& module, const ConfigImage& image, bool force,
+void BusWorker::PublishDrift(ModuleState& module, const data::ConfigImage& image, bool force,
                              WallClock::time_point when) {
     std::vector<DriftItem> drift = Drift(*module.config.desired, image);
     if (!force && module.lastDrift == drift) {

@@ -113,11 +113,11 @@ private:
         std::chrono::milliseconds retryPause{0};
         ItemState items[kItemCount];
         std::optional<WallClock::time_point> lastGoodPoll;
-        std::optional<std::string> lastIdent;   // as last published
-        std::optional<ConfigImage> lastImage;   // as last published
-        std::optional<OutputsState> outputs;    // as last known
-        std::optional<LinkFailure> lastFailure; // the last that made news
-        std::string lastFailedPoll;             // what it was (a poll kind, identification)
+        std::optional<std::string> lastIdent;       // as last published
+        std::optional<data::ConfigImage> lastImage; // as last published
+        std::optional<OutputsState> outputs;        // as last known
+        std::optional<LinkFailure> lastFailure;     // the last that made news
+        std::string lastFailedPoll;                 // what it was (a poll kind, identification)
         bool republish = false; // ident and config published at the next identification
         std::optional<std::vector<DriftItem>> lastDrift; // as last published
         Clock::time_point driftDue;                      // the next comparison with the profile
@@ -142,7 +142,7 @@ private:
     void Run();
     void Beat();
     // The module's drift from its profile, published when it changed (or when forced).
-    void PublishDrift(ModuleState& module, const ConfigImage& image, bool force,
+    void PublishDrift(ModuleState& module, const data::ConfigImage& image, bool force,
                       WallClock::time_point when);
     // config/apply: the module's desired profile written, on record in the journal.
     void Apply(ModuleState& module);

@@ -91,7 +91,7 @@ void BusWorker::Apply(ModuleState& module) {
         Refuse(module.config.name, leaf::kApplyConfig, why);
         return;
     }
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     const uint32_t read = port_->ReadConfiguration(module.config.address, image);
     if (read != 0) {
         const std::string why = "the configuration could not be read: " + DescribeResult(read);

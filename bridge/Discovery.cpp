@@ -150,7 +150,7 @@ ModuleDiscovery(const BridgeConfig& config, const ModuleConfig& module, const st
         }
     }
     if (module.poll.status) {
-        for (const char* name : kStatusBitCaptions) {
+        for (const char* name : data::kStatusBitCaptions) {
             if (std::string(name) == "---") {
                 continue;
             }

@@ -12,7 +12,7 @@ bool IsDriftSetting(const config::model::Setting& setting) {
 }
 
 std::vector<DriftItem> Drift(const config::model::ProfileValues& desired,
-                             const ConfigImage& image) {
+                             const data::ConfigImage& image) {
     const config::model::ProfileValues held = config::model::ProfileValuesOf(image);
     std::vector<DriftItem> drift;
     for (std::size_t i = 0; i < config::model::kSettingCount; ++i) {

@@ -21,7 +21,8 @@ struct DriftItem {
     }
 };
 
-std::vector<DriftItem> Drift(const config::model::ProfileValues& desired, const ConfigImage& image);
+std::vector<DriftItem> Drift(const config::model::ProfileValues& desired,
+                             const data::ConfigImage& image);
 
 // Whether a setting is compared and written by apply: all but address and baud.
 bool IsDriftSetting(const config::model::Setting& setting);

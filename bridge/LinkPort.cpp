@@ -50,12 +50,12 @@ public:
     }
 
     config::ops::TransferResult
-    WriteSettings(uint8_t address, const ConfigImage& image,
+    WriteSettings(uint8_t address, const data::ConfigImage& image,
                   const std::vector<const config::model::Setting*>& settings) override {
         return config::ops::WriteSettings(Target(address), image, settings);
     }
 
-    uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
+    uint32_t ReadConfiguration(uint8_t address, data::ConfigImage& image) override {
         return config::ops::ReadConfiguration(Target(address), image).code;
     }
 
@@ -112,7 +112,7 @@ private:
     }
 
     BusConfig bus_;
-    links::Session session_; // a binding of its own, closed when the port ends
+    links::Session session_;  // a binding of its own, closed when the port ends
     std::string openFailure_; // the text of the call that failed the last Open
 };
 

@@ -20,7 +20,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 double Decimal(const std::array<uint8_t, 4>& bytes) {
-    return DecodeModuleDecimal(bytes[0], bytes[1], bytes[2], bytes[3]);
+    return data::DecodeModuleDecimal(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
 // Texts from outside (a payload, a driver's message) could hold broken UTF-8: replace, never
@@ -51,7 +51,7 @@ json SettingValueJson(const config::model::Setting& setting, uint32_t value) {
     return journal::SettingValue(setting, value);
 }
 
-std::string ConfigPayload(const ConfigImage& image, WallClock::time_point when) {
+std::string ConfigPayload(const data::ConfigImage& image, WallClock::time_point when) {
     json document = json::object();
     const config::model::ProfileValues values = config::model::ProfileValuesOf(image);
     for (std::size_t i = 0; i < config::model::kSettingCount; ++i) {
@@ -80,9 +80,9 @@ std::string InputsPayload(uint8_t inputs, WallClock::time_point when) {
 
 std::string StatusPayload(uint32_t status, WallClock::time_point when) {
     json bits = json::object();
-    for (std::size_t bit = 0; bit < kStatusBitCaptions.size(); ++bit) {
-        if (std::string_view(kStatusBitCaptions[bit]) != "---") {
-            bits[kStatusBitCaptions[bit]] = ((status >> bit) & 1u) != 0;
+    for (std::size_t bit = 0; bit < data::kStatusBitCaptions.size(); ++bit) {
+        if (std::string_view(data::kStatusBitCaptions[bit]) != "---") {
+            bits[data::kStatusBitCaptions[bit]] = ((status >> bit) & 1u) != 0;
         }
     }
     return Dump(json{{"value", status}, {"bits", bits}, {"time", TimeStamp(when)}});

@@ -44,7 +44,7 @@ std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when);
 // {"address":1,"baud":9600,"frequency_range":"100kHz","k1":1,...,"dout0_function":"output",...,
 //  "din_negation":0,"dout_negation":0,"dout_initial":0,"time":...}. Numbers are numbers (a mask
 // as its bits 0-7, baud in Bd); the two-way choices are the profile's words.
-std::string ConfigPayload(const ConfigImage& image, WallClock::time_point when);
+std::string ConfigPayload(const data::ConfigImage& image, WallClock::time_point when);
 // One setting's value as ConfigPayload gives it.
 nlohmann::ordered_json SettingValueJson(const config::model::Setting& setting, uint32_t value);
 

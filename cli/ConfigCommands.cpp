@@ -27,7 +27,7 @@ std::size_t IndexOf(const Setting* setting) {
     return static_cast<std::size_t>(setting - config::model::Settings().data());
 }
 
-std::string LinkText(const TData& record) {
+std::string LinkText(const data::TData& record) {
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
     return link ? config::model::LinkChoiceText(*link) : std::string("?");
 }
@@ -50,7 +50,7 @@ Failure TransferFailure(const Session& session, const config::model::TransferPla
 
 // Every setting from the module.
 bool ReadAll(const Options& options, Session& session, ProfileValues& values, Failure& failure) {
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     const config::ops::TransferResult result =
         config::ops::ReadGroup(session.Target(), config::model::WholeConfigurationPlan(), image,
                                RetryingCallbacks(options.link.retries));
@@ -63,7 +63,7 @@ bool ReadAll(const Options& options, Session& session, ProfileValues& values, Fa
 }
 
 // The given settings of image to the module, each byte read back.
-bool WriteSome(const Options& options, Session& session, const ConfigImage& image,
+bool WriteSome(const Options& options, Session& session, const data::ConfigImage& image,
                const std::vector<const Setting*>& settings, Failure& failure) {
     const config::ops::TransferResult result = config::ops::WriteSettings(
         session.Target(), image, settings, RetryingCallbacks(options.link.retries));
@@ -95,7 +95,7 @@ std::string Now() {
 }
 
 std::string ProfileComment(const Session& session) {
-    const TData& record = session.Record();
+    const data::TData& record = session.Record();
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
     return "modul " + Printable(session.Ident()) + ", adresa " +
            std::to_string(record.ModuleAddress) + ", " +
@@ -227,8 +227,8 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
     if (!platform::ReplaceWholeFile(
             options.file, config::model::ProfileText(values, ProfileComment(session)), &reason)) {
         // Not the module's fault and not wrong usage: the link side is fine, the file is not.
-        err << "rt417ctl: " << options.file << ": profil nelze zapsat: " << FileErrorText(reason)
-            << '\n';
+        err << "rt417ctl: " << options.file
+            << ": profil nelze zapsat: " << data::FileErrorText(reason) << '\n';
         return kExitFailed;
     }
     if (options.json) {
@@ -241,7 +241,7 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
 
 // The command that writes the rest of a profile after an interrupted or failed load: loading the
 // whole profile again is safe, what is already written is written once more.
-std::string FinishingCommand(const Options& options, const TData& record) {
+std::string FinishingCommand(const Options& options, const data::TData& record) {
     return "rt417ctl --link " + LinkText(record) + " --address " +
            std::to_string(record.ModuleAddress) + " --baud " +
            std::to_string(config::model::BaudRateFromIndex(
@@ -270,7 +270,7 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
     if (!ReadAll(options, session, before, failure)) {
         return ReportFailure(err, failure);
     }
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     config::model::ApplyProfileValues(before, image);
     std::vector<const Setting*> settings;
     for (const Setting* setting : WriteOrder()) {
@@ -428,7 +428,7 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
     for (const Assignment& a : assignments) {
         settings.push_back(a.setting);
     }
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     const config::model::TransferPlan plan = config::model::PlanFor(settings);
     const config::ops::TransferResult read = config::ops::ReadGroup(
         session.Target(), plan, image, RetryingCallbacks(options.link.retries));
@@ -469,7 +469,8 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
 
 } // namespace
 
-int RunConfig(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunConfig(const Options& options, const data::TData& record, std::ostream& out,
+              std::ostream& err) {
     if (options.command == Command::ConfigDiff && !options.diffFolder.empty()) {
         return RunFleetDiff(options, record, out, err);
     }

@@ -83,7 +83,7 @@ void AddFleetDiffOption(CLI::App& diff, Options& options, CLI::Option* file) {
     });
 }
 
-int RunFleetDiff(const Options& options, const TData& record, std::ostream& out,
+int RunFleetDiff(const Options& options, const data::TData& record, std::ostream& out,
                  std::ostream& err) {
     // Every profile is read before a link is opened: a bad one sends nothing.
     std::map<uint8_t, FolderProfile> profiles;
@@ -94,7 +94,7 @@ int RunFleetDiff(const Options& options, const TData& record, std::ostream& out,
     bool differs = false;
     nlohmann::json modules = nlohmann::json::array();
     for (const auto& [address, profile] : profiles) {
-        TData one = record;
+        data::TData one = record;
         one.ModuleAddress = address;
         Options single = options;
         single.file = profile.path;

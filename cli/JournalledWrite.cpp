@@ -34,7 +34,7 @@ std::string JournalPath(const Options& options) {
 namespace {
 
 journal::Entry EntryOf(const Session& session, std::string operation) {
-    const TData& record = session.Record();
+    const data::TData& record = session.Record();
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);
     journal::Entry entry;
     entry.program = "rt417ctl";

@@ -26,7 +26,7 @@ bool CheckSettingsFile(const std::string& path, std::string& error) {
     for (const config::model::BaudRow& row : config::model::kBaudTable) {
         rates.push_back(row.rate);
     }
-    const std::vector<std::string> problems = SettingsFileProblems(path, rates);
+    const std::vector<std::string> problems = data::SettingsFileProblems(path, rates);
     for (const std::string& problem : problems) {
         error += (error.empty() ? "" : "\nrt417ctl: ") + problem;
     }
@@ -37,26 +37,26 @@ bool CheckSettingsFile(const std::string& path, std::string& error) {
 std::string UnreadableReason(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return FileReadErrorText(errno);
+        return data::FileReadErrorText(errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        return FileReadErrorText(EISDIR);
+        return data::FileReadErrorText(EISDIR);
     }
     return "neuvádí rozhraní";
 }
 
 } // namespace
 
-bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& error) {
+bool MakeLinkRecord(const LinkOptions& options, data::TData& record, std::string& error) {
     // Nothing may be sent to an address that the user did not give: the factory LAN address is
     // not one of them.
     auto reset = [&record] {
-        SetDefaults(&record);
+        data::SetDefaults(&record);
         record.IpAddress.clear();
     };
     reset();
     if (options.settingsFile) {
-        if (!LoadSettings(&record, *options.settingsFile)) {
+        if (!data::LoadSettings(&record, *options.settingsFile)) {
             error = "soubor nastavení \"" + *options.settingsFile +
                     "\" nelze použít: " + UnreadableReason(*options.settingsFile);
             return false;
@@ -66,8 +66,8 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
         }
     } else {
         // The tool's own file is the base that the options override piece by piece.
-        const std::string path = SettingsFilePath();
-        const bool loaded = !path.empty() && LoadSettings(&record, path);
+        const std::string path = data::SettingsFilePath();
+        const bool loaded = !path.empty() && data::LoadSettings(&record, path);
         if (loaded && !CheckSettingsFile(path, error)) {
             return false;
         }
@@ -82,7 +82,7 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
                 return false;
             }
             // No file: the module's own factory address rather than the record's 0.
-            record.ModuleAddress = DefaultImage().Address;
+            record.ModuleAddress = data::DefaultImage().Address;
         }
     }
     if (options.link) {
@@ -100,7 +100,7 @@ bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& erro
         return false;
     }
     record.LinkKind = config::model::LinkChoiceOf(record)->kind;
-    if (record.LinkKind == kLinkLan && record.IpAddress.empty()) {
+    if (record.LinkKind == data::kLinkLan && record.IpAddress.empty()) {
         error = "soubor nastavení neuvádí IP adresu: použijte --link lan:IPV4[:PORT]";
         return false;
     }

@@ -14,6 +14,6 @@ namespace cli {
 // (1). False with a Czech reason when no link is known: no --link and no settings file that
 // names an interface, or a LAN link whose IP address neither the options nor the settings file
 // give (the record's factory address is never used).
-bool MakeLinkRecord(const LinkOptions& options, TData& record, std::string& error);
+bool MakeLinkRecord(const LinkOptions& options, data::TData& record, std::string& error);
 
 } // namespace cli

@@ -39,7 +39,8 @@ int Connected(Session& session, std::ostream& err) {
 
 } // namespace
 
-int RunIdent(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunIdent(const Options& options, const data::TData& record, std::ostream& out,
+             std::ostream& err) {
     Session session(record);
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
@@ -97,7 +98,8 @@ int ReportFailureAt(std::ostream& err, const std::string& time, const Failure& f
 
 } // namespace
 
-int RunInputs(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunInputs(const Options& options, const data::TData& record, std::ostream& out,
+              std::ostream& err) {
     Session session(record);
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
@@ -135,7 +137,8 @@ int RunInputs(const Options& options, const TData& record, std::ostream& out, st
     });
 }
 
-int RunOutputs(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunOutputs(const Options& options, const data::TData& record, std::ostream& out,
+               std::ostream& err) {
     Session session(record);
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
@@ -181,8 +184,8 @@ struct Reading {
 
 constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod,
                                                  protocol::kLiveConverted};
-constexpr std::array<const char*, 3> kCaptions = {kFrequencyCaption, kPeriodCaption,
-                                                  kConvertedCaption};
+constexpr std::array<const char*, 3> kCaptions = {data::kFrequencyCaption, data::kPeriodCaption,
+                                                  data::kConvertedCaption};
 constexpr std::array<const char*, 3> kKeys = {"frequency", "period", "converted"};
 
 // Each value in the window's order. A link that fails (no answer) ends the reading; a value
@@ -195,7 +198,7 @@ Reading Read(Session& session, uint32_t retries) {
         reading.codes[i] =
             TransactWithRetries(session, retries, protocol::kCmdReadLive, kLiveIndexes[i], d);
         if (reading.codes[i] == 0) {
-            reading.texts[i] = ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
+            reading.texts[i] = data::ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
             // The number nearest the module's decimal, so that JSON prints it in its shortest
             // form (0.000019894 as 1.9894e-05, not as the 1.9893999999999996e-05 that a
             // computed decoding gives).
@@ -253,7 +256,8 @@ int ReportMissing(const Reading& reading, const Session& session, bool watch, st
 
 } // namespace
 
-int RunFreq(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunFreq(const Options& options, const data::TData& record, std::ostream& out,
+            std::ostream& err) {
     Session session(record);
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
@@ -270,7 +274,8 @@ int RunFreq(const Options& options, const TData& record, std::ostream& out, std:
     });
 }
 
-int RunStatus(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunStatus(const Options& options, const data::TData& record, std::ostream& out,
+              std::ostream& err) {
     Session session(record);
     if (const int status = Connected(session, err); status != kExitOk) {
         return status;
@@ -285,7 +290,7 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
     }
     if (options.watch.csv && !options.json) {
         out << "time,status";
-        for (const char* caption : kStatusBitCaptions) {
+        for (const char* caption : data::kStatusBitCaptions) {
             if (std::string_view(caption) != "---") {
                 out << ',' << caption;
             }
@@ -306,9 +311,9 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
         std::snprintf(hex, sizeof hex, "0x%08X", word);
         nlohmann::json bits = nlohmann::json::object();
         std::string csv = time + "," + hex;
-        for (std::size_t bit = 0; bit < kStatusBitCaptions.size(); ++bit) {
-            if (std::string_view(kStatusBitCaptions[bit]) != "---") {
-                bits[kStatusBitCaptions[bit]] = ((word >> bit) & 1) != 0;
+        for (std::size_t bit = 0; bit < data::kStatusBitCaptions.size(); ++bit) {
+            if (std::string_view(data::kStatusBitCaptions[bit]) != "---") {
+                bits[data::kStatusBitCaptions[bit]] = ((word >> bit) & 1) != 0;
                 csv += "," + BitText(word, static_cast<int>(bit));
             }
         }
@@ -325,7 +330,7 @@ int RunStatus(const Options& options, const TData& record, std::ostream& out, st
             out << "status " << hex << '\n';
             for (int bit = 0; bit < 32; ++bit) {
                 out << std::setw(2) << bit << "  "
-                    << Padded(kStatusBitCaptions[static_cast<std::size_t>(bit)], 6)
+                    << Padded(data::kStatusBitCaptions[static_cast<std::size_t>(bit)], 6)
                     << BitText(word, bit) << '\n';
             }
         }

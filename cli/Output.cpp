@@ -38,7 +38,7 @@ int FinishOutput(int status, std::ostream& out, std::ostream& err) {
     }
     const int reason = errno;
     err << "rt417ctl: standardní výstup nelze zapsat: "
-        << (reason != 0 ? FileErrorText(reason) : std::string("zápis selhal")) << '\n';
+        << (reason != 0 ? data::FileErrorText(reason) : std::string("zápis selhal")) << '\n';
     return status == kExitOk ? kExitFailed : status;
 }
 

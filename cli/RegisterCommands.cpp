@@ -37,7 +37,7 @@ template <typename Transaction> auto Retried(uint32_t retries, Transaction trans
 
 } // namespace
 
-int RunRegisterRead(const Options& options, const TData& record, std::ostream& out,
+int RunRegisterRead(const Options& options, const data::TData& record, std::ostream& out,
                     std::ostream& err) {
     Session session(record);
     Failure failure;
@@ -84,7 +84,7 @@ journal::Change RegisterChange(const Options& options, Session& session, uint8_t
 
 } // namespace
 
-int RunRegisterWrite(const Options& options, const TData& record, std::ostream& out,
+int RunRegisterWrite(const Options& options, const data::TData& record, std::ostream& out,
                      std::ostream& err) {
     Session session(record);
     Failure failure;

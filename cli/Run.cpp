@@ -2,7 +2,8 @@
 
 namespace cli {
 
-int RunCommand(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunCommand(const Options& options, const data::TData& record, std::ostream& out,
+               std::ostream& err) {
     switch (options.command) {
     case Command::Ident:
         return RunIdent(options, record, out, err);

@@ -7,12 +7,13 @@
 
 namespace cli {
 
-int RunScan(const Options& options, const TData& record, std::ostream& out, std::ostream& err) {
+int RunScan(const Options& options, const data::TData& record, std::ostream& out,
+            std::ostream& err) {
     const ScanOptions& scan = options.scan;
     std::vector<uint8_t> baudIndexes = scan.baudIndexes;
     // No frame over the LAN converter carries the baud rate: every rate would find the same
     // modules again. One pass, and the rate is not told.
-    const bool rateUnknown = record.LinkKind == kLinkLan;
+    const bool rateUnknown = record.LinkKind == data::kLinkLan;
     if (rateUnknown && baudIndexes.size() > 1) {
         err << "rt417ctl: přes převodník LAN nelze rychlost modulu zjistit, každý modul se hledá "
                "jednou\n";

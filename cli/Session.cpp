@@ -12,7 +12,7 @@ constexpr const char* kInitFailed = "Chyba inicializace připojení - ";
 
 } // namespace
 
-Session::Session(const TData& record) : record_(record) {}
+Session::Session(const data::TData& record) : record_(record) {}
 
 Failure Session::FailureOf(uint32_t code) const {
     return {code, link_.MessageText(code)};

@@ -22,7 +22,7 @@ using DataBytes = links::DataBytes;
 class Session {
 public:
     // Takes the link, module address and baud rate from the record.
-    explicit Session(const TData& record);
+    explicit Session(const data::TData& record);
 
     // Opens the link, configures it for the record's baud rate and reads the identification of
     // the record's module, as the connection dialog does. False with the failure.
@@ -33,7 +33,7 @@ public:
 
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
-    const TData& Record() const { return record_; }
+    const data::TData& Record() const { return record_; }
     links::LinkTarget Target() const { return link_.Target(); }
 
     // One transaction with the record's module; d in, the answer's bytes out. Gives the result
@@ -47,7 +47,7 @@ private:
     // shows it.
     Failure Run(uint8_t baudIndex, bool identify);
 
-    TData record_;
+    data::TData record_;
     links::Session link_;
     std::string ident_;
 };

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         return cli::FinishOutput(cli::RunHistory(options, std::cout, std::cerr), std::cout,
                                  std::cerr);
     }
-    TData record;
+    data::TData record;
     std::string error;
     if (!cli::MakeLinkRecord(options.link, record, error)) {
         std::cerr << "rt417ctl: " << error << '\n';

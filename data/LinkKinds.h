@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace data {
+
 // Link kinds.
 enum : uint8_t {
     kLinkCom = 0,
@@ -30,3 +32,5 @@ inline std::string DriverFileName(uint8_t kind) {
 inline std::string DriverEntryPrefix(uint8_t kind) {
     return kind < kLinkKindCount ? std::string(kDriverStems[kind]) + "_" : std::string();
 }
+
+} // namespace data

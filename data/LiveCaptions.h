@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace data {
+
 // The status register window's caption of each of the 32 bits; unnamed bits show "---".
 inline constexpr std::array<const char*, 32> kStatusBitCaptions = {
     "---", "FN",  "PRF", "---", "PWR", "RST", "ERR24", "---", // bits 0-7
@@ -15,3 +17,5 @@ inline constexpr std::array<const char*, 32> kStatusBitCaptions = {
 inline constexpr const char* kFrequencyCaption = "Frekvence  [Hz]";
 inline constexpr const char* kPeriodCaption = "Perioda  [s]";
 inline constexpr const char* kConvertedCaption = "Přepočet";
+
+} // namespace data

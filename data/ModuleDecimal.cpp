@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace data {
+
 namespace {
 
 constexpr uint8_t kSignBit = 0x80;
@@ -52,3 +54,5 @@ std::string ModuleDecimalText(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
     }
     return text;
 }
+
+} // namespace data

@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
+namespace data {
+
 // The value as a double, computed in a fixed order so it is the same to the last bit.
 double DecodeModuleDecimal(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
 
 // The text of the value with p places (18 at most) and the given decimal separator (UTF-8).
 std::string ModuleDecimalText(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
                               std::string_view decimalSeparator);
+
+} // namespace data

@@ -1,5 +1,7 @@
 #include "data/ProgramData.h"
 
+namespace data {
+
 bool operator==(const ConfigImage& a, const ConfigImage& b) {
     return a.Address == b.Address && a.BaudIndex == b.BaudIndex && a.FreqRange == b.FreqRange &&
            a.K1 == b.K1 && a.K2 == b.K2 && a.OutFunction == b.OutFunction &&
@@ -43,3 +45,5 @@ void SetDefaults(TData* data) {
     data->Image = DefaultImage();
     // ModuleIdent stays: it belongs to the last connection, not to the defaults.
 }
+
+} // namespace data

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace data {
+
 // The tool's copy of the settings stored in the module.
 struct ConfigImage {
     uint8_t Address = 0;
@@ -60,3 +62,5 @@ void SetDefaults(TData* data);
 
 // A configuration image holding the defaults.
 ConfigImage DefaultImage();
+
+} // namespace data

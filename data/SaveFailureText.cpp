@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace data {
+
 std::string FileErrorText(int error) {
     switch (error) {
     case EACCES:
@@ -68,3 +70,5 @@ std::string NoSettingsPlaceText() {
     return "Pro soubor nastavení není známo žádné bezpečné místo (složka programu ani domovská "
            "složka).";
 }
+
+} // namespace data

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace data {
+
 // Why a file could not be written, from the errno value of the failure.
 std::string FileErrorText(int error);
 
@@ -16,3 +18,5 @@ std::string SkippedEntryText(std::string_view section, std::string_view key);
 
 // There is no safe place for the file (no known executable directory or home).
 std::string NoSettingsPlaceText();
+
+} // namespace data

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace data {
+
 namespace {
 
 constexpr const char* kSectionConnection = "Připojení";
@@ -307,3 +309,5 @@ SettingsSave SaveSettingsTelling(TData* data, const std::string& path) {
     save.complete = written.skipped.empty();
     return save;
 }
+
+} // namespace data

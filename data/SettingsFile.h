@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace data {
+
 struct TData;
 
 inline constexpr const char* kSettingsFileName = "W_rt417.ini";
@@ -65,3 +67,5 @@ SettingsSave SaveSettingsTelling(TData* data, const std::string& path);
 // False without a record, and when not every entry was stored.
 bool SaveSettings(TData* data);
 bool SaveSettings(TData* data, const std::string& path);
+
+} // namespace data

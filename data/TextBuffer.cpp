@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace data {
+
 void TextToBuffer(std::string_view text, TextBuffer& buffer) {
     buffer.fill(0);
     const std::string bytes = platform::Utf8ToWin1250(text);
@@ -24,3 +26,5 @@ std::string BufferToText(const TextBuffer& buffer) {
     }
     return platform::Win1250ToUtf8(bytes);
 }
+
+} // namespace data

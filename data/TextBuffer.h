@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace data {
+
 using TextBuffer = std::array<uint32_t, 100>;
 
 // Clears the buffer and writes the text (UTF-8) from cell 1 on, cut after 99 characters.
@@ -15,3 +17,5 @@ void TextToBuffer(std::string_view text, TextBuffer& buffer);
 // The text (UTF-8) of a buffer whose text starts in cell 0 or cell 1 and ends at the first zero
 // cell after cell 0, or with cell 99.
 std::string BufferToText(const TextBuffer& buffer);
+
+} // namespace data

@@ -39,14 +39,14 @@ public:
     void Close() override { __builtin_trap(); }
     std::string MessageText(uint32_t) override { __builtin_trap(); }
     uint32_t ReadIdent(uint8_t, std::string&) override { __builtin_trap(); }
-    uint32_t ReadConfiguration(uint8_t, ConfigImage&) override { __builtin_trap(); }
+    uint32_t ReadConfiguration(uint8_t, data::ConfigImage&) override { __builtin_trap(); }
     uint32_t ReadFrequency(uint8_t, bridge::FrequencySample&) override { __builtin_trap(); }
     uint32_t ReadInputs(uint8_t, uint8_t&) override { __builtin_trap(); }
     uint32_t ReadStatus(uint8_t, uint32_t&) override { __builtin_trap(); }
     uint32_t WriteOutputs(uint8_t, uint8_t) override { __builtin_trap(); }
     uint32_t ClearStatus(uint8_t) override { __builtin_trap(); }
     config::ops::TransferResult
-    WriteSettings(uint8_t, const ConfigImage&,
+    WriteSettings(uint8_t, const data::ConfigImage&,
                   const std::vector<const config::model::Setting*>&) override {
         __builtin_trap();
     }
@@ -122,7 +122,7 @@ void CheckPayload(const CommandTopic& topic, const std::string& payload) {
     module.name = kModule;
     module.writes = true;
     // A desired profile, so that an apply is judged by its payload as the other commands are.
-    module.desired = config::model::ProfileValuesOf(DefaultImage());
+    module.desired = config::model::ProfileValuesOf(data::DefaultImage());
     bus.modules.push_back(module);
     Recorder recorder;
     {

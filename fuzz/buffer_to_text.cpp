@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::size_t kCellBytes = 4;
 
-TextBuffer CellsOf(const uint8_t* data, std::size_t size) {
-    TextBuffer cells{};
+data::TextBuffer CellsOf(const uint8_t* data, std::size_t size) {
+    data::TextBuffer cells{};
     for (std::size_t i = 0; i < std::min(size, cells.size() * kCellBytes); ++i) {
         cells[i / kCellBytes] |= uint32_t{data[i]} << (8 * (i % kCellBytes));
     }
@@ -29,8 +29,8 @@ TextBuffer CellsOf(const uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const TextBuffer cells = CellsOf(data, size);
-    const std::string text = BufferToText(cells);
+    const data::TextBuffer cells = CellsOf(data, size);
+    const std::string text = data::BufferToText(cells);
 
     // One character per cell, the low byte of each: from cell 0 when it is set, else from cell 1,
     // up to the first zero cell after cell 0.
@@ -48,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // A text put in with TextToBuffer comes back, cut after 99 characters or at a zero byte.
     const std::size_t used = std::min(size, cells.size() * kCellBytes);
     const std::string_view utf8(reinterpret_cast<const char*>(data) + used, size - used);
-    TextBuffer buffer;
+    data::TextBuffer buffer;
     buffer.fill(0xFFFFFFFF);
-    TextToBuffer(utf8, buffer);
+    data::TextToBuffer(utf8, buffer);
     Require(buffer[0] == 0);
     std::string kept = platform::Utf8ToWin1250(utf8).substr(0, cells.size() - 1);
     kept = kept.substr(0, kept.find('\0'));
-    Require(BufferToText(buffer) == platform::Win1250ToUtf8(kept));
+    Require(data::BufferToText(buffer) == platform::Win1250ToUtf8(kept));
     return 0;
 }

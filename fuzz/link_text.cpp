@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     // Put into the program data record and taken out again, a link keeps only its kind's
     // parameters: all it holds must be those.
-    TData record;
+    data::TData record;
     config::model::ApplyLinkChoice(*choice, record);
     Require(config::model::LinkChoiceOf(record) == choice);
-    if (choice->kind == kLinkCom) {
+    if (choice->kind == data::kLinkCom) {
         Require(choice->comPortNumber >= 1);
     }
-    if (choice->kind == kLinkLan) {
+    if (choice->kind == data::kLinkLan) {
         Require(CanonicalIpv4(choice->ipAddress) && choice->udpPort >= 1 &&
                 choice->udpPort <= 65535);
     }

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::string_view separator = kSeparators[data[4] % kSeparators.size()];
-    const double value = DecodeModuleDecimal(data[0], data[1], data[2], data[3]);
-    const std::string text = ModuleDecimalText(data[0], data[1], data[2], data[3], separator);
+    const double value = data::DecodeModuleDecimal(data[0], data[1], data[2], data[3]);
+    const std::string text = data::ModuleDecimalText(data[0], data[1], data[2], data[3], separator);
 
     const uint32_t mantissa =
         (uint32_t{data[2] & 0x7Fu} << 16) | (uint32_t{data[1]} << 8) | data[0];

@@ -66,7 +66,7 @@ ConnectResult ConnectLink(Session& session, const ConnectRequest& request,
     // during Init, so the cells are built here rather than kept pointing into a record.
     driver_abi::OpenCells cells = request.params;
     const std::string ipBytes = platform::Utf8ToWin1250(request.ipAddress);
-    if (request.kind == kLinkLan) {
+    if (request.kind == data::kLinkLan) {
         cells[0] = reinterpret_cast<intptr_t>(ipBytes.c_str());
     }
     uint32_t handle = request.handle;
@@ -118,7 +118,7 @@ ConnectResult ConnectAndIdentify(Session& session, const ConnectRequest& request
 }
 
 std::string NoHandleText(uint8_t kind) {
-    return "knihovna " + DriverFileName(kind) + " nevrátila číslo připojení";
+    return "knihovna " + data::DriverFileName(kind) + " nevrátila číslo připojení";
 }
 
 } // namespace links

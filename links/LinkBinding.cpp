@@ -11,27 +11,28 @@ namespace {
 // One lock per kind of library, shared by every binding of the process: a library that does not
 // declare itself concurrent takes one call at a time.
 CallLock& LibraryLock(uint8_t kind) {
-    static CallLock locks[kLinkKindCount];
+    static CallLock locks[data::kLinkKindCount];
     return locks[kind];
 }
 
 template <typename Fn>
 Fn Entry(const platform::SharedLibrary& library, uint8_t kind, const char* name) {
-    const std::string symbol = DriverEntryPrefix(kind) + name;
+    const std::string symbol = data::DriverEntryPrefix(kind) + name;
     return reinterpret_cast<Fn>(library.Symbol(symbol.c_str()));
 }
 
 bool IsBindingCode(uint32_t code) {
-    return (code >= kResultLoadFailed && code < kResultLoadFailed + kLinkKindCount) ||
-           (code >= kResultBadLibrary && code < kResultBadLibrary + kLinkKindCount);
+    return (code >= kResultLoadFailed && code < kResultLoadFailed + data::kLinkKindCount) ||
+           (code >= kResultBadLibrary && code < kResultBadLibrary + data::kLinkKindCount);
 }
 
 std::string BindingCodeText(uint32_t code) {
     if (code >= kResultBadLibrary) {
-        return "chybná knihovna " + DriverFileName(static_cast<uint8_t>(code - kResultBadLibrary));
+        return "chybná knihovna " +
+               data::DriverFileName(static_cast<uint8_t>(code - kResultBadLibrary));
     }
     return "chyba inicializace knihovny " +
-           DriverFileName(static_cast<uint8_t>(code - kResultLoadFailed));
+           data::DriverFileName(static_cast<uint8_t>(code - kResultLoadFailed));
 }
 
 } // namespace
@@ -48,9 +49,9 @@ bool LinkBinding::BindEntries(uint8_t kind) {
     entries.send = Entry<rt417_send_fn>(library_, kind, "Send");
     entries.done = Entry<rt417_done_fn>(library_, kind, "Done");
     entries.error = Entry<rt417_error_fn>(library_, kind, "Error");
-    if (kind <= kLinkIsa) {
+    if (kind <= data::kLinkIsa) {
         entries.initParam = reinterpret_cast<rt417_init_param_fn>(init);
-    } else if (kind <= kLinkUsb) {
+    } else if (kind <= data::kLinkUsb) {
         entries.initPlain = reinterpret_cast<rt417_init_plain_fn>(init);
     } else {
         entries.initCells = reinterpret_cast<rt417_init_cells_fn>(init);
@@ -95,10 +96,10 @@ uint32_t LinkBinding::CallInit(uint32_t* handle, driver_abi::OpenCells& params) 
     if (library.Refused()) {
         return kResultNotBound;
     }
-    if (*kind_ <= kLinkIsa) {
+    if (*kind_ <= data::kLinkIsa) {
         return entries_.initParam(handle, static_cast<uint32_t>(params[0]));
     }
-    if (*kind_ <= kLinkUsb) {
+    if (*kind_ <= data::kLinkUsb) {
         return entries_.initPlain(handle);
     }
     return entries_.initCells(handle, params.data());
@@ -113,11 +114,11 @@ uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const driver_abi::Ope
     // Released only when the binding ends: a driver whose Init failed may have left a thread
     // running, and one rebound away from may still hold its link.
     KeepLoaded();
-    if (kind >= kLinkKindCount) {
+    if (kind >= data::kLinkKindCount) {
         return kResultNotBound;
     }
     const std::string file =
-        LocateLibrary(DriverFileName(kind), ProcessLibrarySearch(LibraryDirectory()));
+        LocateLibrary(data::DriverFileName(kind), ProcessLibrarySearch(LibraryDirectory()));
     if (file.empty() || !library_.Open(file)) {
         return kResultLoadFailed + kind;
     }
@@ -172,7 +173,7 @@ uint32_t LinkBinding::Done(uint32_t* handle) {
     return result;
 }
 
-uint32_t LinkBinding::ErrorText(uint32_t code, TextBuffer& buffer) {
+uint32_t LinkBinding::ErrorText(uint32_t code, data::TextBuffer& buffer) {
     if (code < kResultLoadFailed) {
         const CallScope lock(&mutex_);
         if (lock.Refused() || !kind_) {
@@ -184,14 +185,14 @@ uint32_t LinkBinding::ErrorText(uint32_t code, TextBuffer& buffer) {
         }
         return entries_.error(code, buffer.data());
     }
-    TextToBuffer(IsBindingCode(code) ? BindingCodeText(code) : "neznámý chybový kód", buffer);
+    data::TextToBuffer(IsBindingCode(code) ? BindingCodeText(code) : "neznámý chybový kód", buffer);
     return 0;
 }
 
 std::string LinkBinding::MessageText(uint32_t code) {
-    TextBuffer buffer{};
+    data::TextBuffer buffer{};
     ErrorText(code, buffer);
-    return BufferToText(buffer);
+    return data::BufferToText(buffer);
 }
 
 // Asked from inside a call of this binding, the answer is "unbound": nothing may be told of a
@@ -227,7 +228,7 @@ LinkBinding& DefaultLinkBinding() {
 }
 
 std::string LinkLibraryFileName(uint8_t kind) {
-    return DriverFileName(kind);
+    return data::DriverFileName(kind);
 }
 
 void LinkSetLibraryDirectory(const std::string& directory) {
@@ -240,7 +241,7 @@ uint32_t LinkInit(uint8_t kind, uint32_t* handle, const driver_abi::OpenCells& p
 
 uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t timing,
                        uint32_t mode) {
-    if (kind >= kLinkKindCount) {
+    if (kind >= data::kLinkKindCount) {
         return kResultNotBound;
     }
     return DefaultLinkBinding().SetConfig(handle, baud, timing, mode);
@@ -248,30 +249,30 @@ uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t ti
 
 uint32_t LinkSend(uint8_t kind, uint32_t handle, const TransferBlock& request,
                   TransferBlock& answer, uint32_t* status, uint32_t* result) {
-    if (kind >= kLinkKindCount) {
+    if (kind >= data::kLinkKindCount) {
         return kResultNotBound;
     }
     return DefaultLinkBinding().Send(handle, request, answer, status, result);
 }
 
 uint32_t LinkDone(uint8_t kind, uint32_t* handle) {
-    if (kind >= kLinkKindCount) {
+    if (kind >= data::kLinkKindCount) {
         return kResultNotBound;
     }
     return DefaultLinkBinding().Done(handle);
 }
 
-uint32_t LinkErrorText(uint8_t kind, uint32_t code, TextBuffer& buffer) {
-    if (code < kResultLoadFailed && kind >= kLinkKindCount) {
+uint32_t LinkErrorText(uint8_t kind, uint32_t code, data::TextBuffer& buffer) {
+    if (code < kResultLoadFailed && kind >= data::kLinkKindCount) {
         return kResultNotBound;
     }
     return DefaultLinkBinding().ErrorText(code, buffer);
 }
 
 std::string MessageText(uint8_t kind, uint32_t code) {
-    TextBuffer buffer{};
+    data::TextBuffer buffer{};
     LinkErrorText(kind, code, buffer);
-    return BufferToText(buffer);
+    return data::BufferToText(buffer);
 }
 
 } // namespace links

@@ -67,7 +67,7 @@ public:
     uint32_t Done(uint32_t* handle);
     // Codes below 100: the bound library's Error (10 and the buffer untouched when nothing is
     // bound). From 100 up: the binding's own text, or "neznámý chybový kód"; result 0.
-    uint32_t ErrorText(uint32_t code, TextBuffer& buffer);
+    uint32_t ErrorText(uint32_t code, data::TextBuffer& buffer);
     // ErrorText into a cleared buffer, as text.
     std::string MessageText(uint32_t code);
 
@@ -125,7 +125,7 @@ uint32_t LinkSetConfig(uint8_t kind, uint32_t handle, uint32_t baud, uint32_t ti
 uint32_t LinkSend(uint8_t kind, uint32_t handle, const TransferBlock& request,
                   TransferBlock& answer, uint32_t* status, uint32_t* result);
 uint32_t LinkDone(uint8_t kind, uint32_t* handle);
-uint32_t LinkErrorText(uint8_t kind, uint32_t code, TextBuffer& buffer);
+uint32_t LinkErrorText(uint8_t kind, uint32_t code, data::TextBuffer& buffer);
 
 // The message text for a link kind and a result code, as every window shows it: LinkErrorText
 // into a cleared buffer, then BufferToText.

@@ -2,7 +2,7 @@
 
 namespace links {
 
-std::optional<LinkTarget> LinkTargetOf(const TData& data) {
+std::optional<LinkTarget> LinkTargetOf(const data::TData& data) {
     if (!data.Connected || data.LinkHandle == 0) {
         return std::nullopt;
     }

@@ -20,6 +20,6 @@ struct LinkTarget {
 
 // The record's link kind, handle and module address when the record holds a usable link
 // (Connected set and LinkHandle non-zero), else nothing.
-std::optional<LinkTarget> LinkTargetOf(const TData& data);
+std::optional<LinkTarget> LinkTargetOf(const data::TData& data);
 
 } // namespace links

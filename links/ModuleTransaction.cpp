@@ -8,8 +8,8 @@ namespace {
 
 // send: the Send of a binding, given the blocks and the two cells. Gives the outcome whole.
 template <typename SendFn>
-uint32_t Transact(const SendFn& send, uint8_t address, uint8_t command, uint8_t index,
-                  DataBytes& d, TransferBlock& answer) {
+uint32_t Transact(const SendFn& send, uint8_t address, uint8_t command, uint8_t index, DataBytes& d,
+                  TransferBlock& answer) {
     // The request is a fixed block on the stack, so it can always be built and result code 9
     // (request not built) never arises here.
     TransferBlock request{};
@@ -67,7 +67,7 @@ uint32_t Exchange(LinkBinding& binding, uint32_t handle, uint8_t address, uint8_
 }
 
 uint32_t Exchange(const LinkTarget& target, uint8_t command, uint8_t index, DataBytes& d) {
-    if (target.handle == 0 || (target.binding == nullptr && target.kind >= kLinkKindCount)) {
+    if (target.handle == 0 || (target.binding == nullptr && target.kind >= data::kLinkKindCount)) {
         d = {};
         return kResultNotBound;
     }

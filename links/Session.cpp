@@ -56,7 +56,7 @@ Result Session::Close() {
     }
     open_ = false;
     // As the tool's LinkDone: a kind above 4 closes nothing.
-    if (kind_ >= kLinkKindCount) {
+    if (kind_ >= data::kLinkKindCount) {
         return {kResultNotBound, {}};
     }
     return {binding_->Done(&handle_), {}};

@@ -26,7 +26,7 @@ using config::model::kRegOutFunction0;
 using config::model::kBaudIndexCount;
 
 inline RegisterFile FactoryRegisters() {
-    return config::model::RegistersOf(DefaultImage());
+    return config::model::RegistersOf(data::DefaultImage());
 }
 
 } // namespace sim

@@ -15,7 +15,7 @@ constexpr int kMaxPlaces = 18;
 
 void Sample::Set(Quantity q, const DecimalBytes& b) {
     bytes_[Index(q)] = b;
-    decoded_[Index(q)] = DecodeModuleDecimal(b[0], b[1], b[2], b[3]);
+    decoded_[Index(q)] = data::DecodeModuleDecimal(b[0], b[1], b[2], b[3]);
 }
 
 std::string Sample::Text(Quantity q, const std::string& decimalSeparator) const {
@@ -23,7 +23,7 @@ std::string Sample::Text(Quantity q, const std::string& decimalSeparator) const 
         return {};
     }
     const DecimalBytes& b = *bytes_[Index(q)];
-    return ModuleDecimalText(b[0], b[1], b[2], b[3], decimalSeparator);
+    return data::ModuleDecimalText(b[0], b[1], b[2], b[3], decimalSeparator);
 }
 
 std::string FixedText(double value, int places, const std::string& decimalSeparator) {

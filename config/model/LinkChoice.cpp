@@ -76,7 +76,7 @@ bool Parse(std::string_view text, LinkChoice& choice, std::string* error) {
         if (hasValue) {
             return Fail(error, "Rozhraní " + name + " nemá parametr: " + quoted);
         }
-        choice.kind = name == "pci" ? kLinkPci : kLinkUsb;
+        choice.kind = name == "pci" ? data::kLinkPci : data::kLinkUsb;
         return true;
     }
     if (name != "com" && name != "isa" && name != "lan") {
@@ -90,7 +90,7 @@ bool Parse(std::string_view text, LinkChoice& choice, std::string* error) {
         if (!number || *number == 0) {
             return Fail(error, "Číslo portu COMx musí být v rozsahu 1-255: " + quoted);
         }
-        choice.kind = kLinkCom;
+        choice.kind = data::kLinkCom;
         choice.comPortNumber = static_cast<uint8_t>(*number);
         return true;
     }
@@ -100,7 +100,7 @@ bool Parse(std::string_view text, LinkChoice& choice, std::string* error) {
             return Fail(error, "Bázová adresa KD-418 musí být šestnáctková, 0-FFFF (např. 300h): " +
                                    quoted);
         }
-        choice.kind = kLinkIsa;
+        choice.kind = data::kLinkIsa;
         choice.isaBaseAddress = *base;
         return true;
     }
@@ -117,7 +117,7 @@ bool Parse(std::string_view text, LinkChoice& choice, std::string* error) {
         }
         port = *parsed;
     }
-    choice.kind = kLinkLan;
+    choice.kind = data::kLinkLan;
     choice.ipAddress = ip;
     choice.udpPort = port;
     return true;
@@ -141,36 +141,36 @@ std::optional<LinkChoice> ParseLinkChoice(std::string_view text, std::string* er
 
 std::string LinkChoiceText(const LinkChoice& choice) {
     switch (choice.kind) {
-    case kLinkCom:
+    case data::kLinkCom:
         return "com:" + std::to_string(choice.comPortNumber);
-    case kLinkIsa: {
+    case data::kLinkIsa: {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(choice.isaBaseAddress));
         return std::string("isa:") + digits + "h";
     }
-    case kLinkPci:
+    case data::kLinkPci:
         return "pci";
-    case kLinkUsb:
+    case data::kLinkUsb:
         return "usb";
     default:
         return "lan:" + choice.ipAddress + ":" + std::to_string(choice.udpPort);
     }
 }
 
-std::optional<LinkChoice> LinkChoiceOf(const TData& data) {
+std::optional<LinkChoice> LinkChoiceOf(const data::TData& data) {
     LinkChoice choice;
     choice.kind = static_cast<uint8_t>(data.LinkKind & 7);
-    if (choice.kind > kLinkLan) {
+    if (choice.kind > data::kLinkLan) {
         return std::nullopt;
     }
     switch (choice.kind) {
-    case kLinkCom:
+    case data::kLinkCom:
         choice.comPortNumber = data.ComPortNumber;
         break;
-    case kLinkIsa:
+    case data::kLinkIsa:
         choice.isaBaseAddress = data.IsaBaseAddress;
         break;
-    case kLinkLan:
+    case data::kLinkLan:
         choice.ipAddress = data.IpAddress;
         choice.udpPort = data.UdpPort;
         break;
@@ -180,16 +180,16 @@ std::optional<LinkChoice> LinkChoiceOf(const TData& data) {
     return choice;
 }
 
-void ApplyLinkChoice(const LinkChoice& choice, TData& data) {
+void ApplyLinkChoice(const LinkChoice& choice, data::TData& data) {
     data.LinkKind = choice.kind;
     switch (choice.kind) {
-    case kLinkCom:
+    case data::kLinkCom:
         data.ComPortNumber = choice.comPortNumber;
         break;
-    case kLinkIsa:
+    case data::kLinkIsa:
         data.IsaBaseAddress = choice.isaBaseAddress;
         break;
-    case kLinkLan:
+    case data::kLinkLan:
         data.IpAddress = choice.ipAddress;
         data.UdpPort = choice.udpPort;
         break;

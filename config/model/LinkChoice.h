@@ -17,7 +17,7 @@ inline constexpr uint32_t kDefaultUdpPort = 5000;
 // A link kind with the parameters the record holds for it. Only the fields of `kind` mean
 // anything; the others keep their defaults.
 struct LinkChoice {
-    uint8_t kind = kLinkCom;
+    uint8_t kind = data::kLinkCom;
     uint8_t comPortNumber = 1;          // com: 1-255
     uint16_t isaBaseAddress = 0;        // isa: 0x000-0xFFFF
     std::string ipAddress;              // lan: dotted-decimal IPv4
@@ -40,11 +40,11 @@ std::string LinkChoiceText(const LinkChoice& choice);
 
 // The link the record holds: its LinkKind (low 3 bits, as the connection dialog takes it) and
 // that kind's parameters (the other fields keep their defaults). Nothing for a kind above 4.
-std::optional<LinkChoice> LinkChoiceOf(const TData& data);
+std::optional<LinkChoice> LinkChoiceOf(const data::TData& data);
 
 // Puts the link into the record: LinkKind and the kind's parameters; everything else, the other
 // kinds' parameters included, is left as it was.
-void ApplyLinkChoice(const LinkChoice& choice, TData& data);
+void ApplyLinkChoice(const LinkChoice& choice, data::TData& data);
 
 // What the command-line programs show for the link syntax, e.g. in their help.
 inline constexpr const char* kLinkChoiceSyntax = "com:N | isa:BASE | pci | usb | lan:IPV4[:PORT]";

@@ -97,7 +97,7 @@ ValueForm ValueFormOf(const Setting& setting) {
     return ValueForm::Decimal;
 }
 
-ProfileValues ProfileValuesOf(const ConfigImage& image) {
+ProfileValues ProfileValuesOf(const data::ConfigImage& image) {
     ProfileValues values{};
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         values[i] = Settings()[i].get(image);
@@ -105,7 +105,7 @@ ProfileValues ProfileValuesOf(const ConfigImage& image) {
     return values;
 }
 
-void ApplyProfileValues(const ProfileValues& values, ConfigImage& image) {
+void ApplyProfileValues(const ProfileValues& values, data::ConfigImage& image) {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         Settings()[i].set(image, values[i]);
     }
@@ -265,7 +265,7 @@ std::optional<ProfileValues> ReadProfileFile(const std::string& path, std::strin
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) {
-            error = path + ": soubor nelze přečíst: " + FileReadErrorText(EIO);
+            error = path + ": soubor nelze přečíst: " + data::FileReadErrorText(EIO);
             return std::nullopt;
         }
     } else {
@@ -277,7 +277,7 @@ std::optional<ProfileValues> ReadProfileFile(const std::string& path, std::strin
             error = path + ": soubor neexistuje";
             return std::nullopt;
         case platform::ReadOutcome::Failed:
-            error = path + ": soubor nelze přečíst: " + FileReadErrorText(reason);
+            error = path + ": soubor nelze přečíst: " + data::FileReadErrorText(reason);
             return std::nullopt;
         }
     }

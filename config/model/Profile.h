@@ -40,9 +40,9 @@ ValueForm ValueFormOf(const Setting& setting);
 using ProfileValues = std::array<uint32_t, kSettingCount>;
 
 // The settings' values of an image.
-ProfileValues ProfileValuesOf(const ConfigImage& image);
+ProfileValues ProfileValuesOf(const data::ConfigImage& image);
 // Stores every value into image as a module read would.
-void ApplyProfileValues(const ProfileValues& values, ConfigImage& image);
+void ApplyProfileValues(const ProfileValues& values, data::ConfigImage& image);
 
 // The text of a value as the profile writes it: "9600", "1kHz", "comparator", "0x0F", "1000".
 std::string SettingValueText(const Setting& setting, uint32_t value);

@@ -29,54 +29,60 @@ template <int I> constexpr Setting OutputFunction(const char* name) {
             0,
             1,
             kChoiceBit,
-            [](const ConfigImage& image) -> uint32_t { return image.OutFunction[I]; },
-            [](ConfigImage& image, uint32_t value) {
+            [](const data::ConfigImage& image) -> uint32_t { return image.OutFunction[I]; },
+            [](data::ConfigImage& image, uint32_t value) {
                 image.OutFunction[I] = static_cast<uint8_t>(value);
             }};
 }
 
 template <int I> constexpr Setting ActivationLimit(const char* name) {
-    return {name,
-            static_cast<uint8_t>(kRegActLimit0 + I * kOutputBlockStride),
-            3,
-            ByteOrder::LeastSignificantFirst,
-            0,
-            kLimitHigh,
-            kLimitBits,
-            [](const ConfigImage& image) -> uint32_t { return image.ActLimit[I] & kLimitBits; },
-            [](ConfigImage& image, uint32_t value) { image.ActLimit[I] = value; }};
+    return {
+        name,
+        static_cast<uint8_t>(kRegActLimit0 + I * kOutputBlockStride),
+        3,
+        ByteOrder::LeastSignificantFirst,
+        0,
+        kLimitHigh,
+        kLimitBits,
+        [](const data::ConfigImage& image) -> uint32_t { return image.ActLimit[I] & kLimitBits; },
+        [](data::ConfigImage& image, uint32_t value) { image.ActLimit[I] = value; }};
 }
 
 template <int I> constexpr Setting DeactivationLimit(const char* name) {
-    return {name,
-            static_cast<uint8_t>(kRegDeactLimit0 + I * kOutputBlockStride),
-            3,
-            ByteOrder::LeastSignificantFirst,
-            0,
-            kLimitHigh,
-            kLimitBits,
-            [](const ConfigImage& image) -> uint32_t { return image.DeactLimit[I] & kLimitBits; },
-            [](ConfigImage& image, uint32_t value) { image.DeactLimit[I] = value; }};
+    return {
+        name,
+        static_cast<uint8_t>(kRegDeactLimit0 + I * kOutputBlockStride),
+        3,
+        ByteOrder::LeastSignificantFirst,
+        0,
+        kLimitHigh,
+        kLimitBits,
+        [](const data::ConfigImage& image) -> uint32_t { return image.DeactLimit[I] & kLimitBits; },
+        [](data::ConfigImage& image, uint32_t value) { image.DeactLimit[I] = value; }};
 }
 
 const std::array<Setting, kSettingCount> kSettings = {{
     {"address", kRegAddress, 1, ByteOrder::LeastSignificantFirst, 0, kByteMax, kByteMax,
-     [](const ConfigImage& image) -> uint32_t { return image.Address; },
-     [](ConfigImage& image, uint32_t value) { image.Address = static_cast<uint8_t>(value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.Address; },
+     [](data::ConfigImage& image, uint32_t value) { image.Address = static_cast<uint8_t>(value); }},
     // The baud index, not the rate: the register holds the index.
     {"baud", kRegBaudIndex, 1, ByteOrder::LeastSignificantFirst, 0, kBaudIndexCount - 1u, kByteMax,
-     [](const ConfigImage& image) -> uint32_t { return image.BaudIndex; },
-     [](ConfigImage& image, uint32_t value) { image.BaudIndex = static_cast<uint8_t>(value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.BaudIndex; },
+     [](data::ConfigImage& image, uint32_t value) {
+         image.BaudIndex = static_cast<uint8_t>(value);
+     }},
     // Bit 0 set: 0 - 1 kHz; the whole byte is transferred, the module acts on bit 0 only.
     {"frequency_range", kRegFreqRange, 1, ByteOrder::LeastSignificantFirst, 0, 1, kChoiceBit,
-     [](const ConfigImage& image) -> uint32_t { return image.FreqRange; },
-     [](ConfigImage& image, uint32_t value) { image.FreqRange = static_cast<uint8_t>(value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.FreqRange; },
+     [](data::ConfigImage& image, uint32_t value) {
+         image.FreqRange = static_cast<uint8_t>(value);
+     }},
     {"k1", kRegK1, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh, kWordMax,
-     [](const ConfigImage& image) -> uint32_t { return image.K1; },
-     [](ConfigImage& image, uint32_t value) { image.K1 = static_cast<uint16_t>(value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.K1; },
+     [](data::ConfigImage& image, uint32_t value) { image.K1 = static_cast<uint16_t>(value); }},
     {"k2", kRegK2, 2, ByteOrder::LeastSignificantFirst, kFactorLow, kFactorHigh, kWordMax,
-     [](const ConfigImage& image) -> uint32_t { return image.K2; },
-     [](ConfigImage& image, uint32_t value) { image.K2 = static_cast<uint16_t>(value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.K2; },
+     [](data::ConfigImage& image, uint32_t value) { image.K2 = static_cast<uint16_t>(value); }},
     OutputFunction<0>("dout0_function"),
     OutputFunction<1>("dout1_function"),
     OutputFunction<2>("dout2_function"),
@@ -88,16 +94,16 @@ const std::array<Setting, kSettingCount> kSettings = {{
     DeactivationLimit<2>("dout2_deactivation"),
     {"din_negation", kRegDinNegation, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
      kChannelBits,
-     [](const ConfigImage& image) -> uint32_t { return image.DinNegation & kChannelBits; },
-     [](ConfigImage& image, uint32_t value) { SetChannels(image.DinNegation, value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.DinNegation & kChannelBits; },
+     [](data::ConfigImage& image, uint32_t value) { SetChannels(image.DinNegation, value); }},
     {"dout_negation", kRegDoutNegation, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
      kChannelBits,
-     [](const ConfigImage& image) -> uint32_t { return image.DoutNegation & kChannelBits; },
-     [](ConfigImage& image, uint32_t value) { SetChannels(image.DoutNegation, value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.DoutNegation & kChannelBits; },
+     [](data::ConfigImage& image, uint32_t value) { SetChannels(image.DoutNegation, value); }},
     {"dout_initial", kRegDoutInitial, 1, ByteOrder::LeastSignificantFirst, 0, kChannelBits,
      kChannelBits,
-     [](const ConfigImage& image) -> uint32_t { return image.DoutInitial & kChannelBits; },
-     [](ConfigImage& image, uint32_t value) { SetChannels(image.DoutInitial, value); }},
+     [](const data::ConfigImage& image) -> uint32_t { return image.DoutInitial & kChannelBits; },
+     [](data::ConfigImage& image, uint32_t value) { SetChannels(image.DoutInitial, value); }},
 }};
 
 } // namespace
@@ -115,7 +121,7 @@ const Setting* FindSetting(std::string_view name) {
     return nullptr;
 }
 
-RegisterFile RegistersOf(const ConfigImage& image) {
+RegisterFile RegistersOf(const data::ConfigImage& image) {
     RegisterFile registers{};
     for (const Setting& setting : kSettings) {
         const uint32_t value = setting.get(image);

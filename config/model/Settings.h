@@ -30,17 +30,17 @@ struct Setting {
     uint32_t usedBits;
     // The value the setting's registers hold for an image: the field cut to width bytes (for a
     // mask, its channel bits 0-7).
-    uint32_t (*get)(const ConfigImage& image);
+    uint32_t (*get)(const data::ConfigImage& image);
     // Stores a value read from the registers as a read stores it: the whole field, except that
     // a mask keeps its bits 8-31.
-    void (*set)(ConfigImage& image, uint32_t value);
+    void (*set)(data::ConfigImage& image, uint32_t value);
 
     uint8_t Register(uint8_t byte) const { return static_cast<uint8_t>(firstRegister + byte); }
     // The byte of the value that register firstRegister + byte holds.
     uint8_t Byte(uint32_t value, uint8_t byte) const {
         return static_cast<uint8_t>(value >> (8 * byte));
     }
-    uint32_t Default() const { return get(DefaultImage()); }
+    uint32_t Default() const { return get(data::DefaultImage()); }
     bool Accepts(uint32_t value) const { return value >= low && value <= high; }
     // Greatest value the registers can hold: a module may hold values no dialog writes.
     uint32_t HeldHigh() const { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u; }
@@ -64,6 +64,6 @@ const std::array<Setting, kSettingCount>& Settings();
 const Setting* FindSetting(std::string_view name);
 
 // The registers as the settings of an image fill them; registers that hold no setting are 0.
-RegisterFile RegistersOf(const ConfigImage& image);
+RegisterFile RegistersOf(const data::ConfigImage& image);
 
 } // namespace config::model

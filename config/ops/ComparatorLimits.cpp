@@ -22,7 +22,7 @@ const model::TransferPlan& ComparatorPlan() {
 
 } // namespace
 
-Comparators ComparatorsOf(const ConfigImage& image) {
+Comparators ComparatorsOf(const data::ConfigImage& image) {
     Comparators comparators;
     for (std::size_t i = 0; i < comparators.size(); ++i) {
         comparators[i] = {(image.OutFunction[i] & 1) != 0, image.ActLimit[i], image.DeactLimit[i]};
@@ -32,7 +32,7 @@ Comparators ComparatorsOf(const ConfigImage& image) {
 
 TransferResult ReadComparators(const links::LinkTarget& target, Comparators& comparators,
                                const TransferCallbacks& callbacks) {
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     const TransferResult result = ReadGroup(target, ComparatorPlan(), image, callbacks);
     if (result.Ok()) {
         comparators = ComparatorsOf(image);

@@ -20,7 +20,7 @@ struct Comparator {
 using Comparators = std::array<Comparator, 3>;
 
 // The outputs' functions and limits of an image.
-Comparators ComparatorsOf(const ConfigImage& image);
+Comparators ComparatorsOf(const data::ConfigImage& image);
 
 // Reads the three functions and six limits (21 registers, back to back). comparators is only
 // changed when every register has been read.

@@ -6,20 +6,20 @@
 namespace config::ops {
 
 links::ConnectRequest ConnectRequestFor(const model::LinkChoice& link, uint32_t udpTimeoutMs,
-                                 uint8_t baudIndex) {
+                                        uint8_t baudIndex) {
     links::ConnectRequest request;
     request.kind = link.kind;
     request.baudRate = model::BaudRateFromIndex(baudIndex);
     request.timing = model::LinkTimingFromIndex(baudIndex);
     request.mode = kLineMode;
     switch (link.kind) {
-    case kLinkCom:
+    case data::kLinkCom:
         request.params[0] = link.comPortNumber;
         break;
-    case kLinkIsa:
+    case data::kLinkIsa:
         request.params[0] = link.isaBaseAddress;
         break;
-    case kLinkLan:
+    case data::kLinkLan:
         request.ipAddress = link.ipAddress;
         request.params[1] = static_cast<intptr_t>(link.udpPort);
         request.params[2] = static_cast<intptr_t>(udpTimeoutMs);

@@ -44,7 +44,7 @@ bool Stops(const TransferCallbacks& callbacks, std::size_t k, TransferResult& re
 } // namespace
 
 TransferResult ReadGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
-                         ConfigImage& image, const TransferCallbacks& callbacks) {
+                         data::ConfigImage& image, const TransferCallbacks& callbacks) {
     TransferResult result;
     Progress(callbacks, 0);
     uint32_t collected = 0;
@@ -74,7 +74,7 @@ TransferResult ReadGroup(const links::LinkTarget& target, const model::TransferP
 }
 
 TransferResult WriteGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
-                          ConfigImage image, const TransferCallbacks& callbacks) {
+                          data::ConfigImage image, const TransferCallbacks& callbacks) {
     TransferResult result;
     Progress(callbacks, 0);
     const std::function<void()> betweenWriteAndRead =
@@ -87,8 +87,8 @@ TransferResult WriteGroup(const links::LinkTarget& target, const model::Transfer
         const uint8_t value = step.setting->Byte(step.setting->get(image), step.byte);
         links::RegisterWriteResult written;
         do {
-            written =
-                links::RegisterWrite(target, step.Register(), value, plan.readBack, betweenWriteAndRead);
+            written = links::RegisterWrite(target, step.Register(), value, plan.readBack,
+                                           betweenWriteAndRead);
         } while (Retries(callbacks, written.code));
         result.code = written.code;
         result.mismatch = written.mismatch;
@@ -101,11 +101,11 @@ TransferResult WriteGroup(const links::LinkTarget& target, const model::Transfer
     return result;
 }
 
-TransferResult ReadConfiguration(const links::LinkTarget& target, ConfigImage& image) {
+TransferResult ReadConfiguration(const links::LinkTarget& target, data::ConfigImage& image) {
     return ReadGroup(target, model::WholeConfigurationPlan(), image);
 }
 
-TransferResult WriteSettings(const links::LinkTarget& target, const ConfigImage& image,
+TransferResult WriteSettings(const links::LinkTarget& target, const data::ConfigImage& image,
                              const std::vector<const model::Setting*>& settings,
                              const TransferCallbacks& callbacks) {
     return WriteGroup(target, model::PlanFor(settings), image, callbacks);

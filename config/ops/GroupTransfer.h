@@ -44,19 +44,19 @@ struct TransferCallbacks {
 // stored as soon as its last byte has arrived, so after a failure the settings completed before
 // it are new and the one being collected keeps its old value.
 TransferResult ReadGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
-                         ConfigImage& image, const TransferCallbacks& callbacks = {});
+                         data::ConfigImage& image, const TransferCallbacks& callbacks = {});
 
 // Writes the plan's registers from image (a copy: callbacks may change the caller's image), each
 // followed by its read-back, stopping at the first failure or mismatch.
 TransferResult WriteGroup(const links::LinkTarget& target, const model::TransferPlan& plan,
-                          ConfigImage image, const TransferCallbacks& callbacks = {});
+                          data::ConfigImage image, const TransferCallbacks& callbacks = {});
 
 // Every setting from the module into image, back to back (WholeConfigurationPlan).
-TransferResult ReadConfiguration(const links::LinkTarget& target, ConfigImage& image);
+TransferResult ReadConfiguration(const links::LinkTarget& target, data::ConfigImage& image);
 
 // Only the given settings of image to the module, in the given order, back to back, each byte
 // confirmed by a plain register read.
-TransferResult WriteSettings(const links::LinkTarget& target, const ConfigImage& image,
+TransferResult WriteSettings(const links::LinkTarget& target, const data::ConfigImage& image,
                              const std::vector<const model::Setting*>& settings,
                              const TransferCallbacks& callbacks = {});
 

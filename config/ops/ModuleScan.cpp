@@ -8,13 +8,14 @@
 
 namespace config::ops {
 
-uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex, links::LinkBinding* binding) {
+uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex,
+                       links::LinkBinding* binding) {
     if (binding != nullptr) {
         return binding->SetConfig(handle, model::BaudRateFromIndex(baudIndex),
                                   model::LinkTimingFromIndex(baudIndex), kLineMode);
     }
     return links::LinkSetConfig(kind, handle, model::BaudRateFromIndex(baudIndex),
-                         model::LinkTimingFromIndex(baudIndex), kLineMode);
+                                model::LinkTimingFromIndex(baudIndex), kLineMode);
 }
 
 uint32_t ReadModuleIdent(const links::LinkTarget& target, std::string& ident) {
@@ -68,12 +69,12 @@ ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callback
     return result;
 }
 
-links::Result ScanLink::Open(const TData& record, uint32_t timeoutMs) {
-    if (record.LinkKind != kLinkLan) {
+links::Result ScanLink::Open(const data::TData& record, uint32_t timeoutMs) {
+    if (record.LinkKind != data::kLinkLan) {
         return {links::kResultNotBound, session_.MessageText(links::kResultNotBound)};
     }
     links::ConnectRequest request;
-    request.kind = kLinkLan;
+    request.kind = data::kLinkLan;
     request.params = record.OpenParams;
     request.ipAddress = record.IpAddress;
     request.params[1] = static_cast<intptr_t>(record.UdpPort);

@@ -73,7 +73,7 @@ uint32_t ReadModuleIdent(const links::LinkTarget& target, std::string& ident);
 class ScanLink {
 public:
     // Opens the link (kind 4 only: 10 for another kind), Init alone; the failure's code and text.
-    links::Result Open(const TData& record, uint32_t timeoutMs);
+    links::Result Open(const data::TData& record, uint32_t timeoutMs);
     uint32_t Handle() const { return session_.Handle(); }
     links::LinkBinding& Binding() { return session_.Binding(); }
 

@@ -23,11 +23,12 @@
 struct WindowMaker {
     const char* unit;
     // The record for the dialogs; the main window keeps its own and reads the settings file.
-    std::function<std::unique_ptr<QWidget>(TData& record, const std::string& settingsPath)> make;
+    std::function<std::unique_ptr<QWidget>(data::TData& record, const std::string& settingsPath)>
+        make;
 };
 
 template <class Form> WindowMaker DialogMaker(const char* unit) {
-    return {unit, [](TData& record, const std::string&) -> std::unique_ptr<QWidget> {
+    return {unit, [](data::TData& record, const std::string&) -> std::unique_ptr<QWidget> {
                 auto form = std::make_unique<Form>();
                 form->SetData(&record);
                 return form;
@@ -37,9 +38,9 @@ template <class Form> WindowMaker DialogMaker(const char* unit) {
 inline const std::vector<WindowMaker>& AllWindows() {
     static const std::vector<WindowMaker> makers = {
         {"Hlavni",
-         [](TData&, const std::string& settingsPath) -> std::unique_ptr<QWidget> {
+         [](data::TData&, const std::string& settingsPath) -> std::unique_ptr<QWidget> {
              return std::make_unique<app::TForm1>(settingsPath,
-                                                  [] { return std::make_unique<TData>(); });
+                                                  [] { return std::make_unique<data::TData>(); });
          }},
         DialogMaker<ui::connection::TForm2>("Pripojeni"),
         DialogMaker<ui::settings::TForm12>("NastavAdr"),

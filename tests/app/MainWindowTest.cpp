@@ -31,8 +31,8 @@
 
 namespace {
 
-std::unique_ptr<TData> NewRecord() {
-    return std::make_unique<TData>();
+std::unique_ptr<data::TData> NewRecord() {
+    return std::make_unique<data::TData>();
 }
 
 // Answers every message box that comes up while it lives, and keeps what each said.
@@ -160,18 +160,18 @@ TEST_F(MainWindow, StartUpLoadsTheSettingsOverTheDefaultsButNotIntoThePanels) {
                   "Bázová adresa=$310\r\n");
     app::TForm1 window(SettingsPath(), NewRecord);
     ASSERT_NE(window.Data(), nullptr);
-    EXPECT_EQ(window.Data()->LinkKind, kLinkIsa);
+    EXPECT_EQ(window.Data()->LinkKind, data::kLinkIsa);
     EXPECT_EQ(window.Data()->ModuleAddress, 44);
     EXPECT_EQ(window.Data()->IsaBaseAddress, 0x310);
     EXPECT_EQ(window.Data()->BaudRate, 9600u);
-    EXPECT_EQ(window.Data()->Image, DefaultImage());
+    EXPECT_EQ(window.Data()->Image, data::DefaultImage());
     EXPECT_EQ(window.StatusText(1), " Adresa");
 }
 
 TEST_F(MainWindow, WithoutARecordNothingOpensAndNothingIsSaved) {
     const app::TForm1::RecordFactory failing[] = {
-        []() -> std::unique_ptr<TData> { throw std::bad_alloc(); },
-        [] { return std::unique_ptr<TData>(); },
+        []() -> std::unique_ptr<data::TData> { throw std::bad_alloc(); },
+        [] { return std::unique_ptr<data::TData>(); },
     };
     for (const auto& factory : failing) {
         app::TForm1 window(SettingsPath(), factory);
@@ -199,7 +199,7 @@ TEST_F(MainWindow, WithoutARecordNothingOpensAndNothingIsSaved) {
 struct ProbeLog {
     int created = 0;
     int destroyed = 0;
-    TData* dataAtExec = nullptr;
+    data::TData* dataAtExec = nullptr;
     QWidget* parentAtExec = nullptr;
     bool throwFromExec = false;
 };
@@ -209,7 +209,7 @@ class ProbeForm : public QDialog {
 public:
     explicit ProbeForm(QWidget* parent = nullptr) : QDialog(parent) { ++probeLog.created; }
     ~ProbeForm() override { ++probeLog.destroyed; }
-    void SetData(TData* data) { data_ = data; }
+    void SetData(data::TData* data) { data_ = data; }
     int exec() override {
         probeLog.dataAtExec = data_;
         probeLog.parentAtExec = parentWidget();
@@ -220,7 +220,7 @@ public:
     }
 
 private:
-    TData* data_ = nullptr;
+    data::TData* data_ = nullptr;
 };
 
 TEST_F(MainWindow, EveryOpeningIsAFreshInstanceDestroyedAfterwards) {
@@ -239,7 +239,7 @@ TEST_F(MainWindow, EveryOpeningIsAFreshInstanceDestroyedAfterwards) {
     EXPECT_EQ(probeLog.destroyed, 1);
 
     probeLog = {};
-    app::TForm1 withoutRecord(SettingsPath(), [] { return std::unique_ptr<TData>(); });
+    app::TForm1 withoutRecord(SettingsPath(), [] { return std::unique_ptr<data::TData>(); });
     withoutRecord.OpenWindow<ProbeForm>();
     EXPECT_EQ(probeLog.created, 0);
 }
@@ -263,16 +263,16 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(SettingsPath());
-        ScriptedDriver driver(kLinkLan);
+        ScriptedDriver driver(data::kLinkLan);
         driver.SetInit(0, 9);
         const std::string path =
             row.unwritableSettings ? dir.PathOf("missing/W_rt417.ini") : SettingsPath();
         app::TForm1 window(path, NewRecord);
-        TData& data = *window.Data();
+        data::TData& data = *window.Data();
         data.IpAddress = "127.0.0.1";
         data.ModuleAddress = 12;
         if (row.connect) {
-            ASSERT_EQ(ConnectForTest(data, kLinkLan), 0u);
+            ASSERT_EQ(ConnectForTest(data, data::kLinkLan), 0u);
         }
         if (row.zeroHandle) {
             data.LinkHandle = 0;
@@ -333,12 +333,12 @@ TEST_F(MainWindow, AFailedSaveAtCloseIsToldOnce) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ScriptedDriver driver(kLinkLan);
+        ScriptedDriver driver(data::kLinkLan);
         driver.SetInit(0, 9);
         const std::string path = row.prepare();
         app::TForm1 window(path, NewRecord);
         window.Data()->IpAddress = "127.0.0.1\n";
-        ASSERT_EQ(ConnectForTest(*window.Data(), kLinkLan), 0u);
+        ASSERT_EQ(ConnectForTest(*window.Data(), data::kLinkLan), 0u);
         window.show();
         const MessageBoxes boxes;
         window.close();
@@ -365,7 +365,7 @@ TEST_F(MainWindow, AFailedSaveAtCloseIsToldOnce) {
 class ModalProbe : public QDialog {
 public:
     explicit ModalProbe(QWidget* parent = nullptr) : QDialog(parent) {}
-    void SetData(TData* data) { data_ = data; }
+    void SetData(data::TData* data) { data_ = data; }
     int exec() override {
         const int result = QDialog::exec();
         auto* owner = qobject_cast<app::TForm1*>(parentWidget());
@@ -376,15 +376,15 @@ public:
     static inline bool recordAfterRun = false;
 
 private:
-    TData* data_ = nullptr;
+    data::TData* data_ = nullptr;
 };
 
 TEST_F(MainWindow, ACloseFromOutsideWaitsForTheOpenWindowAndClosesAsKonec) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     driver.SetInit(0, 9);
     app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
-    ASSERT_EQ(ConnectForTest(*window.Data(), kLinkLan), 0u);
+    ASSERT_EQ(ConnectForTest(*window.Data(), data::kLinkLan), 0u);
     window.show();
 
     ModalProbe::recordAfterRun = false;
@@ -411,11 +411,11 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
     EXPECT_EQ(window.StatusText(1), " Adresa  0");
     EXPECT_EQ(window.StatusText(2), " Rychlost  9600Bd");
 
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     WhenConnectionDialogOpens(window, [](ui::connection::TForm2& dialog) {
-        dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);
+        dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(data::kLinkLan);
         dialog.findChild<QLineEdit*>("Edit1")->setText("5");
         dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(5);
         dialog.Button1Click();
@@ -445,11 +445,11 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
 TEST_F(MainWindow, ControlCharactersOfTheIdentificationShowAsPlaceholders) {
     app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     FakeModule module(driver);
     module.SetIdent("AB\r\nCD\x1b[1.02");
     WhenConnectionDialogOpens(window, [](ui::connection::TForm2& dialog) {
-        dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);
+        dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(data::kLinkLan);
         dialog.Button1Click();
         EXPECT_EQ(dialog.StatusText(),
                   QString::fromUtf8("Připojení úspěšně inicializováno. Připojen modul   "

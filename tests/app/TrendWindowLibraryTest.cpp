@@ -33,7 +33,7 @@ bool ChartsLoaded() {
 
 TEST(TrendWindowLibrary, TheMenuOpensTheTrendWindowLoadingQtChartsOnlyThen) {
     const testsupport::ScratchDirectory dir;
-    app::TForm1 window(dir.PathOf("W_rt417.ini"), [] { return std::make_unique<TData>(); });
+    app::TForm1 window(dir.PathOf("W_rt417.ini"), [] { return std::make_unique<data::TData>(); });
     EXPECT_FALSE(ChartsLoaded());
 #if defined(__SANITIZE_ADDRESS__)
     // Under LeakSanitizer, what Qt Charts makes while the library loads is reported at exit as

@@ -54,9 +54,9 @@ TEST(WindowFocus, EveryWindowStartsAtTheFirstControlOfItsTabOrderAndTabFollowsIt
     for (const WindowMaker& maker : AllWindows()) {
         SCOPED_TRACE(maker.unit);
         const QStringList& expected = TabOrders().at(maker.unit);
-        TData record;
-        SetDefaults(&record);
-        record.LinkKind = kLinkLan;
+        data::TData record;
+        data::SetDefaults(&record);
+        record.LinkKind = data::kLinkLan;
         const std::unique_ptr<QWidget> window = maker.make(record, dir.PathOf("W_rt417.ini"));
         window->show();
         window->activateWindow();

@@ -100,8 +100,8 @@ protected:
     }
 
     void SetUp() override {
-        SetDefaults(&record);
-        record.LinkKind = kLinkLan;
+        data::SetDefaults(&record);
+        record.LinkKind = data::kLinkLan;
         defaultFont_ = QApplication::font();
     }
     void TearDown() override {
@@ -111,7 +111,7 @@ protected:
     }
 
     testsupport::ScratchDirectory dir;
-    TData record;
+    data::TData record;
 
 private:
     QFont defaultFont_;

@@ -54,7 +54,7 @@ TEST(Config, FullDocumentIsRead) {
     EXPECT_EQ(c.discovery.prefix, "ha");
     ASSERT_EQ(c.buses.size(), 2u);
     const bridge::BusConfig& line1 = c.buses[0];
-    EXPECT_EQ(line1.link.kind, kLinkLan);
+    EXPECT_EQ(line1.link.kind, data::kLinkLan);
     EXPECT_EQ(line1.link.udpPort, 5000u);
     EXPECT_EQ(line1.linkText, "lan:127.0.0.1:5000");
     EXPECT_EQ(line1.baud, 19200u);

@@ -27,7 +27,8 @@ std::string Document(const std::string& moduleKeys) {
 
 TEST(DriftConfig, TheProfileIsReadWithTheConfigurationAndABadOneNamesFileAndLine) {
     testsupport::ScratchDirectory scratch;
-    const config::model::ProfileValues defaults = config::model::ProfileValuesOf(DefaultImage());
+    const config::model::ProfileValues defaults =
+        config::model::ProfileValuesOf(data::DefaultImage());
     scratch.Write("good.profile", config::model::ProfileText(defaults, "commissioned"));
     scratch.Write("bad.profile", "rt417-profile 1\nk1 = 1\nk1 = 2\n");
 
@@ -71,7 +72,7 @@ TEST(Drift, PublishedAtIdentificationAndWhenAPeriodicCheckFindsAChange) {
     watched.name = "boiler";
     watched.poll = bridge::PollConfig{50ms, std::nullopt, std::nullopt};
     watched.profile = "/etc/rt417/boiler.profile";
-    watched.desired = config::model::ProfileValuesOf(DefaultImage());
+    watched.desired = config::model::ProfileValuesOf(data::DefaultImage());
     (*watched.desired)[config::model::FindSetting("k1") - config::model::Settings().data()] = 250;
     // A profile from another module: its address and baud rate are no drift.
     (*watched.desired)[config::model::FindSetting("address") - config::model::Settings().data()] =
@@ -94,7 +95,7 @@ TEST(Drift, PublishedAtIdentificationAndWhenAPeriodicCheckFindsAChange) {
     EXPECT_EQ(drift["in_sync"], false);
     EXPECT_EQ(drift["profile"], "/etc/rt417/boiler.profile");
     EXPECT_EQ(drift["differences"], json::parse(R"({"k1": {"profile": 250, "module": )" +
-                                                std::to_string(DefaultImage().K1) + "}}"));
+                                                std::to_string(data::DefaultImage().K1) + "}}"));
 
     // Set right behind the bridge's back: the next check finds it.
     fake.Change(1, [](FakeModuleState& m) { m.config.K1 = 250; });
@@ -121,7 +122,7 @@ protected:
         module.writes = true;
         module.poll = bridge::PollConfig{50ms, std::nullopt, std::nullopt};
         module.profile = "/etc/rt417/boiler.profile";
-        module.desired = config::model::ProfileValuesOf(DefaultImage());
+        module.desired = config::model::ProfileValuesOf(data::DefaultImage());
         (*module.desired)[Index("k1")] = 250;
         (*module.desired)[Index("dout_initial")] = 0x81;
         (*module.desired)[Index("baud")] = 8;    // 115200 Bd: kept as the module has it
@@ -171,15 +172,16 @@ TEST_F(ApplyTest, WritesTheDriftKeepingAddressAndBaudAndPutsItOnRecord) {
     const FakeModuleState module = fake_.Get(1);
     EXPECT_EQ(module.config.K1, 250);
     EXPECT_EQ(module.config.DoutInitial, 0x81);
-    EXPECT_EQ(module.config.BaudIndex, DefaultImage().BaudIndex);
-    EXPECT_EQ(module.config.Address, DefaultImage().Address);
+    EXPECT_EQ(module.config.BaudIndex, data::DefaultImage().BaudIndex);
+    EXPECT_EQ(module.config.Address, data::DefaultImage().Address);
     EXPECT_EQ(module.settingWrites, 2);
 
     const std::vector<json> results = Results();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0]["state"], "writing");
     EXPECT_EQ(results[1]["state"], "ok");
-    EXPECT_EQ(results[1]["settings"]["k1"], json({{"before", DefaultImage().K1}, {"after", 250}}));
+    EXPECT_EQ(results[1]["settings"]["k1"],
+              json({{"before", data::DefaultImage().K1}, {"after", 250}}));
     journal::Contents contents;
     std::string error;
     ASSERT_TRUE(journal::Read(bus_.journal, contents, error)) << error;

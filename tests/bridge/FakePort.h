@@ -21,7 +21,7 @@ struct FakeModuleState {
     int outputsWritten = -1; // the last value written, -1 before any
     int clears = 0;
     int identReads = 0;
-    ConfigImage config = DefaultImage();
+    data::ConfigImage config = data::DefaultImage();
     bool configFails = false; // the configuration read fails while the module answers otherwise
     int settingWrites = 0;    // settings written
     std::optional<std::size_t> writeFailsAt; // the write of this setting fails (of one call)
@@ -81,7 +81,7 @@ public:
             ident = "FAKE" + std::to_string(address);
         });
     }
-    uint32_t ReadConfiguration(uint8_t address, ConfigImage& image) override {
+    uint32_t ReadConfiguration(uint8_t address, data::ConfigImage& image) override {
         return Answer(address, [&](FakeModuleState& m) {
             image = m.config;
             return m.configFails ? FakeBus::kTimeout : 0;
@@ -107,7 +107,7 @@ public:
     }
 
     config::ops::TransferResult
-    WriteSettings(uint8_t address, const ConfigImage& image,
+    WriteSettings(uint8_t address, const data::ConfigImage& image,
                   const std::vector<const config::model::Setting*>& settings) override {
         config::ops::TransferResult result;
         result.code = Answer(address, [&](FakeModuleState& m) -> uint32_t {

@@ -57,7 +57,7 @@ TEST(Payloads, InputsAndStatusBitsByName) {
 
 TEST(Payloads, ConfigurationUnderTheProfileNames) {
     const testsupport::TimeZone utc("UTC0");
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     image.Address = 7;
     image.BaudIndex = 8;
     image.K1 = 1000;

@@ -11,10 +11,10 @@
 
 namespace {
 
-TData LanRecord() {
-    TData record;
-    SetDefaults(&record);
-    record.LinkKind = kLinkLan;
+data::TData LanRecord() {
+    data::TData record;
+    data::SetDefaults(&record);
+    record.LinkKind = data::kLinkLan;
     // The record's default address is a private one: nothing may ever be sent there.
     record.IpAddress = "127.0.0.1";
     record.UdpPort = 5000;
@@ -36,13 +36,14 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
     } rows[] = {
         {Fault::Init, 5, initFailed + "chyba č. 5", 0},
         // A link without a handle is told in the tool's own words, as the dialog tells it.
-        {Fault::NoHandle, links::kResultNotBound, initFailed + links::NoHandleText(kLinkLan), 0},
+        {Fault::NoHandle, links::kResultNotBound, initFailed + links::NoHandleText(data::kLinkLan),
+         0},
         {Fault::SetConfig, 6, initFailed + "chyba č. 6", 1},
         {Fault::SecondIdentification, 7, "chyba č. 7", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));
-        ScriptedDriver driver(kLinkLan);
+        ScriptedDriver driver(data::kLinkLan);
         FakeModule module(driver);
         ScriptConnectFault(driver, module, row.fault);
         {
@@ -57,7 +58,7 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
 }
 
 TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 4);
@@ -84,7 +85,7 @@ TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
 
 // A scan opens the link at its first rate and reads nothing itself.
 TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     FakeModule module(driver);
     driver.SetInit(0, 4);
     cli::Session session(LanRecord());

@@ -15,15 +15,15 @@ namespace {
 // a LAN link left for the sequence to fill with the address text at the call.
 TEST(ConnectRequest, TheKindsCellsAndTheRateOfTheIndex) {
     LinkChoice com;
-    com.kind = kLinkCom;
+    com.kind = data::kLinkCom;
     com.comPortNumber = 3;
     LinkChoice isa;
-    isa.kind = kLinkIsa;
+    isa.kind = data::kLinkIsa;
     isa.isaBaseAddress = 0x300;
     LinkChoice usb;
-    usb.kind = kLinkUsb;
+    usb.kind = data::kLinkUsb;
     LinkChoice lan;
-    lan.kind = kLinkLan;
+    lan.kind = data::kLinkLan;
     lan.ipAddress = "127.0.0.1";
     lan.udpPort = 5001;
     const struct {

@@ -57,7 +57,7 @@ TEST_F(GroupTransfer, PacingFollowsThePlan) {
     for (const auto& row : rows) {
         trace_.clear();
         module_.requests.clear();
-        ConfigImage image = DefaultImage();
+        data::ConfigImage image = data::DefaultImage();
         const TransferResult result =
             row.write ? config::ops::WriteGroup(target_, *row.plan, image, Tracing())
                       : config::ops::ReadGroup(target_, *row.plan, image, Tracing());
@@ -68,7 +68,7 @@ TEST_F(GroupTransfer, PacingFollowsThePlan) {
 }
 
 TEST_F(GroupTransfer, FrequencyWriteRunsBackToBackAndCarriesTheValueInItsReadBack) {
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     image.K1 = 1000;
     const TransferResult result =
         config::ops::WriteGroup(target_, config::model::FrequencyPlan(), image, Tracing());
@@ -93,7 +93,7 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
     module_.registers[10] = 0x56;
     module_.registers[11] = 0x34;
     module_.FailAt(8, 13); // step 9: register 12
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     image.DeactLimit[0] = 77;
     const TransferResult result =
         config::ops::ReadGroup(target_, config::model::FrequencyPlan(), image);
@@ -108,7 +108,7 @@ TEST_F(GroupTransfer, ReadStopsAtTheFailureWithTheFieldsCompletedSoFar) {
 
 TEST_F(GroupTransfer, MismatchIsItsOwnFlagAndStopsTheWrite) {
     module_.ReadBackOverride(33, 0x00);
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     const TransferResult result =
         config::ops::WriteGroup(target_, config::model::DigitalIoPlan(), image);
     EXPECT_EQ(result.code, 0u);
@@ -121,14 +121,14 @@ TEST_F(GroupTransfer, MismatchIsItsOwnFlagAndStopsTheWrite) {
 TEST_F(GroupTransfer, FailedWriteSendsNoReadBack) {
     module_.FailAt(0, 12);
     const TransferResult result =
-        config::ops::WriteGroup(target_, config::model::AddressPlan(), DefaultImage());
+        config::ops::WriteGroup(target_, config::model::AddressPlan(), data::DefaultImage());
     EXPECT_EQ(result.code, 12u);
     EXPECT_EQ(result.step, 0u);
     EXPECT_EQ(module_.requests.size(), 1u);
 }
 
 TEST_F(GroupTransfer, WholeConfigurationRoundTrip) {
-    ConfigImage written = DefaultImage();
+    data::ConfigImage written = data::DefaultImage();
     written.K2 = 999;
     written.ActLimit[2] = 8388607;
     written.DoutInitial = 0x81;
@@ -140,7 +140,7 @@ TEST_F(GroupTransfer, WholeConfigurationRoundTrip) {
                                             config::model::FindSetting("address")})
                     .Ok());
     EXPECT_EQ(module_.requests.size(), 2u * 7u);
-    ConfigImage read{};
+    data::ConfigImage read{};
     read.DinNegation = 0xFFFF0000;
     const TransferResult result = config::ops::ReadConfiguration(target_, read);
     EXPECT_TRUE(result.Ok());

@@ -8,13 +8,13 @@ using config::model::LinkChoice;
 
 LinkChoice Com(uint8_t n) {
     LinkChoice s;
-    s.kind = kLinkCom;
+    s.kind = data::kLinkCom;
     s.comPortNumber = n;
     return s;
 }
 LinkChoice Isa(uint16_t base) {
     LinkChoice s;
-    s.kind = kLinkIsa;
+    s.kind = data::kLinkIsa;
     s.isaBaseAddress = base;
     return s;
 }
@@ -25,7 +25,7 @@ LinkChoice Kind(uint8_t kind) {
 }
 LinkChoice Lan(const char* ip, uint32_t port) {
     LinkChoice s;
-    s.kind = kLinkLan;
+    s.kind = data::kLinkLan;
     s.ipAddress = ip;
     s.udpPort = port;
     return s;
@@ -46,8 +46,8 @@ TEST(LinkChoiceTest, AcceptsEveryKindAndGivesItsCanonicalTextBack) {
         {"isa:0x2F8", Isa(0x2F8), "isa:2F8h"},
         {"isa:$ffff", Isa(0xFFFF), "isa:FFFFh"},
         {"isa:0", Isa(0), "isa:000h"},
-        {"pci", Kind(kLinkPci), "pci"},
-        {"Usb", Kind(kLinkUsb), "usb"},
+        {"pci", Kind(data::kLinkPci), "pci"},
+        {"Usb", Kind(data::kLinkUsb), "usb"},
         {"lan:127.0.0.1", Lan("127.0.0.1", 5000), "lan:127.0.0.1:5000"},
         {"lan:127.0.0.1:65535", Lan("127.0.0.1", 65535), "lan:127.0.0.1:65535"},
         {"lan:127.0.0.1:1", Lan("127.0.0.1", 1), "lan:127.0.0.1:1"},
@@ -112,10 +112,10 @@ TEST(LinkChoiceTest, RefusesWithAReasonThatQuotesTheText) {
 }
 
 TEST(LinkChoiceTest, RecordTakesTheKindAndOnlyItsParameters) {
-    TData data;
-    SetDefaults(&data);
+    data::TData data;
+    data::SetDefaults(&data);
     config::model::ApplyLinkChoice(Lan("127.0.0.1", 5001), data);
-    EXPECT_EQ(data.LinkKind, kLinkLan);
+    EXPECT_EQ(data.LinkKind, data::kLinkLan);
     EXPECT_EQ(data.IpAddress, "127.0.0.1");
     EXPECT_EQ(data.UdpPort, 5001u);
     EXPECT_EQ(data.ComPortNumber, 1);
@@ -124,13 +124,13 @@ TEST(LinkChoiceTest, RecordTakesTheKindAndOnlyItsParameters) {
     EXPECT_EQ(config::model::LinkChoiceOf(data), Lan("127.0.0.1", 5001));
 
     config::model::ApplyLinkChoice(Isa(0x2F8), data);
-    EXPECT_EQ(data.LinkKind, kLinkIsa);
+    EXPECT_EQ(data.LinkKind, data::kLinkIsa);
     EXPECT_EQ(data.IsaBaseAddress, 0x2F8);
     EXPECT_EQ(data.IpAddress, "127.0.0.1");
     EXPECT_EQ(config::model::LinkChoiceOf(data), Isa(0x2F8));
 
     // The connection dialog keeps the low 3 bits of the kind; 5-7 name no link.
-    data.LinkKind = 8 + kLinkCom;
+    data.LinkKind = 8 + data::kLinkCom;
     data.ComPortNumber = 3;
     EXPECT_EQ(config::model::LinkChoiceOf(data), Com(3));
     data.LinkKind = 255;

@@ -10,18 +10,20 @@ namespace {
 // A target that names a binding of its own is read through it, never through the default one
 // (a program with several buses keeps each on its own binding).
 TEST(ModuleScan, IdentificationGoesThroughTheTargetsBinding) {
-    ScriptedDriver driver(kLinkUsb);
+    ScriptedDriver driver(data::kLinkUsb);
     FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 6);
     links::LinkBinding binding;
     binding.SetLibraryDirectory(ScriptedDriver::Folder());
     uint32_t handle = 0;
-    ASSERT_EQ(binding.Init(kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(binding.Init(data::kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
     ASSERT_FALSE(links::DefaultLinkBinding().BoundKind());
 
     std::string ident;
-    EXPECT_EQ(config::ops::ReadModuleIdent(links::LinkTarget{kLinkUsb, handle, 1, &binding}, ident), 0u);
+    EXPECT_EQ(
+        config::ops::ReadModuleIdent(links::LinkTarget{data::kLinkUsb, handle, 1, &binding}, ident),
+        0u);
     EXPECT_EQ(ident, "ABCDEF   v.1.02");
     EXPECT_EQ(module.requests.size(), 3u);
     binding.Done(&handle);
@@ -31,16 +33,16 @@ TEST(ModuleScan, IdentificationGoesThroughTheTargetsBinding) {
 TEST(ModuleScan, RefusedBaudRateKeepsTheWholeCode) {
     for (const uint32_t refusal : {16u, 256u, 0x10000u}) {
         SCOPED_TRACE(refusal);
-        ScriptedDriver driver(kLinkUsb);
+        ScriptedDriver driver(data::kLinkUsb);
         FakeModule module(driver);
         links::LinkBinding binding;
         binding.SetLibraryDirectory(ScriptedDriver::Folder());
         uint32_t handle = 0;
-        ASSERT_EQ(binding.Init(kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
+        ASSERT_EQ(binding.Init(data::kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
         driver.SetSetConfigResult(refusal);
 
         config::ops::ScanRequest request;
-        request.kind = kLinkUsb;
+        request.kind = data::kLinkUsb;
         request.handle = handle;
         request.binding = &binding;
         request.firstAddress = 1;

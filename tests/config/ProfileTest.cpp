@@ -11,11 +11,12 @@ namespace {
 using config::model::ProfileValues;
 
 std::size_t IndexOf(const char* name) {
-    return static_cast<std::size_t>(config::model::FindSetting(name) - config::model::Settings().data());
+    return static_cast<std::size_t>(config::model::FindSetting(name) -
+                                    config::model::Settings().data());
 }
 
-ConfigImage SampleImage() {
-    ConfigImage image = DefaultImage();
+data::ConfigImage SampleImage() {
+    data::ConfigImage image = data::DefaultImage();
     image.Address = 17;
     image.BaudIndex = 8;
     image.FreqRange = 1;
@@ -49,7 +50,7 @@ TEST(ProfileTest, TextNamesEverySettingInOrderAndReadsBack) {
     EXPECT_EQ(*read, values);
 
     // Stored as a module read stores it: a mask keeps its bits 8-31.
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     config::model::ApplyProfileValues(*read, image);
     EXPECT_EQ(image.DinNegation, 0xFFFFFF5Au);
     EXPECT_EQ(image.DoutInitial, 0x81u);
@@ -110,8 +111,8 @@ TEST(ProfileTest, ValuesUseTheToolsIntegerSyntaxAndTheDialogsRanges) {
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.text);
         std::string reason;
-        const std::optional<uint32_t> value =
-            config::model::ParseSettingValue(*config::model::FindSetting(c.name), c.text, &reason, c.range);
+        const std::optional<uint32_t> value = config::model::ParseSettingValue(
+            *config::model::FindSetting(c.name), c.text, &reason, c.range);
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(reason.empty(), c.value.has_value()) << reason;
     }
@@ -130,7 +131,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 TEST(ProfileTest, RefusesWithLineNumberAndReason) {
-    const std::string good = config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
+    const std::string good =
+        config::model::ProfileText(config::model::ProfileValuesOf(data::DefaultImage()));
     // Line 1 is the header, so address is line 2, baud 3, ... dout_initial 18.
     const BadProfile cases[] = {
         {"no header", Replace(good, "rt417-profile 1", "# profile"), 1, "první řádek"},
@@ -171,7 +173,7 @@ TEST(ProfileTest, PeopleMayEditFreely) {
 }
 
 TEST(ProfileTest, KeepsWhatAModuleHoldsAndTellsWhatALoadCannotWrite) {
-    ConfigImage image = SampleImage();
+    data::ConfigImage image = SampleImage();
     image.K1 = 65535;
     image.K2 = 0;
     image.BaudIndex = 9;
@@ -190,7 +192,8 @@ TEST(ProfileTest, KeepsWhatAModuleHoldsAndTellsWhatALoadCannotWrite) {
 
     std::vector<std::string> refused;
     for (const config::model::Setting* setting : config::model::NotWritable(*read)) {
-        refused.push_back(config::model::NotWritableText(*setting, (*read)[IndexOf(setting->name)]));
+        refused.push_back(
+            config::model::NotWritableText(*setting, (*read)[IndexOf(setting->name)]));
     }
     EXPECT_EQ(refused,
               (std::vector<std::string>{

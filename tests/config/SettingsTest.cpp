@@ -55,7 +55,7 @@ TEST(Settings, RegistersDoNotOverlapAndLeaveTheGaps) {
 
 // A distinct value in every setting lands, least significant byte first, in its registers.
 TEST(Settings, RegistersOfAnImageHoldEachSettingsBytes) {
-    ConfigImage image{};
+    data::ConfigImage image{};
     image.Address = 0x11;
     image.BaudIndex = 7;
     image.FreqRange = 1;
@@ -81,7 +81,7 @@ TEST(Settings, RegistersOfAnImageHoldEachSettingsBytes) {
 }
 
 TEST(Settings, SetStoresAsAReadDoes) {
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     const struct {
         const char* name;
         uint32_t value;

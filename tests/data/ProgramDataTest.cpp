@@ -8,14 +8,14 @@
 namespace {
 
 TEST(ProgramData, DefaultsAreThoseOfAFreshRun) {
-    TData data;
-    SetDefaults(&data);
-    EXPECT_EQ(data.LinkKind, kLinkCom);
+    data::TData data;
+    data::SetDefaults(&data);
+    EXPECT_EQ(data.LinkKind, data::kLinkCom);
     EXPECT_EQ(data.ModuleAddress, 0);
     EXPECT_EQ(data.BaudRate, 9600u);
     EXPECT_EQ(data.IsaBaseAddress, 0x300);
     EXPECT_EQ(data.ComPortNumber, 1);
-    EXPECT_EQ(data.IpAddress, kDefaultIpAddress);
+    EXPECT_EQ(data.IpAddress, data::kDefaultIpAddress);
     EXPECT_EQ(data.UdpPort, 5000u);
     EXPECT_EQ(data.UdpTimeout, 100u);
     EXPECT_EQ(data.StatusText, "Připojení modulu dosud neinicializováno");
@@ -24,7 +24,7 @@ TEST(ProgramData, DefaultsAreThoseOfAFreshRun) {
     EXPECT_EQ(data.ModuleIdent, "");
     EXPECT_EQ(data.OpenParams, driver_abi::OpenCells{});
 
-    const ConfigImage& image = data.Image;
+    const data::ConfigImage& image = data.Image;
     EXPECT_EQ(image.Address, 1);
     EXPECT_EQ(image.BaudIndex, 4);
     EXPECT_EQ(image.FreqRange, 0);
@@ -36,12 +36,12 @@ TEST(ProgramData, DefaultsAreThoseOfAFreshRun) {
     EXPECT_EQ(image.DinNegation, 0xFFFFFFFFu);
     EXPECT_EQ(image.DoutNegation, 0xFFFFFFFFu);
     EXPECT_EQ(image.DoutInitial, 0u);
-    EXPECT_EQ(image, DefaultImage());
+    EXPECT_EQ(image, data::DefaultImage());
 }
 
 TEST(ProgramData, SetDefaultsResetsARecordInUseButKeepsTheIdentification) {
-    TData data;
-    data.LinkKind = kLinkLan;
+    data::TData data;
+    data.LinkKind = data::kLinkLan;
     data.BaudRate = 115200;
     data.IpAddress = "127.0.0.1";
     data.LinkHandle = 7;
@@ -49,50 +49,51 @@ TEST(ProgramData, SetDefaultsResetsARecordInUseButKeepsTheIdentification) {
     data.ModuleIdent = "RT-417 v1.02";
     data.OpenParams.fill(-1);
     data.Image.K2 = 500;
-    SetDefaults(&data);
+    data::SetDefaults(&data);
 
-    TData expected;
-    SetDefaults(&expected);
+    data::TData expected;
+    data::SetDefaults(&expected);
     EXPECT_EQ(data.LinkKind, expected.LinkKind);
     EXPECT_EQ(data.BaudRate, expected.BaudRate);
     EXPECT_EQ(data.IpAddress, expected.IpAddress);
     EXPECT_EQ(data.LinkHandle, 0u);
     EXPECT_FALSE(data.Connected);
     EXPECT_EQ(data.OpenParams, driver_abi::OpenCells{});
-    EXPECT_EQ(data.Image, DefaultImage());
+    EXPECT_EQ(data.Image, data::DefaultImage());
     EXPECT_EQ(data.ModuleIdent, "RT-417 v1.02");
 }
 
 TEST(ProgramData, SetDefaultsWithoutARecordDoesNothing) {
-    SetDefaults(nullptr);
+    data::SetDefaults(nullptr);
 }
 
 TEST(ProgramData, ImagesDifferInAnyOneField) {
-    const std::function<void(ConfigImage&)> changes[] = {
-        [](ConfigImage& i) { i.Address = 2; },
-        [](ConfigImage& i) { i.BaudIndex = 8; },
-        [](ConfigImage& i) { i.FreqRange = 1; },
-        [](ConfigImage& i) { i.K1 = 2; },
-        [](ConfigImage& i) { i.K2 = 2; },
-        [](ConfigImage& i) { i.OutFunction[2] = 1; },
-        [](ConfigImage& i) { i.DeactLimit[1] = 1; },
-        [](ConfigImage& i) { i.ActLimit[0] = 1; },
-        [](ConfigImage& i) { i.DinNegation = 0xFE; },
-        [](ConfigImage& i) { i.DoutNegation = 0x7FFFFFFF; },
-        [](ConfigImage& i) { i.DoutInitial = 0x80; },
+    const std::function<void(data::ConfigImage&)> changes[] = {
+        [](data::ConfigImage& i) { i.Address = 2; },
+        [](data::ConfigImage& i) { i.BaudIndex = 8; },
+        [](data::ConfigImage& i) { i.FreqRange = 1; },
+        [](data::ConfigImage& i) { i.K1 = 2; },
+        [](data::ConfigImage& i) { i.K2 = 2; },
+        [](data::ConfigImage& i) { i.OutFunction[2] = 1; },
+        [](data::ConfigImage& i) { i.DeactLimit[1] = 1; },
+        [](data::ConfigImage& i) { i.ActLimit[0] = 1; },
+        [](data::ConfigImage& i) { i.DinNegation = 0xFE; },
+        [](data::ConfigImage& i) { i.DoutNegation = 0x7FFFFFFF; },
+        [](data::ConfigImage& i) { i.DoutInitial = 0x80; },
     };
     for (size_t n = 0; n < std::size(changes); ++n) {
         SCOPED_TRACE(n);
-        ConfigImage changed = DefaultImage();
+        data::ConfigImage changed = data::DefaultImage();
         changes[n](changed);
-        EXPECT_FALSE(changed == DefaultImage());
-        EXPECT_TRUE(changed != DefaultImage());
+        EXPECT_FALSE(changed == data::DefaultImage());
+        EXPECT_TRUE(changed != data::DefaultImage());
     }
 }
 
 TEST(ProgramData, StatusMessages) {
-    EXPECT_EQ(std::string(kProgramStatusMessages[0]), "V pořádku");
-    EXPECT_EQ(std::string(kProgramStatusMessages[1]), "Nelze vytvořit datové struktury programu");
+    EXPECT_EQ(std::string(data::kProgramStatusMessages[0]), "V pořádku");
+    EXPECT_EQ(std::string(data::kProgramStatusMessages[1]),
+              "Nelze vytvořit datové struktury programu");
 }
 
 } // namespace

@@ -20,14 +20,14 @@ namespace {
 using platform::Utf8ToWin1250;
 using testsupport::ScratchDirectory;
 
-TData Defaults() {
-    TData data;
-    SetDefaults(&data);
+data::TData Defaults() {
+    data::TData data;
+    data::SetDefaults(&data);
     return data;
 }
 
 // The fields the settings file carries.
-void ExpectSameSettings(const TData& actual, const TData& expected) {
+void ExpectSameSettings(const data::TData& actual, const data::TData& expected) {
     EXPECT_EQ(actual.LinkKind, expected.LinkKind);
     EXPECT_EQ(actual.ModuleAddress, expected.ModuleAddress);
     EXPECT_EQ(actual.BaudRate, expected.BaudRate);
@@ -46,12 +46,12 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 
 class SettingsFile : public ::testing::Test {
 protected:
-    std::string Path() const { return dir_.PathOf(kSettingsFileName); }
+    std::string Path() const { return dir_.PathOf(data::kSettingsFileName); }
     // Writes the file from UTF-8 text, stored in Windows-1250 as the tool keeps it.
     void WriteFile(const std::string& utf8) const {
-        dir_.Write(kSettingsFileName, Utf8ToWin1250(utf8));
+        dir_.Write(data::kSettingsFileName, Utf8ToWin1250(utf8));
     }
-    std::string FileBytes() const { return dir_.Read(kSettingsFileName); }
+    std::string FileBytes() const { return dir_.Read(data::kSettingsFileName); }
 
     ScratchDirectory dir_;
 };
@@ -62,30 +62,30 @@ TEST_F(SettingsFile, LoadsEntriesAsTheFileGivesThem) {
         const char* name;
         std::string file;
         bool result;
-        std::function<void(TData&)> expect; // the changes to the defaults
+        std::function<void(data::TData&)> expect; // the changes to the defaults
     } cases[] = {
         {"the interface alone", "[Připojení]\nRozhraní=KD-1418\n", true,
-         [](TData& d) { d.LinkKind = kLinkPci; }},
+         [](data::TData& d) { d.LinkKind = data::kLinkPci; }},
         {"jkl counts as no interface", "[Připojení]\nRozhraní=jkl\nAdresa=9\n" + lan, false,
-         [](TData&) {}},
-        {"no interface", "[Připojení]\nAdresa=9\n" + lan, false, [](TData&) {}},
+         [](data::TData&) {}},
+        {"no interface", "[Připojení]\nAdresa=9\n" + lan, false, [](data::TData&) {}},
         {"a name in the wrong case is no kind, the rest is taken",
          "[Připojení]\nRozhraní=kn-1418\nAdresa=2\n" + lan, true,
-         [](TData& d) {
+         [](data::TData& d) {
              d.ModuleAddress = 2;
              d.IpAddress = "127.0.0.1";
              d.UdpPort = 5000;
              d.UdpTimeout = 250;
          }},
         {"an empty interface, the rest is taken", "[Připojení]\nRozhraní=\nRychlost=19200\n", true,
-         [](TData& d) { d.BaudRate = 19200; }},
+         [](data::TData& d) { d.BaudRate = 19200; }},
         {"every kind's entries whatever the interface",
          "[Připojení]\nRozhraní=KN-1418\nAdresa=1\nRychlost=115200\n[KD-418]\nBázová "
          "adresa=$310\n[COMx]\nČíslo portu=3\n" +
              lan,
          true,
-         [](TData& d) {
-             d.LinkKind = kLinkLan;
+         [](data::TData& d) {
+             d.LinkKind = data::kLinkLan;
              d.ModuleAddress = 1;
              d.BaudRate = 115200;
              d.IsaBaseAddress = 0x310;
@@ -98,58 +98,58 @@ TEST_F(SettingsFile, LoadsEntriesAsTheFileGivesThem) {
          "[Připojení]\nRozhraní=COMx\nAdresa=300\n[KD-418]\nBázová adresa=0x310\n[COMx]\nČíslo "
          "portu=-1\n",
          true,
-         [](TData& d) {
+         [](data::TData& d) {
              d.ModuleAddress = 44;
              d.IsaBaseAddress = 784;
              d.ComPortNumber = 255;
          }},
         {"narrow 16 bits and a negative baud rate",
          "[Připojení]\nRozhraní=KD-418\nRychlost=-1\n[KD-418]\nBázová adresa=70000\n", true,
-         [](TData& d) {
-             d.LinkKind = kLinkIsa;
+         [](data::TData& d) {
+             d.LinkKind = data::kLinkIsa;
              d.BaudRate = 0xFFFFFFFF;
              d.IsaBaseAddress = 70000 & 0xFFFF;
          }},
         {"unreadable integers leave their fields",
          "[Připojení]\nRozhraní=KS-1418\nAdresa=x10\nRychlost=99999999999\n[KD-418]\nBázová "
          "adresa=$\n[COMx]\nČíslo portu=3.0\n[KN-1418]\nUDP port=\nUDP timeout=1e3\n",
-         true, [](TData& d) { d.LinkKind = kLinkUsb; }},
+         true, [](data::TData& d) { d.LinkKind = data::kLinkUsb; }},
         {"names without regard to case, the first duplicate wins",
          "[PŘIPOJENÍ]\nROZHRANÍ=KD-418\nadresa=7\nAdresa=8\n[připojení]\nRychlost=600\n", true,
-         [](TData& d) {
-             d.LinkKind = kLinkIsa;
+         [](data::TData& d) {
+             d.LinkKind = data::kLinkIsa;
              d.ModuleAddress = 7;
          }},
         {"CRLF line ends and no final line end",
          "[Připojení]\r\nRozhraní=KS-1418\r\nAdresa=4\r\nRychlost=4800", true,
-         [](TData& d) {
-             d.LinkKind = kLinkUsb;
+         [](data::TData& d) {
+             d.LinkKind = data::kLinkUsb;
              d.ModuleAddress = 4;
              d.BaudRate = 4800;
          }},
-        {"an empty file", "", false, [](TData&) {}},
+        {"an empty file", "", false, [](data::TData&) {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(c.file);
-        TData data = Defaults();
-        EXPECT_EQ(LoadSettings(&data, Path()), c.result);
-        TData expected = Defaults();
+        data::TData data = Defaults();
+        EXPECT_EQ(data::LoadSettings(&data, Path()), c.result);
+        data::TData expected = Defaults();
         c.expect(expected);
         ExpectSameSettings(data, expected);
-        EXPECT_EQ(data.Image, DefaultImage());
+        EXPECT_EQ(data.Image, data::DefaultImage());
         EXPECT_EQ(data.StatusText, expected.StatusText);
     }
 }
 
 TEST_F(SettingsFile, LoadsOverThePresentValues) {
     WriteFile("[Připojení]\nRozhraní=nic\n");
-    TData data = Defaults();
-    data.LinkKind = kLinkLan;
+    data::TData data = Defaults();
+    data.LinkKind = data::kLinkLan;
     data.ModuleAddress = 9;
     data.IpAddress = "127.0.0.1";
-    const TData before = data;
-    EXPECT_TRUE(LoadSettings(&data, Path()));
+    const data::TData before = data;
+    EXPECT_TRUE(data::LoadSettings(&data, Path()));
     ExpectSameSettings(data, before);
 }
 
@@ -161,22 +161,22 @@ TEST_F(SettingsFile, SurvivesFilesThatAreNotSettings) {
     const std::string huge = "[Připojení]\nRozhraní=" + std::string(4 << 20, 'K') + "\n";
     std::filesystem::create_directory(dir_.PathOf("folder"));
     for (const std::string& bytes : {binary, huge, std::string(1 << 20, '\n')}) {
-        dir_.Write(kSettingsFileName, bytes);
-        TData data = Defaults();
-        LoadSettings(&data, Path());
+        dir_.Write(data::kSettingsFileName, bytes);
+        data::TData data = Defaults();
+        data::LoadSettings(&data, Path());
         ExpectSameSettings(data, Defaults());
     }
     for (const std::string& path : {dir_.PathOf("missing.ini"), dir_.PathOf("folder")}) {
-        TData data = Defaults();
-        EXPECT_FALSE(LoadSettings(&data, path));
+        data::TData data = Defaults();
+        EXPECT_FALSE(data::LoadSettings(&data, path));
         ExpectSameSettings(data, Defaults());
     }
-    EXPECT_FALSE(LoadSettings(nullptr, Path()));
+    EXPECT_FALSE(data::LoadSettings(nullptr, Path()));
 }
 
 TEST_F(SettingsFile, SavesANewFileInWindows1250) {
-    TData data = Defaults();
-    ASSERT_TRUE(SaveSettings(&data, Path()));
+    data::TData data = Defaults();
+    ASSERT_TRUE(data::SaveSettings(&data, Path()));
     EXPECT_EQ(FileBytes(), Utf8ToWin1250("[Připojení]\n"
                                          "Rozhraní=COMx\n"
                                          "Adresa=0\n"
@@ -213,12 +213,12 @@ TEST_F(SettingsFile, SavesOnlyTheEntriesOfTheLinkKindInForce) {
         const char* name;                                      // "Rozhraní" written
         std::vector<std::pair<std::string, std::string>> more; // other lines changed
     } cases[] = {
-        {kLinkPci, "KD-1418", {}},
-        {kLinkUsb, "KS-1418", {}},
-        {kLinkCom, "COMx", {{"Číslo portu=4", "Číslo portu=9"}}},
+        {data::kLinkPci, "KD-1418", {}},
+        {data::kLinkUsb, "KS-1418", {}},
+        {data::kLinkCom, "COMx", {{"Číslo portu=4", "Číslo portu=9"}}},
         {7, "COMx", {{"Číslo portu=4", "Číslo portu=9"}}},
-        {kLinkIsa, "KD-418", {{"Bázová adresa=$310", "Bázová adresa=65535"}}},
-        {kLinkLan,
+        {data::kLinkIsa, "KD-418", {{"Bázová adresa=$310", "Bázová adresa=65535"}}},
+        {data::kLinkLan,
          "KN-1418",
          {{"127.0.0.1\r\nUDP port=5000\r\nUDP timeout=100",
            "::1\r\nUDP port=-2\r\nUDP timeout=0"}}},
@@ -226,7 +226,7 @@ TEST_F(SettingsFile, SavesOnlyTheEntriesOfTheLinkKindInForce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         WriteFile(earlier);
-        TData data = Defaults();
+        data::TData data = Defaults();
         data.LinkKind = c.kind;
         data.ModuleAddress = 2;
         data.BaudRate = 0xFFFFFFFF;
@@ -235,7 +235,7 @@ TEST_F(SettingsFile, SavesOnlyTheEntriesOfTheLinkKindInForce) {
         data.IpAddress = "::1";
         data.UdpPort = 0xFFFFFFFE;
         data.UdpTimeout = 0;
-        ASSERT_TRUE(SaveSettings(&data, Path()));
+        ASSERT_TRUE(data::SaveSettings(&data, Path()));
         std::string expected = earlier;
         Replace(expected, connection.first,
                 std::string("Rozhraní=") + c.name + "\r\n" + connection.second);
@@ -247,7 +247,7 @@ TEST_F(SettingsFile, SavesOnlyTheEntriesOfTheLinkKindInForce) {
 }
 
 TEST_F(SettingsFile, WhatIsSavedLoadsBack) {
-    TData saved = Defaults();
+    data::TData saved = Defaults();
     saved.ModuleAddress = 255;
     saved.BaudRate = 115200;
     saved.ComPortNumber = 2;
@@ -256,16 +256,16 @@ TEST_F(SettingsFile, WhatIsSavedLoadsBack) {
     saved.UdpPort = 5001;
     saved.UdpTimeout = 20;
     // Each kind in turn adds its own entries to the one file; the last load finds them all.
-    for (uint8_t kind = kLinkCom; kind <= kLinkLan; ++kind) {
+    for (uint8_t kind = data::kLinkCom; kind <= data::kLinkLan; ++kind) {
         SCOPED_TRACE(static_cast<int>(kind));
         saved.LinkKind = kind;
-        ASSERT_TRUE(SaveSettings(&saved, Path()));
-        TData loaded = Defaults();
-        ASSERT_TRUE(LoadSettings(&loaded, Path()));
+        ASSERT_TRUE(data::SaveSettings(&saved, Path()));
+        data::TData loaded = Defaults();
+        ASSERT_TRUE(data::LoadSettings(&loaded, Path()));
         EXPECT_EQ(loaded.LinkKind, kind);
         EXPECT_EQ(loaded.ModuleAddress, saved.ModuleAddress);
         EXPECT_EQ(loaded.BaudRate, saved.BaudRate);
-        if (kind == kLinkLan) {
+        if (kind == data::kLinkLan) {
             ExpectSameSettings(loaded, saved);
         }
     }
@@ -282,52 +282,52 @@ TEST_F(SettingsFile, AFileSavedUnchangedStaysTheSameByteForByte) {
                                             "IP adresa=127.0.0.1\r\n"
                                             "UDP port=5000\r\n"
                                             "UDP timeout=100\r\n");
-    dir_.Write(kSettingsFileName, bytes);
-    TData data = Defaults();
-    ASSERT_TRUE(LoadSettings(&data, Path()));
-    ASSERT_TRUE(SaveSettings(&data, Path()));
+    dir_.Write(data::kSettingsFileName, bytes);
+    data::TData data = Defaults();
+    ASSERT_TRUE(data::LoadSettings(&data, Path()));
+    ASSERT_TRUE(data::SaveSettings(&data, Path()));
     EXPECT_EQ(FileBytes(), bytes);
 }
 
 TEST_F(SettingsFile, AFailedSaveReportsFalseAndLeavesTheOldFile) {
     const std::string old = Utf8ToWin1250("[Připojení]\nRozhraní=KD-1418\nAdresa=5\n");
-    dir_.Write(kSettingsFileName, old);
-    TData data = Defaults();
+    dir_.Write(data::kSettingsFileName, old);
+    data::TData data = Defaults();
     data.ModuleAddress = 6;
     const std::string path = Path();
     // As on a full disk: the child may not write a file past a few bytes.
-    const std::optional<bool> saved =
-        testsupport::RunWithFileSizeLimit(8, [&data, &path] { return SaveSettings(&data, path); });
+    const std::optional<bool> saved = testsupport::RunWithFileSizeLimit(
+        8, [&data, &path] { return data::SaveSettings(&data, path); });
     ASSERT_TRUE(saved.has_value());
     EXPECT_FALSE(*saved);
     EXPECT_EQ(FileBytes(), old);
-    EXPECT_EQ(dir_.Names(), std::vector<std::string>{kSettingsFileName});
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{data::kSettingsFileName});
 
-    EXPECT_FALSE(SaveSettings(&data, dir_.PathOf("missing/W_rt417.ini")));
+    EXPECT_FALSE(data::SaveSettings(&data, dir_.PathOf("missing/W_rt417.ini")));
     std::filesystem::create_directory(dir_.PathOf("folder"));
-    EXPECT_FALSE(SaveSettings(&data, dir_.PathOf("folder")));
+    EXPECT_FALSE(data::SaveSettings(&data, dir_.PathOf("folder")));
     EXPECT_TRUE(std::filesystem::is_empty(dir_.PathOf("folder")));
-    EXPECT_FALSE(SaveSettings(nullptr, path));
+    EXPECT_FALSE(data::SaveSettings(nullptr, path));
     EXPECT_EQ(FileBytes(), old);
 }
 
 // A pasted line end in the LAN address costs that value alone, never the rest of the save.
 TEST_F(SettingsFile, AValueTheFileCannotKeepIsSkippedAndTold) {
     WriteFile("[Připojení]\nRozhraní=COMx\nAdresa=1\n[KN-1418]\nIP adresa=127.0.0.1\n");
-    TData data = Defaults();
-    data.LinkKind = kLinkLan;
+    data::TData data = Defaults();
+    data.LinkKind = data::kLinkLan;
     data.ModuleAddress = 7;
     data.BaudRate = 19200;
     data.IpAddress = "127.0.0.2\n";
     data.UdpPort = 5001;
-    const SettingsSave save = SaveSettingsTelling(&data, Path());
+    const data::SettingsSave save = data::SaveSettingsTelling(&data, Path());
     EXPECT_FALSE(save.complete);
     EXPECT_NE(save.reason.find("„IP adresa“"), std::string::npos) << save.reason;
-    EXPECT_FALSE(SaveSettings(&data, Path()));
+    EXPECT_FALSE(data::SaveSettings(&data, Path()));
 
-    TData loaded = Defaults();
-    ASSERT_TRUE(LoadSettings(&loaded, Path()));
-    EXPECT_EQ(loaded.LinkKind, kLinkLan);
+    data::TData loaded = Defaults();
+    ASSERT_TRUE(data::LoadSettings(&loaded, Path()));
+    EXPECT_EQ(loaded.LinkKind, data::kLinkLan);
     EXPECT_EQ(loaded.ModuleAddress, 7);
     EXPECT_EQ(loaded.BaudRate, 19200u);
     EXPECT_EQ(loaded.UdpPort, 5001u);
@@ -348,10 +348,10 @@ TEST_F(SettingsFile, AFailedSaveTellsWhyInCzech) {
         {"", "Pro soubor nastavení není známo žádné bezpečné místo (složka programu ani domovská "
              "složka)."},
     };
-    TData data = Defaults();
+    data::TData data = Defaults();
     for (const auto& [path, reason] : rows) {
         SCOPED_TRACE(path);
-        const SettingsSave save = SaveSettingsTelling(&data, path);
+        const data::SettingsSave save = data::SaveSettingsTelling(&data, path);
         EXPECT_FALSE(save.complete);
         EXPECT_EQ(save.reason, reason);
     }
@@ -365,13 +365,13 @@ TEST_F(SettingsFile, AUtf8FileIsReadAndSavedAsUtf8) {
         const std::string text = "# upraveno ručně\n[Připojení]\nRozhraní=KN-1418\nAdresa=3\n"
                                  "Rychlost=9600\n[KN-1418]\nIP adresa=127.0.0.1\nUDP port=5000\n"
                                  "UDP timeout=100\n";
-        dir_.Write(kSettingsFileName, bom + text);
-        TData data = Defaults();
-        ASSERT_TRUE(LoadSettings(&data, Path()));
-        EXPECT_EQ(data.LinkKind, kLinkLan);
+        dir_.Write(data::kSettingsFileName, bom + text);
+        data::TData data = Defaults();
+        ASSERT_TRUE(data::LoadSettings(&data, Path()));
+        EXPECT_EQ(data.LinkKind, data::kLinkLan);
         EXPECT_EQ(data.ModuleAddress, 3);
         data.ModuleAddress = 4;
-        ASSERT_TRUE(SaveSettings(&data, Path()));
+        ASSERT_TRUE(data::SaveSettings(&data, Path()));
         std::string expected = bom + text;
         Replace(expected, "Adresa=3", "Adresa=4");
         EXPECT_EQ(FileBytes(), expected);
@@ -379,7 +379,7 @@ TEST_F(SettingsFile, AUtf8FileIsReadAndSavedAsUtf8) {
 }
 
 TEST(SettingsFilePath, IsBesideTheExecutable) {
-    EXPECT_EQ(SettingsFilePath(), platform::ExecutableDirectory() + "/W_rt417.ini");
+    EXPECT_EQ(data::SettingsFilePath(), platform::ExecutableDirectory() + "/W_rt417.ini");
 }
 
 } // namespace

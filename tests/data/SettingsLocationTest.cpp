@@ -70,8 +70,8 @@ TEST_F(SettingsLocation, BesideTheExecutableUnlessItsDriversAreInstalledBelowLib
         if (c.lib) {
             Put(tree.PathOf("lib/rt417"), *c.lib);
         }
-        const SettingsPlace place{bin, "/cfg", "/home/u", ""};
-        EXPECT_EQ(SettingsFilePathFor(place),
+        const data::SettingsPlace place{bin, "/cfg", "/home/u", ""};
+        EXPECT_EQ(data::SettingsFilePathFor(place),
                   c.inUserFolder ? "/cfg/rt417/W_rt417.ini" : bin + "/W_rt417.ini");
     }
 }
@@ -81,7 +81,7 @@ TEST_F(SettingsLocation, UserFolderFollowsTheBaseDirectoryRules) {
     Put(Lib(), {"LKN1418.DLL"});
     const struct {
         const char* what;
-        SettingsPlace environment; // its executableDirectory is set below
+        data::SettingsPlace environment; // its executableDirectory is set below
         const char* expected;
     } cases[] = {
         {"XDG_CONFIG_HOME", {"", "/x/cfg", "/home/u", "/home/acct"}, "/x/cfg/rt417/W_rt417.ini"},
@@ -101,15 +101,15 @@ TEST_F(SettingsLocation, UserFolderFollowsTheBaseDirectoryRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SettingsPlace place = c.environment;
+        data::SettingsPlace place = c.environment;
         place.executableDirectory = Bin();
-        EXPECT_EQ(SettingsFilePathFor(place), c.expected);
+        EXPECT_EQ(data::SettingsFilePathFor(place), c.expected);
     }
 }
 
 TEST_F(SettingsLocation, UnknownExecutableDirectoryGivesNoFile) {
     for (const char* directory : {"", "bin"}) {
-        EXPECT_EQ(SettingsFilePathFor({directory, "/cfg", "/home/u", ""}), "") << directory;
+        EXPECT_EQ(data::SettingsFilePathFor({directory, "/cfg", "/home/u", ""}), "") << directory;
     }
 }
 
@@ -135,29 +135,29 @@ TEST_F(SettingsLocation, SaveCreatesTheUserFolderPrivatelyAndLoadsFromIt) {
     const std::string configHome = dir_.PathOf("new/config");
     const EnvironmentValue xdg("XDG_CONFIG_HOME", configHome.c_str());
     const EnvironmentValue home("HOME", "/nonexistent-home");
-    const SettingsPlace place = ProcessSettingsPlace();
+    const data::SettingsPlace place = data::ProcessSettingsPlace();
     EXPECT_EQ(place.configHome, configHome);
     EXPECT_EQ(place.home, "/nonexistent-home");
-    ASSERT_EQ(UserSettingsDirectory(place), configHome + "/rt417");
+    ASSERT_EQ(data::UserSettingsDirectory(place), configHome + "/rt417");
 
     const std::string path = configHome + "/rt417/W_rt417.ini";
-    TData saved;
-    SetDefaults(&saved);
-    saved.LinkKind = kLinkLan;
+    data::TData saved;
+    data::SetDefaults(&saved);
+    saved.LinkKind = data::kLinkLan;
     saved.IpAddress = "127.0.0.1";
-    ASSERT_TRUE(SaveSettings(&saved, path));
+    ASSERT_TRUE(data::SaveSettings(&saved, path));
     for (const std::string& folder : {dir_.PathOf("new"), configHome, configHome + "/rt417"}) {
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all)
             << folder;
     }
-    TData loaded;
-    SetDefaults(&loaded);
-    ASSERT_TRUE(LoadSettings(&loaded, path));
-    EXPECT_EQ(loaded.LinkKind, kLinkLan);
+    data::TData loaded;
+    data::SetDefaults(&loaded);
+    ASSERT_TRUE(data::LoadSettings(&loaded, path));
+    EXPECT_EQ(loaded.LinkKind, data::kLinkLan);
     EXPECT_EQ(loaded.IpAddress, "127.0.0.1");
 
     // Only the user's folder is made on demand; a missing folder elsewhere stays a failure.
-    EXPECT_FALSE(SaveSettings(&saved, dir_.PathOf("other/rt417/W_rt417.ini")));
+    EXPECT_FALSE(data::SaveSettings(&saved, dir_.PathOf("other/rt417/W_rt417.ini")));
     EXPECT_FALSE(fs::exists(dir_.PathOf("other")));
 }
 
@@ -166,10 +166,10 @@ TEST_F(SettingsLocation, WithoutAUsableHomeTheAccountDatabaseIsAsked) {
     for (const char* value : {static_cast<const char*>(nullptr), "relative"}) {
         SCOPED_TRACE(value != nullptr ? value : "unset");
         const EnvironmentValue home("HOME", value);
-        const SettingsPlace place = ProcessSettingsPlace();
+        const data::SettingsPlace place = data::ProcessSettingsPlace();
         ASSERT_FALSE(place.accountHome.empty());
         EXPECT_EQ(place.accountHome.front(), '/');
-        EXPECT_EQ(fs::path(UserSettingsDirectory(place)),
+        EXPECT_EQ(fs::path(data::UserSettingsDirectory(place)),
                   fs::path(place.accountHome) / ".config/rt417");
     }
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-TextBuffer BufferOf(const std::vector<std::pair<size_t, uint32_t>>& cells) {
-    TextBuffer buffer{};
+data::TextBuffer BufferOf(const std::vector<std::pair<size_t, uint32_t>>& cells) {
+    data::TextBuffer buffer{};
     for (const auto& [index, value] : cells) {
         buffer[index] = value;
     }
@@ -16,9 +16,9 @@ TextBuffer BufferOf(const std::vector<std::pair<size_t, uint32_t>>& cells) {
 }
 
 TEST(TextBuffer, WritesFromCellOneInWindows1250) {
-    TextBuffer buffer;
+    data::TextBuffer buffer;
     buffer.fill(0xFFFFFFFF);
-    TextToBuffer("Chyba č. 5", buffer);
+    data::TextToBuffer("Chyba č. 5", buffer);
     EXPECT_EQ(buffer[0], 0u);
     EXPECT_EQ(buffer[1], uint32_t{'C'});
     EXPECT_EQ(buffer[7], 0xE8u); // č
@@ -26,7 +26,7 @@ TEST(TextBuffer, WritesFromCellOneInWindows1250) {
     for (size_t k = 11; k < buffer.size(); ++k) {
         EXPECT_EQ(buffer[k], 0u) << k;
     }
-    EXPECT_EQ(BufferToText(buffer), "Chyba č. 5");
+    EXPECT_EQ(data::BufferToText(buffer), "Chyba č. 5");
 }
 
 TEST(TextBuffer, CutsALongTextAfter99Characters) {
@@ -36,11 +36,11 @@ TEST(TextBuffer, CutsALongTextAfter99Characters) {
         czech += "ř";
     }
     for (const std::string& t : {text + std::string(50, 'b'), czech}) {
-        TextBuffer buffer;
-        TextToBuffer(t, buffer);
+        data::TextBuffer buffer;
+        data::TextToBuffer(t, buffer);
         EXPECT_EQ(buffer[0], 0u);
         EXPECT_NE(buffer[99], 0u);
-        const std::string back = BufferToText(buffer);
+        const std::string back = data::BufferToText(buffer);
         EXPECT_EQ(back, t.substr(0, t == czech ? 99 * 2 : 99));
     }
 }
@@ -48,7 +48,7 @@ TEST(TextBuffer, CutsALongTextAfter99Characters) {
 TEST(TextBuffer, ReadsTextsThatStartInCellZeroOrOne) {
     const struct {
         const char* name;
-        TextBuffer buffer;
+        data::TextBuffer buffer;
         std::string text;
     } cases[] = {
         {"empty", BufferOf({}), ""},
@@ -60,7 +60,7 @@ TEST(TextBuffer, ReadsTextsThatStartInCellZeroOrOne) {
          std::string("a\0b", 3)},
         {"all 100 cells",
          [] {
-             TextBuffer b;
+             data::TextBuffer b;
              b.fill('z');
              return b;
          }(),
@@ -68,42 +68,42 @@ TEST(TextBuffer, ReadsTextsThatStartInCellZeroOrOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BufferToText(c.buffer), c.text);
+        EXPECT_EQ(data::BufferToText(c.buffer), c.text);
     }
 }
 
 TEST(TextToBuffer, WritesFromCellOneInWindows1250AndCutsAfter99) {
-    TextBuffer buffer;
+    data::TextBuffer buffer;
     buffer.fill(0xFFFFFFFF);
-    TextToBuffer(std::string(150, 'a'), buffer);
+    data::TextToBuffer(std::string(150, 'a'), buffer);
     EXPECT_EQ(buffer[0], 0u);
     for (size_t k = 1; k < buffer.size(); ++k) {
         EXPECT_EQ(buffer[k], uint32_t('a')) << k;
     }
-    EXPECT_EQ(BufferToText(buffer), std::string(99, 'a'));
+    EXPECT_EQ(data::BufferToText(buffer), std::string(99, 'a'));
 
-    TextToBuffer("č", buffer);
+    data::TextToBuffer("č", buffer);
     EXPECT_EQ(buffer[1], 0xE8u);
     EXPECT_EQ(buffer[2], 0u);
 }
 
 TEST(BufferToText, ReadsFromCellZeroOrOneToTheFirstZero) {
     const auto make = [](std::initializer_list<std::pair<size_t, uint32_t>> cells) {
-        TextBuffer buffer{};
+        data::TextBuffer buffer{};
         for (const auto& [cell, value] : cells) {
             buffer[cell] = value;
         }
         return buffer;
     };
-    EXPECT_EQ(BufferToText(TextBuffer{}), "");
-    EXPECT_EQ(BufferToText(make({{1, 'o'}, {2, 'k'}})), "ok");
-    EXPECT_EQ(BufferToText(make({{0, 'o'}, {1, 'k'}})), "ok");
-    EXPECT_EQ(BufferToText(make({{0, 'x'}, {2, 'y'}})), "x");
-    EXPECT_EQ(BufferToText(make({{1, 0x1E8}})), "č"); // low 8 bits only
+    EXPECT_EQ(data::BufferToText(data::TextBuffer{}), "");
+    EXPECT_EQ(data::BufferToText(make({{1, 'o'}, {2, 'k'}})), "ok");
+    EXPECT_EQ(data::BufferToText(make({{0, 'o'}, {1, 'k'}})), "ok");
+    EXPECT_EQ(data::BufferToText(make({{0, 'x'}, {2, 'y'}})), "x");
+    EXPECT_EQ(data::BufferToText(make({{1, 0x1E8}})), "č"); // low 8 bits only
 
-    TextBuffer full;
+    data::TextBuffer full;
     full.fill('z');
-    EXPECT_EQ(BufferToText(full), std::string(100, 'z'));
+    EXPECT_EQ(data::BufferToText(full), std::string(100, 'z'));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST(PublishedPictures, ShowTheWindowsAsTheyAre) {
             return unit == QLatin1String(m.unit);
         });
         ASSERT_NE(maker, makers.end()) << "no window of unit " << unit.toStdString();
-        TData record;
+        data::TData record;
         const std::unique_ptr<QWidget> window = maker->make(record, scratch.PathOf("W_rt417.ini"));
         window->show();
         QApplication::processEvents();

@@ -16,7 +16,7 @@ namespace {
 using CommandSet = LinkedModuleTest;
 
 double Decimal(const Transaction& t) {
-    return DecodeModuleDecimal(t.d[1], t.d[2], t.d[3], t.d[4]);
+    return data::DecodeModuleDecimal(t.d[1], t.d[2], t.d[3], t.d[4]);
 }
 
 TEST_P(CommandSet, IdentificationReadGivesNameAndVersion) {
@@ -125,17 +125,18 @@ TEST_P(CommandSet, NewAddressAnswersAfterTheNextStartOnly) {
     EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0, {}, 5).result, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, CommandSet, ::testing::Values(kLinkLan, kLinkCom), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, CommandSet, ::testing::Values(data::kLinkLan, data::kLinkCom),
+                         LinkName);
 
 using CommandSetSerial = LinkedModuleTest;
 
 TEST_P(CommandSetSerial, ModuleDoesNotHearAnotherBaudRate) {
-    ASSERT_EQ(links::LinkSetConfig(kLinkCom, link_.Handle(), 19200, 7, 2), 0u);
+    ASSERT_EQ(links::LinkSetConfig(data::kLinkCom, link_.Handle(), 19200, 7, 2), 0u);
     EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0).result, drivers::kNoAnswer);
-    ASSERT_EQ(links::LinkSetConfig(kLinkCom, link_.Handle(), 9600, 13, 2), 0u);
+    ASSERT_EQ(links::LinkSetConfig(data::kLinkCom, link_.Handle(), 9600, 13, 2), 0u);
     EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0).result, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, CommandSetSerial, ::testing::Values(kLinkCom), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, CommandSetSerial, ::testing::Values(data::kLinkCom), LinkName);
 
 } // namespace

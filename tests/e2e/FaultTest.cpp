@@ -66,7 +66,7 @@ TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
     // Past the time-out of the first request, and inside the wait of the second, whose own
     // answer is dropped: the only answer the driver sees then is the stale one, which is
     // neither taken nor counted as damage.
-    const uint32_t lateMs = link_.Kind() == kLinkLan ? 150 : 120;
+    const uint32_t lateMs = link_.Kind() == data::kLinkLan ? 150 : 120;
     Inject(&sim::FaultOptions::late, lateMs);
     EXPECT_EQ(ReadRegister(10).result, drivers::kNoAnswer);
 
@@ -91,6 +91,7 @@ TEST(LateFault, DefaultDelayIsPastEveryDefaultDeadline) {
     EXPECT_GT(lateMs, drivers::kDefaultUdpTimeoutMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, InjectedFault, ::testing::Values(kLinkLan, kLinkCom), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, InjectedFault, ::testing::Values(data::kLinkLan, data::kLinkCom),
+                         LinkName);
 
 } // namespace

@@ -22,7 +22,7 @@ public:
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
         params[1] = module.Port();
         params[2] = udpTimeoutMs;
-        openResult_ = binding_.Init(kLinkLan, &handle_, params);
+        openResult_ = binding_.Init(data::kLinkLan, &handle_, params);
         if (openResult_ == 0) {
             openResult_ = binding_.SetConfig(handle_, 9600, 13, 2);
         }
@@ -42,8 +42,8 @@ public:
     uint8_t ReadRegister() {
         uint8_t d0 = 0, d1 = 10, d2 = 10, d3 = 0, d4 = 0, result = 0xEE;
         links::TransferBlock answer{};
-        links::ModuleTransaction(binding_, handle_, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
-                          result, answer);
+        links::ModuleTransaction(binding_, handle_, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2,
+                                 d3, d4, result, answer);
         return result;
     }
 

@@ -23,7 +23,7 @@ TEST(Soak, NoWrongAnswerAmongTwentyThousandTransactionsWithFivePercentFaults) {
     options.faults.seed = 417;
     RunningSimulator module(options);
     ASSERT_TRUE(module.Ok()) << module.Error();
-    DriverLink link(kLinkLan, module, kUdpTimeoutMs);
+    DriverLink link(data::kLinkLan, module, kUdpTimeoutMs);
     ASSERT_EQ(link.InitResult(), 0u);
 
     sim::RegisterFile shadow = module->Registers();

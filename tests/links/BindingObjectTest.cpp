@@ -17,8 +17,8 @@ namespace {
 uint8_t ReadRegister(links::LinkBinding& binding, uint32_t handle, uint8_t reg) {
     uint8_t d0 = 0, d1 = reg, d2 = reg, d3 = 0, d4 = 0, result = 0;
     links::TransferBlock answer{};
-    links::ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
-                      answer);
+    links::ModuleTransaction(binding, handle, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
+                             result, answer);
     EXPECT_EQ(result, 0);
     return d3;
 }
@@ -26,8 +26,8 @@ uint8_t ReadRegister(links::LinkBinding& binding, uint32_t handle, uint8_t reg) 
 // Two links of different kinds in one process: each binding hands its handle to its own driver
 // only, also from two threads at once.
 TEST(LinkBindingObject, TwoKindsSideBySide) {
-    ScriptedDriver pci(kLinkPci);
-    ScriptedDriver lan(kLinkLan);
+    ScriptedDriver pci(data::kLinkPci);
+    ScriptedDriver lan(data::kLinkLan);
     FakeModule pciModule(pci);
     FakeModule lanModule(lan);
     pciModule.registers[5] = 0x22;
@@ -42,10 +42,10 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     }
     uint32_t pciHandle = 0;
     uint32_t lanHandle = 0;
-    ASSERT_EQ(pciBinding.Init(kLinkPci, &pciHandle, driver_abi::OpenCells{}), 0u);
-    ASSERT_EQ(lanBinding.Init(kLinkLan, &lanHandle, driver_abi::OpenCells{}), 0u);
-    EXPECT_EQ(pciBinding.BoundKind(), std::optional<uint8_t>(kLinkPci));
-    EXPECT_EQ(lanBinding.BoundKind(), std::optional<uint8_t>(kLinkLan));
+    ASSERT_EQ(pciBinding.Init(data::kLinkPci, &pciHandle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(lanBinding.Init(data::kLinkLan, &lanHandle, driver_abi::OpenCells{}), 0u);
+    EXPECT_EQ(pciBinding.BoundKind(), std::optional<uint8_t>(data::kLinkPci));
+    EXPECT_EQ(lanBinding.BoundKind(), std::optional<uint8_t>(data::kLinkLan));
     EXPECT_FALSE(links::DefaultLinkBinding().BoundKind());
 
     constexpr int kRounds = 50;
@@ -71,8 +71,8 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     EXPECT_FALSE(pciBinding.BoundKind());
     uint8_t d0 = 0, d1 = 5, d2 = 5, d3 = 0, d4 = 0, result = 0;
     links::TransferBlock answer{};
-    links::ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, result,
-                      answer);
+    links::ModuleTransaction(pciBinding, 7, 1, protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
+                             result, answer);
     EXPECT_EQ(result, links::kResultNotBound);
     EXPECT_EQ(pciBinding.MessageText(114), "chybná knihovna LKN1418.DLL");
     EXPECT_EQ(lanBinding.Done(&lanHandle), 0u);
@@ -126,7 +126,7 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.variant) + (c.twoBindings ? ", two bindings" : ", one binding"));
-        ScriptedDriver driver(kLinkLan, c.variant);
+        ScriptedDriver driver(data::kLinkLan, c.variant);
         // Overlap must come at once where it may; where it must not, a short wait shows none.
         OverlapProbe probe(c.most == 2 ? milliseconds(10000) : milliseconds(200));
         driver.OnSend([&probe](const uint32_t*, uint32_t* answer, uint32_t* status,
@@ -140,7 +140,8 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
             bindings[i]->SetLibraryDirectory(ScriptedDriver::Folder(c.variant));
             driver.SetInit(0, static_cast<uint32_t>(i + 1));
             if (i == 0 || c.twoBindings) {
-                ASSERT_EQ(bindings[i]->Init(kLinkLan, &handles[i], driver_abi::OpenCells{}), 0u);
+                ASSERT_EQ(bindings[i]->Init(data::kLinkLan, &handles[i], driver_abi::OpenCells{}),
+                          0u);
             } else {
                 handles[i] = handles[0];
             }
@@ -170,16 +171,16 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
 // A link that will not open is retried on the same binding (the bridge does so for as long as it
 // runs): every attempt rebinds the library, yet the binding holds each library file once.
 TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
-    ScriptedDriver lan(kLinkLan);
+    ScriptedDriver lan(data::kLinkLan);
     lan.SetInit(11, 0);
     links::LinkBinding binding;
     binding.SetLibraryDirectory(ScriptedDriver::Folder());
     for (int attempt = 0; attempt < 1000; ++attempt) {
         uint32_t handle = 0;
-        ASSERT_EQ(binding.Init(kLinkLan, &handle, driver_abi::OpenCells{}), 11u);
+        ASSERT_EQ(binding.Init(data::kLinkLan, &handle, driver_abi::OpenCells{}), 11u);
         // Rebinding to another kind and back keeps one reference per file too.
         if (attempt % 100 == 0) {
-            ASSERT_EQ(binding.Init(kLinkPci, &handle, driver_abi::OpenCells{}), 0u);
+            ASSERT_EQ(binding.Init(data::kLinkPci, &handle, driver_abi::OpenCells{}), 0u);
         }
     }
     EXPECT_EQ(lan.Calls("Init").size(), 1000u);
@@ -190,7 +191,7 @@ TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
 // with 10 and never entered twice, through the same binding or through another of its kind;
 // nothing hangs. Other threads still wait their turn as before.
 TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     links::LinkBinding binding;
     links::LinkBinding sameKind;
     for (links::LinkBinding* each : {&binding, &sameKind}) {
@@ -198,8 +199,8 @@ TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
     }
     uint32_t handle = 0;
     uint32_t otherHandle = 0;
-    ASSERT_EQ(binding.Init(kLinkLan, &handle, driver_abi::OpenCells{}), 0u);
-    ASSERT_EQ(sameKind.Init(kLinkLan, &otherHandle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(binding.Init(data::kLinkLan, &handle, driver_abi::OpenCells{}), 0u);
+    ASSERT_EQ(sameKind.Init(data::kLinkLan, &otherHandle, driver_abi::OpenCells{}), 0u);
 
     for (links::LinkBinding* inner : {&binding, &sameKind}) {
         SCOPED_TRACE(inner == &binding ? "same binding" : "another binding of the kind");
@@ -209,7 +210,7 @@ TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
             uint32_t innerStatus = 0, innerResult = 0;
             innerCodes.push_back(
                 inner->Send(handle, request, innerAnswer, &innerStatus, &innerResult));
-            TextBuffer text{};
+            data::TextBuffer text{};
             innerCodes.push_back(inner->ErrorText(0, text));
             innerCodes.push_back(inner->SetConfig(handle, 9600, 13, 2));
             uint32_t doneHandle = handle;
@@ -226,7 +227,7 @@ TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
         EXPECT_TRUE(driver.Calls("Done").empty());
     }
     driver.OnSend({});
-    EXPECT_EQ(binding.BoundKind(), std::optional<uint8_t>(kLinkLan));
+    EXPECT_EQ(binding.BoundKind(), std::optional<uint8_t>(data::kLinkLan));
     EXPECT_EQ(binding.Done(&handle), 0u);
     EXPECT_EQ(sameKind.Done(&otherHandle), 0u);
 }

@@ -21,7 +21,7 @@ using Observed = std::vector<std::pair<links::ConnectStep, uint32_t>>;
 // Init with the cells built at the call, SetConfig, three identification reads with D0 carried
 // from one answer into the next request.
 TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 4);
@@ -81,12 +81,13 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));
-        ScriptedDriver driver(kLinkLan);
+        ScriptedDriver driver(data::kLinkLan);
         FakeModule module(driver);
         ScriptConnectFault(driver, module, row.fault);
         {
             links::Session session(links::DefaultLinkBinding());
-            const links::ConnectResult result = links::ConnectAndIdentify(session, LanConnectRequest());
+            const links::ConnectResult result =
+                links::ConnectAndIdentify(session, LanConnectRequest());
             EXPECT_FALSE(result.Ok());
             EXPECT_EQ(result.step, row.step);
             EXPECT_EQ(result.result.code, row.code);
@@ -103,7 +104,7 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
 // The open without the identification, for a link that serves several modules: on a binding
 // of its own, nothing sent to a module, the link left open.
 TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     FakeModule module(driver);
     driver.SetInit(0, 4);
     links::Session session; // a binding of its own
@@ -119,8 +120,8 @@ TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
 
     uint8_t d0 = 0, d1 = 63, d2 = 63, d3 = 0, d4 = 0, code = 0;
     links::TransferBlock answer{};
-    links::ModuleTransaction(session.Target(), protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4, code,
-                      answer);
+    links::ModuleTransaction(session.Target(), protocol::kCmdRegisterRead, 0, d0, d1, d2, d3, d4,
+                             code, answer);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(module.requests.size(), 1u);
     EXPECT_EQ(module.requests[0].address, 3);

@@ -40,7 +40,9 @@ public:
         return handle != nullptr;
     }
 
-    std::string Path(uint8_t kind) const { return folder_.PathOf(links::LinkLibraryFileName(kind)); }
+    std::string Path(uint8_t kind) const {
+        return folder_.PathOf(links::LinkLibraryFileName(kind));
+    }
 
 private:
     testsupport::ScratchDirectory folder_;

@@ -246,9 +246,9 @@ TEST(LinkErrorText, TextsOfTheBindingAndOfTheLibrary) {
         {0xFFFFFFFFu, kUnknownCode},
     };
     for (const auto& c : cases) {
-        TextBuffer buffer{};
+        data::TextBuffer buffer{};
         EXPECT_EQ(links::LinkErrorText(4, c.code, buffer), 0u) << c.code;
-        EXPECT_EQ(BufferToText(buffer), c.text) << c.code;
+        EXPECT_EQ(data::BufferToText(buffer), c.text) << c.code;
     }
     links::LinkDone(4, &handle);
 }
@@ -259,10 +259,10 @@ TEST(LinkErrorText, LibraryCodeWithoutLibraryLeavesTheBuffer) {
     ASSERT_EQ(links::LinkInit(4, &handle, NoParams()), 0u);
     links::LinkDone(4, &handle);
 
-    TextBuffer buffer{};
+    data::TextBuffer buffer{};
     buffer[1] = 'x';
     EXPECT_EQ(links::LinkErrorText(4, 7, buffer), 10u);
-    EXPECT_EQ(BufferToText(buffer), "x");
+    EXPECT_EQ(data::BufferToText(buffer), "x");
     EXPECT_EQ(links::MessageText(4, 7), "");
     // The binding's own texts need no library, nor a valid kind.
     EXPECT_EQ(links::MessageText(9, 104), "chyba inicializace knihovny LKN1418.DLL");

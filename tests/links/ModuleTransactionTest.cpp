@@ -21,7 +21,8 @@ protected:
     Bytes Run(uint8_t command, uint8_t& result, uint32_t onHandle) {
         Bytes d{1, 2, 3, 4, 5};
         links::TransferBlock answer{};
-        links::ModuleTransaction(4, onHandle, 9, command, 2, d.d0, d.d1, d.d2, d.d3, d.d4, result, answer);
+        links::ModuleTransaction(4, onHandle, 9, command, 2, d.d0, d.d1, d.d2, d.d3, d.d4, result,
+                                 answer);
         return d;
     }
 

@@ -49,8 +49,8 @@ TEST_F(RegisterAccess, WriteThenPauseThenReadBack) {
          {protocol::ReadBackRequest::Zero, protocol::ReadBackRequest::WrittenValue}) {
         module.requests.clear();
         size_t sentBeforePause = 99;
-        const auto outcome = links::RegisterWrite(target, 33, 0x5C, readBack,
-                                           [&] { sentBeforePause = module.requests.size(); });
+        const auto outcome = links::RegisterWrite(
+            target, 33, 0x5C, readBack, [&] { sentBeforePause = module.requests.size(); });
         EXPECT_TRUE(outcome.Ok());
         EXPECT_EQ(sentBeforePause, 1u);
         ASSERT_EQ(module.requests.size(), 2u);
@@ -86,7 +86,7 @@ TEST_F(RegisterAccess, WriteOutcomes) {
             fresh.ReadBackOverride(34, 0x01);
         bool paused = false;
         const auto outcome = links::RegisterWrite(target, 34, 0x80, protocol::ReadBackRequest::Zero,
-                                           [&] { paused = true; });
+                                                  [&] { paused = true; });
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.mismatch, c.mismatch);
         EXPECT_FALSE(outcome.Ok());

@@ -16,7 +16,7 @@ static_assert(!std::is_copy_constructible_v<links::Session> &&
 
 // The link is closed exactly once: by the session that holds it last, when it ends.
 TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     driver.SetInit(0, 6);
     {
         links::Session first;
@@ -43,7 +43,7 @@ TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
     EXPECT_EQ(driver.Calls("Done").size(), 1u);
     {
         links::Session closer(links::DefaultLinkBinding());
-        closer.Adopt(kLinkLan, handle, 3);
+        closer.Adopt(data::kLinkLan, handle, 3);
         EXPECT_TRUE(closer.Close().Ok());
         EXPECT_FALSE(closer.IsOpen());
     }
@@ -52,7 +52,7 @@ TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
 
 // A session's results carry the driver's code whole; the tool's windows take the one narrowing.
 TEST(LinkSession, TransactionCodesStayWhole) {
-    ScriptedDriver driver(kLinkLan);
+    ScriptedDriver driver(data::kLinkLan);
     FakeModule module(driver);
     driver.SetInit(0, 6);
     links::Session session;
@@ -78,7 +78,8 @@ TEST(LinkSession, TransactionCodesStayWhole) {
         const links::LinkTarget target = session.Target();
         uint8_t d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0, window = 0;
         links::TransferBlock answer{};
-        links::ModuleTransaction(target, protocol::kCmdReadLive, 0, d0, d1, d2, d3, d4, window, answer);
+        links::ModuleTransaction(target, protocol::kCmdReadLive, 0, d0, d1, d2, d3, d4, window,
+                                 answer);
         EXPECT_EQ(window, 0); // the next request succeeds
     }
     session.Close();

@@ -55,22 +55,22 @@ std::string WithComma(std::string text) {
 TEST(ModuleDecimal, DecodesAndWritesEachCase) {
     for (const DecimalCase& c : kCases) {
         SCOPED_TRACE(c.text);
-        const double value = DecodeModuleDecimal(c.b[0], c.b[1], c.b[2], c.b[3]);
+        const double value = data::DecodeModuleDecimal(c.b[0], c.b[1], c.b[2], c.b[3]);
         EXPECT_EQ(Bits(value), Bits(c.value)) << value;
-        EXPECT_EQ(ModuleDecimalText(c.b[0], c.b[1], c.b[2], c.b[3], "."), c.text);
-        EXPECT_EQ(ModuleDecimalText(c.b[0], c.b[1], c.b[2], c.b[3], ","), WithComma(c.text));
+        EXPECT_EQ(data::ModuleDecimalText(c.b[0], c.b[1], c.b[2], c.b[3], "."), c.text);
+        EXPECT_EQ(data::ModuleDecimalText(c.b[0], c.b[1], c.b[2], c.b[3], ","), WithComma(c.text));
     }
 }
 
 TEST(ModuleDecimal, NegativeZeroKeepsItsSignInTheValueOnly) {
-    EXPECT_TRUE(std::signbit(DecodeModuleDecimal(0, 0, 0x80, 0)));
-    EXPECT_EQ(ModuleDecimalText(0, 0, 0x80, 0, "."), "0");
+    EXPECT_TRUE(std::signbit(data::DecodeModuleDecimal(0, 0, 0x80, 0)));
+    EXPECT_EQ(data::ModuleDecimalText(0, 0, 0x80, 0, "."), "0");
 }
 
 TEST(ModuleDecimal, SeparatorMayBeSeveralBytes) {
     // U+066B ARABIC DECIMAL SEPARATOR, two bytes in UTF-8.
-    EXPECT_EQ(ModuleDecimalText(0x39, 0x30, 0x80, 0x02, "\xD9\xAB"), "-123\xD9\xAB"
-                                                                     "45");
+    EXPECT_EQ(data::ModuleDecimalText(0x39, 0x30, 0x80, 0x02, "\xD9\xAB"), "-123\xD9\xAB"
+                                                                           "45");
 }
 
 } // namespace

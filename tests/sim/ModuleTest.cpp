@@ -36,7 +36,7 @@ double Decode(const AnswerFrame& a) {
 
 TEST(Module, FactoryRegistersAreTheToolsDefaultImage) {
     Module m;
-    const config::model::RegisterFile expected = config::model::RegistersOf(DefaultImage());
+    const config::model::RegisterFile expected = config::model::RegistersOf(data::DefaultImage());
     for (int reg = 0; reg < 64; ++reg) {
         const AnswerFrame a = ReadRegister(m, static_cast<uint8_t>(reg));
         ASSERT_EQ(a.status, protocol::kModuleDone) << reg;

@@ -62,7 +62,7 @@ Texts FrequencyPanelTexts(const sim::RegisterFile& registers, double hertz) {
         request.index = index;
         const auto d = model.Answer(request, 0.0).d;
         texts.push_back(
-            QString::fromStdString(ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
+            QString::fromStdString(data::ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
     }
     return texts;
 }

@@ -46,16 +46,16 @@ SettingsDialogUnderSoak AddressDialog() {
     SettingsDialogUnderSoak d;
     d.name = "TForm12";
     d.create = [] { return std::make_unique<ui::settings::TForm12>(); };
-    d.randomise = [](std::mt19937& random, ConfigImage& image) {
+    d.randomise = [](std::mt19937& random, data::ConfigImage& image) {
         image.Address = static_cast<uint8_t>(RandomIn(random, 0, 255));
         image.BaudIndex = static_cast<uint8_t>(RandomIn(random, 0, 8));
     };
-    d.type = [](ui::settings::SettingsDialog& dialog, const ConfigImage& image,
+    d.type = [](ui::settings::SettingsDialog& dialog, const data::ConfigImage& image,
                 std::mt19937& random) {
         SetEdit(dialog, "Edit1", TypedNumber(image.Address, random));
         dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(image.BaudIndex);
     };
-    d.registers = [](const ConfigImage& image) {
+    d.registers = [](const data::ConfigImage& image) {
         return std::vector<RegisterByte>{{63, image.Address}, {62, image.BaudIndex}};
     };
     return d;
@@ -64,23 +64,24 @@ SettingsDialogUnderSoak AddressDialog() {
 SettingsDialogUnderSoak DigitalIoDialog() {
     struct Group {
         int firstBox;
-        uint32_t ConfigImage::*mask;
+        uint32_t data::ConfigImage::*mask;
         uint8_t reg;
     };
     static constexpr Group kGroups[] = {
-        {65, &ConfigImage::DoutInitial, 32},
-        {1, &ConfigImage::DinNegation, 33},
-        {33, &ConfigImage::DoutNegation, 34},
+        {65, &data::ConfigImage::DoutInitial, 32},
+        {1, &data::ConfigImage::DinNegation, 33},
+        {33, &data::ConfigImage::DoutNegation, 34},
     };
     SettingsDialogUnderSoak d;
     d.name = "TForm14";
     d.create = [] { return std::make_unique<ui::settings::TForm14>(); };
-    d.randomise = [](std::mt19937& random, ConfigImage& image) {
+    d.randomise = [](std::mt19937& random, data::ConfigImage& image) {
         for (const Group& group : kGroups) {
             image.*group.mask = RandomIn(random, 0, 255);
         }
     };
-    d.type = [](ui::settings::SettingsDialog& dialog, const ConfigImage& image, std::mt19937&) {
+    d.type = [](ui::settings::SettingsDialog& dialog, const data::ConfigImage& image,
+                std::mt19937&) {
         for (const Group& group : kGroups) {
             for (int n = 0; n < 8; ++n) {
                 dialog.findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(group.firstBox + n))
@@ -88,7 +89,7 @@ SettingsDialogUnderSoak DigitalIoDialog() {
             }
         }
     };
-    d.registers = [](const ConfigImage& image) {
+    d.registers = [](const data::ConfigImage& image) {
         std::vector<RegisterByte> out;
         for (const Group& group : kGroups) {
             out.push_back({group.reg, static_cast<uint8_t>(image.*group.mask)});
@@ -115,7 +116,7 @@ SettingsDialogUnderSoak FrequencyDialog() {
     SettingsDialogUnderSoak d;
     d.name = "TForm4";
     d.create = [] { return std::make_unique<ui::settings::TForm4>(); };
-    d.randomise = [](std::mt19937& random, ConfigImage& image) {
+    d.randomise = [](std::mt19937& random, data::ConfigImage& image) {
         image.FreqRange = static_cast<uint8_t>(RandomIn(random, 0, 1));
         image.K1 = static_cast<uint16_t>(RandomIn(random, 1, 1000));
         image.K2 = static_cast<uint16_t>(RandomIn(random, 1, 1000));
@@ -125,7 +126,7 @@ SettingsDialogUnderSoak FrequencyDialog() {
             image.DeactLimit[i] = RandomIn(random, 0, 8388607);
         }
     };
-    d.type = [](ui::settings::SettingsDialog& dialog, const ConfigImage& image,
+    d.type = [](ui::settings::SettingsDialog& dialog, const data::ConfigImage& image,
                 std::mt19937& random) {
         Check(dialog, image.FreqRange ? "RadioButton2" : "RadioButton1");
         SetEdit(dialog, "Edit1", TypedNumber(image.K1, random));
@@ -137,7 +138,7 @@ SettingsDialogUnderSoak FrequencyDialog() {
             SetEdit(dialog, output.deact, TypedNumber(image.DeactLimit[i], random));
         }
     };
-    d.registers = [](const ConfigImage& image) {
+    d.registers = [](const data::ConfigImage& image) {
         std::vector<RegisterByte> out;
         AppendBytes(out, 0, image.FreqRange, 1);
         AppendBytes(out, 2, image.K1, 2);
@@ -216,7 +217,7 @@ const std::vector<SettingsDialogUnderSoak>& SettingsDialogsUnderSoak() {
 void SoakWrite(SoakSession& session, const SettingsDialogUnderSoak& dialog, int attempts) {
     const std::string operation = WriteOperation(dialog);
     const std::unique_ptr<ui::settings::SettingsDialog> window = OpenDialog(session, dialog);
-    ConfigImage typed = DefaultImage();
+    data::ConfigImage typed = data::DefaultImage();
     dialog.randomise(session.Random(), typed);
     dialog.type(*window, typed, session.Random());
     if (!PressUntilDone(session, *window, operation, "Button1", kWritten, attempts)) {
@@ -230,7 +231,7 @@ void SoakWrite(SoakSession& session, const SettingsDialogUnderSoak& dialog, int 
 
 void SoakRead(SoakSession& session, const SettingsDialogUnderSoak& dialog, int attempts) {
     const std::string operation = ReadOperation(dialog);
-    for (const RegisterByte& byte : dialog.registers(DefaultImage())) {
+    for (const RegisterByte& byte : dialog.registers(data::DefaultImage())) {
         session.Module()->SetRegister(byte.reg, static_cast<uint8_t>(session.Random()()));
     }
     const std::unique_ptr<ui::settings::SettingsDialog> window = OpenDialog(session, dialog);

@@ -23,11 +23,12 @@ struct SettingsDialogUnderSoak {
     std::string name;
     std::function<std::unique_ptr<ui::settings::SettingsDialog>()> create;
     // Puts random values that the window accepts into the dialog's fields of the image.
-    std::function<void(std::mt19937&, ConfigImage&)> randomise;
+    std::function<void(std::mt19937&, data::ConfigImage&)> randomise;
     // Types the dialog's fields of the image into its window.
-    std::function<void(ui::settings::SettingsDialog&, const ConfigImage&, std::mt19937&)> type;
+    std::function<void(ui::settings::SettingsDialog&, const data::ConfigImage&, std::mt19937&)>
+        type;
     // The dialog's module registers and the bytes the image gives them.
-    std::function<std::vector<RegisterByte>(const ConfigImage&)> registers;
+    std::function<std::vector<RegisterByte>(const data::ConfigImage&)> registers;
 };
 
 // Names under which the tally counts a dialog's "Zapsat" and "Přečíst".

@@ -52,12 +52,12 @@ void SetEdit(QWidget& form, const char* name, const QString& text) {
 
 SoakSession::SoakSession() : module_(FaultyModule()), watchdog_(kRunLimit, kOperationLimit) {
     links::LinkSetLibraryDirectory(RT417_BIN_DIR);
-    SetDefaults(&data_);
+    data::SetDefaults(&data_);
     // The record's default address is a private one: nothing may ever be sent there.
     data_.IpAddress = "127.0.0.1";
     data_.UdpPort = module_.Port();
     data_.UdpTimeout = kUdpTimeoutMs;
-    data_.LinkKind = kLinkLan;
+    data_.LinkKind = data::kLinkLan;
     for (uint32_t code = 1; code < 100; ++code) {
         driverTexts_.insert(QString::fromUtf8(drivers::DriverCodeText(code)));
     }
@@ -74,7 +74,7 @@ bool SoakSession::Connect(int attempts) {
     ui::connection::TForm2 form;
     form.SetData(&data_);
     form.show();
-    form.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(kLinkLan);
+    form.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(data::kLinkLan);
     SetEdit(form, "Edit2", QStringLiteral("127.0.0.1"));
     SetEdit(form, "Edit3", QString::number(module_.Port()));
     SetEdit(form, "Edit4", QString::number(kUdpTimeoutMs));

@@ -43,14 +43,14 @@ public:
     static std::set<std::string> FaultTexts();
 
     RunningSimulator& Module() { return module_; }
-    TData& Data() { return data_; }
+    data::TData& Data() { return data_; }
     std::mt19937& Random() { return random_; }
     Watchdog& Guard() { return watchdog_; }
     const SoakTally& Tally() const { return tally_; }
 
 private:
     RunningSimulator module_;
-    TData data_;
+    data::TData data_;
     std::mt19937 random_{4170};
     SoakTally tally_;
     Watchdog watchdog_;

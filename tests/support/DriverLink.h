@@ -26,7 +26,7 @@ public:
     DriverLink(uint8_t kind, RunningSimulator& module, uint32_t udpTimeoutMs = 100) : kind_(kind) {
         links::LinkSetLibraryDirectory(RT417_BIN_DIR);
         driver_abi::OpenCells params{};
-        if (kind == kLinkLan) {
+        if (kind == data::kLinkLan) {
             params[0] = reinterpret_cast<intptr_t>(kLoopback);
             params[1] = module.Port();
             params[2] = udpTimeoutMs;
@@ -49,7 +49,7 @@ public:
     DriverLink& operator=(const DriverLink&) = delete;
 
     // The record as a successful connection leaves it: this link, the module at address.
-    void Connect(TData& data, uint8_t address = 1) const {
+    void Connect(data::TData& data, uint8_t address = 1) const {
         data.LinkKind = kind_;
         data.LinkHandle = handle_;
         data.Connected = true;
@@ -65,8 +65,8 @@ public:
         Transaction t;
         t.d = d;
         links::TransferBlock answer{};
-        links::ModuleTransaction(kind_, handle_, address, command, index, t.d[0], t.d[1], t.d[2], t.d[3],
-                          t.d[4], t.result, answer);
+        links::ModuleTransaction(kind_, handle_, address, command, index, t.d[0], t.d[1], t.d[2],
+                                 t.d[3], t.d[4], t.result, answer);
         return t;
     }
 
@@ -98,5 +98,5 @@ protected:
 };
 
 inline std::string LinkName(const ::testing::TestParamInfo<uint8_t>& info) {
-    return info.param == kLinkLan ? "UdpLKN1418" : "PtyLSER418";
+    return info.param == data::kLinkLan ? "UdpLKN1418" : "PtyLSER418";
 }

@@ -29,7 +29,7 @@ inline QTimer* TimerOf(const QWidget& window) {
 }
 
 // Attaches the record and shows the window, so it takes the module address.
-inline void Open(ui::live::TLiveForm& window, TData& data) {
+inline void Open(ui::live::TLiveForm& window, data::TData& data) {
     window.SetData(&data);
     window.show();
 }

@@ -28,7 +28,7 @@ const QString kConnected = QStringLiteral("Připojení úspěšně inicializová
 class ConnectionDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetDefaults(&data);
+        data::SetDefaults(&data);
         // Nothing in the tests may reach the factory address.
         data.IpAddress = "127.0.0.1";
     }
@@ -49,7 +49,7 @@ protected:
     QLabel* Label(const char* name) { return form.findChild<QLabel*>(name); }
     size_t CallCount(const char* entry) const { return driver->Calls(entry).size(); }
 
-    TData data{};
+    data::TData data{};
     std::optional<ScriptedDriver> driver;
     ui::connection::TForm2 form;
 };
@@ -135,8 +135,8 @@ TEST_F(ConnectionDialog, ModuleAddressIsTheLow8BitsOfTheTypedInteger) {
         uint8_t address;
     };
     const Row rows[] = {{"abc", 0}, {"300", 44}, {" $1F", 31}, {"-1", 255}, {"", 0}};
-    ScriptedDriver& scripted = UseDriver(kLinkLan);
-    data.LinkKind = kLinkLan;
+    ScriptedDriver& scripted = UseDriver(data::kLinkLan);
+    data.LinkKind = data::kLinkLan;
     Show();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -159,7 +159,7 @@ TEST_F(ConnectionDialog, ComPortNumberFromItsEditBox) {
         uint8_t portNumber;
     };
     const Row rows[] = {{"", 1, 1}, {"x", 1, 1}, {"3", 3, 3}, {"70000", 4464, 112}};
-    UseDriver(kLinkCom);
+    UseDriver(data::kLinkCom);
     Show();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -184,8 +184,8 @@ TEST_F(ConnectionDialog, IsaBaseAddressIsThreeHexDigitsAndASuffix) {
         {"310h", 0x310, "310h"},  {"310", 0x300, "300h"},  {"31Gh", 0x300, "300h"},
         {"1000h", 0x300, "300h"}, {"abcx", 0xABC, "ABCh"}, {"", 0x300, "300h"},
     };
-    UseDriver(kLinkIsa);
-    data.LinkKind = kLinkIsa;
+    UseDriver(data::kLinkIsa);
+    data.LinkKind = data::kLinkIsa;
     Show();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -216,12 +216,12 @@ TEST_F(ConnectionDialog, LanEntriesAreCheckedInOrderAndTakenOneByOne) {
         {"127.0.0.1", "6000", "", "Neplatný UDP timeout", 6000, 100},
         {"", "6000", "7", "Neplatná IP adresa", 5000, 100},
     };
-    UseDriver(kLinkLan);
+    UseDriver(data::kLinkLan);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.ip) + "|" + row.port + "|" + row.timeout);
-        SetDefaults(&data);
+        data::SetDefaults(&data);
         data.IpAddress = "127.0.0.2";
-        data.LinkKind = kLinkLan;
+        data.LinkKind = data::kLinkLan;
         form.SetData(&data);
         form.FormShow();
         Edit("Edit2")->setText(row.ip);
@@ -230,7 +230,7 @@ TEST_F(ConnectionDialog, LanEntriesAreCheckedInOrderAndTakenOneByOne) {
         const size_t initsBefore = CallCount("Init");
         Press();
 
-        EXPECT_EQ(data.LinkKind, kLinkLan);
+        EXPECT_EQ(data.LinkKind, data::kLinkLan);
         EXPECT_EQ(data.UdpPort, row.udpPort);
         EXPECT_EQ(data.UdpTimeout, row.udpTimeout);
         EXPECT_EQ(data.IpAddress, *row.ip ? "127.0.0.1" : "127.0.0.2");
@@ -253,7 +253,7 @@ TEST_F(ConnectionDialog, LanEntriesAreCheckedInOrderAndTakenOneByOne) {
 }
 
 TEST_F(ConnectionDialog, EditBoxesNeverKeepALineBreak) {
-    data.LinkKind = kLinkLan;
+    data.LinkKind = data::kLinkLan;
     Show();
     const struct {
         const char* before; // the box's text, the cursor at '|'
@@ -286,7 +286,7 @@ TEST_F(ConnectionDialog, EditBoxesNeverKeepALineBreak) {
     }
     // The case of the report: the LAN address pasted with its line end connects and is recorded
     // without it.
-    UseDriver(kLinkLan);
+    UseDriver(data::kLinkLan);
     Edit("Edit2")->clear();
     Edit("Edit2")->insert(QStringLiteral("127.0.0.1\n"));
     Edit("Edit3")->setText(QStringLiteral("5000"));
@@ -303,8 +303,8 @@ TEST_F(ConnectionDialog, SetConfigGetsTheRateAndTimingOfTheChosenBaud) {
         uint32_t timing;
     };
     const Row rows[] = {{0, 600, 100}, {4, 9600, 13}, {8, 115200, 5}, {-1, 9600, 13}};
-    UseDriver(kLinkLan).SetInit(0, 7);
-    data.LinkKind = kLinkLan;
+    UseDriver(data::kLinkLan).SetInit(0, 7);
+    data.LinkKind = data::kLinkLan;
     Show();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.selection);
@@ -334,10 +334,10 @@ void AnswerIdentification(ScriptedDriver& scripted, const std::array<uint8_t, 12
 }
 
 TEST_F(ConnectionDialog, SuccessRecordsTheFifteenCharacterIdentification) {
-    ScriptedDriver& scripted = UseDriver(kLinkLan);
+    ScriptedDriver& scripted = UseDriver(data::kLinkLan);
     scripted.SetInit(0, 7);
     AnswerIdentification(scripted, {'A', 'B', 'C', 'D', 'E', 'F', ' ', ' ', '1', '.', '0', '2'});
-    data.LinkKind = kLinkLan;
+    data.LinkKind = data::kLinkLan;
     Show();
     Edit("Edit1")->setText("5");
     Combo("ComboBox1")->setCurrentIndex(5);
@@ -370,10 +370,10 @@ TEST_F(ConnectionDialog, SuccessRecordsTheFifteenCharacterIdentification) {
 }
 
 TEST_F(ConnectionDialog, EveryIdentificationByteIsOneCharacterZeroIncluded) {
-    ScriptedDriver& scripted = UseDriver(kLinkLan);
+    ScriptedDriver& scripted = UseDriver(data::kLinkLan);
     // 0x9A is "š" in Windows-1250.
     AnswerIdentification(scripted, {'R', 'T', 0, '7', 0x9A, 0, 0, 0, '1', '.', '0', 0});
-    data.LinkKind = kLinkLan;
+    data.LinkKind = data::kLinkLan;
     Show();
     Press();
 
@@ -398,23 +398,23 @@ TEST_F(ConnectionDialog, AFailedAttemptLeavesTheLastConnectionInTheRecord) {
         uint8_t linkKind;
     };
     const Row rows[] = {
-        {"init", Fault::Init, kInitFailed + "chyba č. 5", 0, 0x55, kLinkLan},
+        {"init", Fault::Init, kInitFailed + "chyba č. 5", 0, 0x55, data::kLinkLan},
         // A driver that reports success without a handle has opened nothing usable; the text is
         // the tool's own, not the driver's for some code.
         {"no handle", Fault::InitWithoutHandle,
-         kInitFailed + "knihovna LKN1418.DLL nevrátila číslo připojení", 0, 0x55, kLinkLan},
-        {"set config", Fault::SetConfig, kInitFailed + "chyba č. 6", 1, 0, kLinkLan},
-        {"identification", Fault::Identification, "chyba č. 7", 1, 0, kLinkLan},
+         kInitFailed + "knihovna LKN1418.DLL nevrátila číslo připojení", 0, 0x55, data::kLinkLan},
+        {"set config", Fault::SetConfig, kInitFailed + "chyba č. 6", 1, 0, data::kLinkLan},
+        {"identification", Fault::Identification, "chyba č. 7", 1, 0, data::kLinkLan},
         {"no kind", Fault::NoKind, "Neznámý typ rozhraní", 0, 0x55, 0xFF},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScriptedDriver& scripted = UseDriver(kLinkLan);
+        ScriptedDriver& scripted = UseDriver(data::kLinkLan);
         FakeModule module(scripted);
         module.SetIdent("NEW-IDENT1.02");
-        SetDefaults(&data);
+        data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
-        data.LinkKind = kLinkLan;
+        data.LinkKind = data::kLinkLan;
         // The last successful connection, its link since lost.
         data.ModuleIdent = "OLD";
         data.ModuleAddress = 9;
@@ -468,11 +468,11 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
     for (const char* ip : {"", "127.0.0.1"}) {
         SCOPED_TRACE(ip);
         const bool valid = *ip != '\0';
-        ScriptedDriver& scripted = UseDriver(kLinkLan);
+        ScriptedDriver& scripted = UseDriver(data::kLinkLan);
         scripted.SetInit(0, 3);
-        SetDefaults(&data);
+        data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
-        ASSERT_EQ(ConnectForTest(data, kLinkLan), 0u);
+        ASSERT_EQ(ConnectForTest(data, data::kLinkLan), 0u);
         scripted.SetInit(0, 4);
         form.SetData(&data);
         form.FormShow();
@@ -493,7 +493,7 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
         if (!valid) {
             EXPECT_EQ(form.StatusText(), "Neplatná IP adresa");
             EXPECT_EQ(entries.size(), 2u);
-            EXPECT_EQ(data.LinkKind, kLinkLan);
+            EXPECT_EQ(data.LinkKind, data::kLinkLan);
         }
     }
 }
@@ -501,14 +501,14 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
 TEST_F(ConnectionDialog, MissingLibraryIsReportedByItsName) {
     const testsupport::ScratchDirectory empty;
     links::LinkSetLibraryDirectory(empty.Path());
-    data.LinkKind = kLinkUsb;
+    data.LinkKind = data::kLinkUsb;
     Show();
     Press();
     links::LinkSetLibraryDirectory("");
 
     EXPECT_EQ(form.StatusText(), kInitFailed + "chyba inicializace knihovny LKS1418.DLL");
     EXPECT_FALSE(data.Connected);
-    EXPECT_EQ(data.LinkKind, kLinkUsb);
+    EXPECT_EQ(data.LinkKind, data::kLinkUsb);
 }
 
 TEST_F(ConnectionDialog, CancelAndEscapeCloseAndNoButtonIsDefault) {
@@ -528,7 +528,7 @@ TEST_F(ConnectionDialog, CancelAndEscapeCloseAndNoButtonIsDefault) {
 }
 
 TEST_F(ConnectionDialog, WithoutARecordNothingHappens) {
-    UseDriver(kLinkLan);
+    UseDriver(data::kLinkLan);
     form.show();
     Press();
     EXPECT_TRUE(driver->Calls().empty());

@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
         links::LinkSetLibraryDirectory(RT417_BIN_DIR);
-        SetDefaults(&data);
-        data.LinkKind = kLinkLan;
+        data::SetDefaults(&data);
+        data.LinkKind = data::kLinkLan;
         data.IpAddress = "127.0.0.1";
         data.UdpPort = module.Port();
         form.SetData(&data);
@@ -38,7 +38,7 @@ protected:
     }
 
     RunningSimulator module;
-    TData data;
+    data::TData data;
     ui::connection::TForm2 form;
 };
 

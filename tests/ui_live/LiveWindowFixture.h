@@ -31,5 +31,5 @@ protected:
 
     ScriptedDriver driver;
     FakeModule module{driver};
-    TData data;
+    data::TData data;
 };

@@ -19,17 +19,17 @@ class LiveWindowsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
-        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkLan, link.InitResult());
+        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkLan, link.InitResult());
         link.Connect(data); // the module at the simulator's factory address
     }
 
     QString OkText() const {
-        return QLatin1Char(' ') + QString::fromStdString(links::MessageText(kLinkLan, 0));
+        return QLatin1Char(' ') + QString::fromStdString(links::MessageText(data::kLinkLan, 0));
     }
 
     RunningSimulator module;
-    DriverLink link{kLinkLan, module};
-    TData data;
+    DriverLink link{data::kLinkLan, module};
+    data::TData data;
 };
 
 // A panel's number, whatever the locale's separator.

@@ -39,7 +39,7 @@ TEST_F(NastavAdrTest, ReadTakesAddressThenRatePausingOnlyBetweenThem) {
     EXPECT_EQ(Baud()->currentText(), "38400 Bd");
     EXPECT_EQ(dialog->WorkingImage().Address, 42);
     EXPECT_EQ(dialog->WorkingImage().BaudIndex, 6);
-    EXPECT_EQ(data.Image, DefaultImage());
+    EXPECT_EQ(data.Image, data::DefaultImage());
 }
 
 TEST_F(NastavAdrTest, WriteChecksEachRegisterAndLetsMessagesRunBetweenAllFour) {
@@ -53,7 +53,7 @@ TEST_F(NastavAdrTest, WriteChecksEachRegisterAndLetsMessagesRunBetweenAllFour) {
     EXPECT_EQ(RegisterRequests(),
               (std::vector<Sent>{WriteOf(63, 200), ReadOf(63), WriteOf(62, 7), ReadOf(62)}));
     EXPECT_EQ(messageRuns, (std::vector<size_t>{1, 2, 3}));
-    EXPECT_EQ(data.Image, DefaultImage());
+    EXPECT_EQ(data.Image, data::DefaultImage());
 }
 
 TEST_F(NastavAdrTest, FailedReadOfTheRateShowsTheNewAddressWithTheOldRate) {
@@ -139,7 +139,7 @@ TEST_F(NastavAdrTest, RateAboveTheListShowsNoSelectionAndBlocksWriting) {
 
     Click("Button3");
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(data.Image, DefaultImage());
+    EXPECT_EQ(data.Image, data::DefaultImage());
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(NastavFrekTest, ReadRunsTheTransferTableBackToBackAndAssemblesWideFields)
     EXPECT_EQ(RegisterRequests(), expected);
     EXPECT_TRUE(messageRuns.empty());
 
-    const ConfigImage& image = dialog->WorkingImage();
+    const data::ConfigImage& image = dialog->WorkingImage();
     EXPECT_EQ(image.FreqRange, 2);
     EXPECT_EQ(image.K1, 4660);
     EXPECT_EQ(image.K2, 1000);
@@ -123,7 +123,7 @@ TEST_F(NastavFrekTest, ReadStoppedInsideAFieldKeepsThatFieldAndAllLaterOnes) {
     EXPECT_EQ(statuses, ReadProgress(percents) << LinkErrorShown(6));
     EXPECT_EQ(module.requests.size(), 9u);
 
-    const ConfigImage& image = dialog->WorkingImage();
+    const data::ConfigImage& image = dialog->WorkingImage();
     EXPECT_EQ(image.FreqRange, 0x11);
     EXPECT_EQ(image.K1, 0x1111);
     EXPECT_EQ(image.K2, 0x1111);
@@ -155,7 +155,7 @@ TEST_F(NastavFrekTest, WriteSendsEveryByteLowFirstWithReadBacksCarryingTheValue)
     }
     EXPECT_EQ(RegisterRequests(), expected);
     EXPECT_EQ(module.registers[1], 0);
-    EXPECT_EQ(data.Image, DefaultImage());
+    EXPECT_EQ(data.Image, data::DefaultImage());
 }
 
 TEST_F(NastavFrekTest, WriteEndsAtTheFirstFailingStep) {
@@ -184,7 +184,7 @@ TEST_F(NastavFrekTest, WriteEndsAtTheFirstFailingStep) {
 
 TEST_F(NastavFrekTest, ValidationTakesTheFieldsBeforeTheFirstFailingOne) {
     // Fields in the order they are taken from the window.
-    const auto fieldsTaken = [](const ConfigImage& image, const ConfigImage& before) {
+    const auto fieldsTaken = [](const data::ConfigImage& image, const data::ConfigImage& before) {
         const bool taken[] = {
             image.FreqRange != before.FreqRange,
             image.K1 != before.K1,
@@ -237,8 +237,8 @@ TEST_F(NastavFrekTest, ValidationTakesTheFieldsBeforeTheFirstFailingOne) {
 
 TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
     ScriptedDriver driver;
-    TData data;
-    SetDefaults(&data);
+    data::TData data;
+    data::SetDefaults(&data);
     ASSERT_EQ(ConnectForTest(data), 0u);
     std::string text = "old";
     {

@@ -83,7 +83,7 @@ inline Sent WriteOf(uint8_t reg, uint8_t value) {
 template <typename Dialog> class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetDefaults(&data);
+        data::SetDefaults(&data);
         data.ModuleAddress = kTestModuleAddress;
         ASSERT_EQ(ConnectForTest(data), 0u);
         module.registers.fill(0);
@@ -150,7 +150,7 @@ protected:
 
     ScriptedDriver driver;
     FakeModule module{driver};
-    TData data;
+    data::TData data;
     std::unique_ptr<Dialog> dialog;
     QStringList statuses;
     std::vector<size_t> messageRuns;

@@ -22,8 +22,8 @@ class SettingsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
-        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkLan, link.InitResult());
-        SetDefaults(&data);
+        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkLan, link.InitResult());
+        data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = module.Port();
         link.Connect(data); // the module at the simulator's factory address
@@ -31,14 +31,14 @@ protected:
 
     // Writes what the window holds with "Zapsat"; then a fresh dialog reads it back with
     // "Přečíst" and its working image is returned.
-    template <typename Dialog> ConfigImage WriteThenReadBack(Dialog& writer) {
+    template <typename Dialog> data::ConfigImage WriteThenReadBack(Dialog& writer) {
         Click(writer, "Button1");
         EXPECT_EQ(writer.StatusText(), QString::fromUtf8(" Konfigurace zapsána."));
         Dialog reader;
         Open(reader);
         Click(reader, "Button2");
         EXPECT_EQ(reader.StatusText(), QString::fromUtf8(" Konfigurace přečtena."));
-        EXPECT_EQ(data.Image, DefaultImage());
+        EXPECT_EQ(data.Image, data::DefaultImage());
         return reader.WorkingImage();
     }
 
@@ -52,8 +52,8 @@ protected:
     }
 
     RunningSimulator module;
-    DriverLink link{kLinkLan, module};
-    TData data;
+    DriverLink link{data::kLinkLan, module};
+    data::TData data;
 };
 
 TEST_F(SettingsEndToEnd, AddressAndBaudRate) {
@@ -61,7 +61,7 @@ TEST_F(SettingsEndToEnd, AddressAndBaudRate) {
     Open(writer);
     writer.findChild<QLineEdit*>("Edit1")->setText("0x2A");
     writer.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(8);
-    const ConfigImage read = WriteThenReadBack(writer);
+    const data::ConfigImage read = WriteThenReadBack(writer);
     EXPECT_EQ(read.Address, 42);
     EXPECT_EQ(read.BaudIndex, 8);
     EXPECT_EQ(module->Register(63), 42);
@@ -80,7 +80,7 @@ TEST_F(SettingsEndToEnd, DigitalInputsAndOutputs) {
                 ->setChecked((mask >> n) & 1);
         }
     }
-    const ConfigImage read = WriteThenReadBack(writer);
+    const data::ConfigImage read = WriteThenReadBack(writer);
     // Bits 8-31 are those of the image the reader was opened with.
     EXPECT_EQ(read.DinNegation, 0xFFFFFF5Au);
     EXPECT_EQ(read.DoutNegation, 0xFFFFFFC3u);
@@ -103,7 +103,7 @@ TEST_F(SettingsEndToEnd, FrequencyInput) {
     for (const auto& [name, text] : edits) {
         writer.findChild<QLineEdit*>(name)->setText(text);
     }
-    const ConfigImage read = WriteThenReadBack(writer);
+    const data::ConfigImage read = WriteThenReadBack(writer);
     EXPECT_EQ(read.FreqRange, 1);
     EXPECT_EQ(read.K1, 1000);
     EXPECT_EQ(read.K2, 999);

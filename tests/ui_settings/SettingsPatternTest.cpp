@@ -22,7 +22,7 @@ template <> struct Traits<ui::settings::TForm12> {
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("200");
     }
-    static void ExpectValidChange(const ConfigImage& image) { EXPECT_EQ(image.Address, 200); }
+    static void ExpectValidChange(const data::ConfigImage& image) { EXPECT_EQ(image.Address, 200); }
     static void MakeInvalidEntry(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("256");
     }
@@ -33,7 +33,7 @@ template <> struct Traits<ui::settings::TForm14> {
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QCheckBox*>("CheckBox65")->setChecked(true);
     }
-    static void ExpectValidChange(const ConfigImage& image) {
+    static void ExpectValidChange(const data::ConfigImage& image) {
         EXPECT_EQ(image.DoutInitial, 1u);
         EXPECT_EQ(image.DinNegation, 0xFFu);
     }
@@ -45,7 +45,7 @@ template <> struct Traits<ui::settings::TForm4> {
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("1000");
     }
-    static void ExpectValidChange(const ConfigImage& image) { EXPECT_EQ(image.K1, 1000); }
+    static void ExpectValidChange(const data::ConfigImage& image) { EXPECT_EQ(image.K1, 1000); }
     static void MakeInvalidEntry(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit7")->setText("8388608");
     }
@@ -82,7 +82,7 @@ TYPED_TEST(SettingsPatternTest, WithoutALinkOnlyTheNotConnectedTextIsShown) {
             EXPECT_EQ(this->statuses, QStringList{kNotConnectedText}) << button;
             this->statuses.clear();
         }
-        ConfigImage image = DefaultImage();
+        data::ConfigImage image = data::DefaultImage();
         image.Address = 99;
         this->dialog->PrectiData(image);
         this->dialog->ZapisData(image);
@@ -107,7 +107,7 @@ TYPED_TEST(SettingsPatternTest, WithoutTheRecordNothingHappensAndOkStaysOpen) {
 }
 
 TYPED_TEST(SettingsPatternTest, CancelAfterAWriteKeepsTheRecordsImage) {
-    const ConfigImage before = this->data.Image;
+    const data::ConfigImage before = this->data.Image;
     this->Show();
     Traits<TypeParam>::MakeValidChange(*this->dialog);
     this->Click("Button1");
@@ -130,7 +130,7 @@ TYPED_TEST(SettingsPatternTest, OkCopiesValidEntriesWithoutALinkAndSendsNothing)
 }
 
 TYPED_TEST(SettingsPatternTest, EnterPressesNothingAndEscapeDropsTheWorkingImage) {
-    const ConfigImage before = this->data.Image;
+    const data::ConfigImage before = this->data.Image;
     this->Show();
     Traits<TypeParam>::MakeValidChange(*this->dialog);
     auto* edit = this->dialog->template findChild<QLineEdit*>("Edit1");
@@ -156,7 +156,7 @@ using ValidatingDialogs = ::testing::Types<ui::settings::TForm12, ui::settings::
 TYPED_TEST_SUITE(ValidatingDialogTest, ValidatingDialogs);
 
 TYPED_TEST(ValidatingDialogTest, OkWithAnInvalidEntryClosesWithoutCopying) {
-    const ConfigImage before = this->data.Image;
+    const data::ConfigImage before = this->data.Image;
     this->Show();
     Traits<TypeParam>::MakeValidChange(*this->dialog);
     Traits<TypeParam>::MakeInvalidEntry(*this->dialog);
@@ -201,7 +201,7 @@ TYPED_TEST(MessageRunningDialogTest, DuringAWriteACloseWaitsForItsEndAndOtherCli
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        const ConfigImage before = this->data.Image;
+        const data::ConfigImage before = this->data.Image;
         this->module.requests.clear();
         std::vector<bool> sentOnScreenAndModal;
         this->module.onRequest = [&](size_t index) {

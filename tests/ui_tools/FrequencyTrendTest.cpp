@@ -53,7 +53,7 @@ class FrequencyTrend : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
-        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkLan, link.InitResult());
+        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkLan, link.InitResult());
         link.Connect(data); // the module at the simulator's factory address
         module->PinFrequency(kFrequency);
         module->SetRegister(2, 7); // K1 = 7
@@ -67,7 +67,7 @@ protected:
     }
 
     QString OkText() const {
-        return QLatin1Char(' ') + QString::fromStdString(links::MessageText(kLinkLan, 0));
+        return QLatin1Char(' ') + QString::fromStdString(links::MessageText(data::kLinkLan, 0));
     }
 
     // A poll, after enough time for it to fall into a bucket of the plot of its own.
@@ -87,8 +87,8 @@ protected:
     QPushButton* Button(const char* name) { return window.findChild<QPushButton*>(name); }
 
     RunningSimulator module;
-    DriverLink link{kLinkLan, module};
-    TData data;
+    DriverLink link{data::kLinkLan, module};
+    data::TData data;
     FrequencyTrendWindow window;
     testsupport::ScratchDirectory dir;
     QString chosen;

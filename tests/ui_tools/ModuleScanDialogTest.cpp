@@ -30,8 +30,8 @@ RunningSimulator::Options Bus(bool pty) {
     return options;
 }
 
-void Connect(TData& data, const DriverLink& link, uint16_t port) {
-    SetDefaults(&data);
+void Connect(data::TData& data, const DriverLink& link, uint16_t port) {
+    data::SetDefaults(&data);
     data.IpAddress = "127.0.0.1";
     data.UdpPort = port;
     link.Connect(data, 3);
@@ -53,9 +53,9 @@ bool Answers(const DriverLink& link, uint8_t address) {
 TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
     RunningSimulator bus(Bus(true));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(kLinkCom, bus);
-    ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkCom, link.InitResult());
-    TData data;
+    DriverLink link(data::kLinkCom, bus);
+    ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkCom, link.InitResult());
+    data::TData data;
     Connect(data, link, 0);
 
     ModuleScanDialog dialog;
@@ -88,9 +88,9 @@ TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
 TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(kLinkLan, bus, 200);
+    DriverLink link(data::kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
-    TData data;
+    data::TData data;
     Connect(data, link, bus.Port());
 
     ModuleScanDialog dialog;
@@ -118,9 +118,9 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
 TEST(ModuleScan, ClosingStopsTheScan) {
     RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(kLinkLan, bus, 200);
+    DriverLink link(data::kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
-    TData data;
+    data::TData data;
     Connect(data, link, bus.Port());
 
     ModuleScanDialog dialog;
@@ -149,9 +149,9 @@ TEST(ModuleScan, TheTimeOutPerAttemptDecidesWhetherALateModuleIsFound) {
     options.faults.lateMilliseconds = 150;
     RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(kLinkLan, bus, 40);
+    DriverLink link(data::kLinkLan, bus, 40);
     ASSERT_EQ(link.InitResult(), 0u);
-    TData data;
+    data::TData data;
     Connect(data, link, bus.Port());
     data.UdpTimeout = 40;
     data.OpenParams[1] = bus.Port();
@@ -185,9 +185,9 @@ TEST(ModuleScan, TheTimeOutPerAttemptDecidesWhetherALateModuleIsFound) {
 // A serial link's time-out is set by its driver from the baud rate: the field says so and
 // cannot be changed.
 TEST(ModuleScan, ASerialLinkOffersNoTimeOutOfItsOwn) {
-    TData data;
-    SetDefaults(&data);
-    data.LinkKind = kLinkCom;
+    data::TData data;
+    data::SetDefaults(&data);
+    data.LinkKind = data::kLinkCom;
     ModuleScanDialog dialog;
     dialog.SetData(&data);
     dialog.show();
@@ -200,8 +200,8 @@ TEST(ModuleScan, ASerialLinkOffersNoTimeOutOfItsOwn) {
 TEST(ModuleScan, WithoutALinkNothingIsSent) {
     RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    TData data;
-    SetDefaults(&data);
+    data::TData data;
+    data::SetDefaults(&data);
     ModuleScanDialog dialog;
     dialog.SetData(&data);
     dialog.show();

@@ -39,8 +39,8 @@ class ProfileWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(bus.Ok()) << bus.Error();
-        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(kLinkLan, link.InitResult());
-        SetDefaults(&data);
+        ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkLan, link.InitResult());
+        data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = bus.Port();
         link.Connect(data, kFirst);
@@ -82,8 +82,8 @@ protected:
 
     RunningSimulator bus{TwoModules()};
     // Every request here is answered: a long time-out costs nothing and rides out a busy machine.
-    DriverLink link{kLinkLan, bus, 1000};
-    TData data;
+    DriverLink link{data::kLinkLan, bus, 1000};
+    data::TData data;
     testsupport::ScratchDirectory dir;
     int fileDialogs = 0;
     bool lastSaving = false;
@@ -135,7 +135,7 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
 
 TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
     const std::string path = dir.PathOf("profile.rt417");
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     image.Address = 9;
     image.BaudIndex = 5;
     std::ofstream(path) << config::model::ProfileText(config::model::ProfileValuesOf(image));
@@ -155,7 +155,7 @@ TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
 // module can hold is compared as it is, but not written. Nothing is sent for a refused file.
 TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndAnUnwritableOneIsNotWritten) {
     const std::string text =
-        config::model::ProfileText(config::model::ProfileValuesOf(DefaultImage()));
+        config::model::ProfileText(config::model::ProfileValuesOf(data::DefaultImage()));
     const size_t k1 = text.find("k1 = ");
     ASSERT_NE(k1, std::string::npos);
     const int line = static_cast<int>(std::count(text.begin(), text.begin() + k1, '\n')) + 1;
@@ -200,7 +200,7 @@ TEST_F(ProfileWindows, ABadFileIsRefusedWithItsLineAndAnUnwritableOneIsNotWritte
 TEST_F(ProfileWindows, SettingsReadAsInTheSettingsWindowsAndUnwritableValuesAreMarked) {
     const std::string path = dir.PathOf("defaults.rt417");
     std::ofstream(path) << config::model::ProfileText(
-        config::model::ProfileValuesOf(DefaultImage()));
+        config::model::ProfileValuesOf(data::DefaultImage()));
     const std::pair<uint8_t, uint8_t> held[] = {
         {config::model::kRegBaudIndex, 9},      {config::model::kRegK1, 0xFF},
         {config::model::kRegK1 + 1, 0xFF},      {config::model::kRegK2, 0},

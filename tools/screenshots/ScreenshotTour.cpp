@@ -178,7 +178,7 @@ void ScreenshotTour::ShootMainWindow() {
     // The status bar lays its panels out anew for the module's texts once messages run, as they
     // do in the tool between the connection dialog and anything the user sees next.
     LetRun(kSettle);
-    const TData* data = mainWindow_.Data();
+    const data::TData* data = mainWindow_.Data();
     if (data == nullptr || !data->Connected || data->ModuleIdent.empty()) {
         Note("Hlavni", QStringLiteral("no module connected; the status bar reads \"%1\"")
                            .arg(mainWindow_.StatusText(0)));
@@ -223,7 +223,7 @@ QString ScreenshotTour::Connect(ui::connection::TForm2& dialog) {
     // machine, so anything else stops here with nothing sent.
     auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("ComboBox2"));
     auto* address = dialog.findChild<QLineEdit*>(QStringLiteral("Edit2"));
-    if (kind == nullptr || address == nullptr || kind->currentIndex() != kLinkLan ||
+    if (kind == nullptr || address == nullptr || kind->currentIndex() != data::kLinkLan ||
         address->text() != kLoopback) {
         return QStringLiteral("the dialog does not show the LAN converter at %1; nothing sent")
             .arg(kLoopback);
@@ -247,13 +247,14 @@ QString ScreenshotTour::ReadSettings(ui::settings::SettingsDialog& dialog) {
 
 QString ScreenshotTour::Poll(ui::live::TLiveForm& window) {
     LetRun(kPolling);
-    const TData* data = mainWindow_.Data();
+    const data::TData* data = mainWindow_.Data();
     if (data == nullptr || !data->Connected) {
         // No link is bound, so there is no text for success to compare with.
         return QStringLiteral("status \"%1\"").arg(window.StatusText());
     }
     return ExpectStatus(window.StatusText(),
-                        QLatin1Char(' ') + QString::fromStdString(links::MessageText(data->LinkKind, 0)));
+                        QLatin1Char(' ') +
+                            QString::fromStdString(links::MessageText(data->LinkKind, 0)));
 }
 
 QString ScreenshotTour::Trace(ui::live::TLiveForm& window) {
@@ -352,12 +353,13 @@ QString ScreenshotTour::CompareProfile(ui::tools::ProfileWindow& window) {
 }
 
 void ScreenshotTour::WriteChanges(bool back) {
-    const TData* data = mainWindow_.Data();
-    const std::optional<links::LinkTarget> target = data ? links::LinkTargetOf(*data) : std::nullopt;
+    const data::TData* data = mainWindow_.Data();
+    const std::optional<links::LinkTarget> target =
+        data ? links::LinkTargetOf(*data) : std::nullopt;
     if (!saved_ || !changed_ || !target) {
         return;
     }
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     config::model::ApplyProfileValues(back ? *saved_ : *changed_, image);
     std::vector<const config::model::Setting*> settings;
     for (const auto& change : kProfileChanges) {

@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     ui::common::KeepIndicatorsVisible(app);
 
     app::TForm1 mainWindow(options.settingsPath.toStdString(),
-                           [] { return std::make_unique<TData>(); });
+                           [] { return std::make_unique<data::TData>(); });
     if (options.pointSize > 0) {
         QFont font = QApplication::font();
         font.setPointSize(options.pointSize);

@@ -23,7 +23,7 @@ class ModuleWindow : public QDialog {
 
 public:
     // The record the window works on; not owned. Set by the opener before the window is shown.
-    void SetData(TData* data) { data_ = data; }
+    void SetData(data::TData* data) { data_ = data; }
     QString StatusText(int panel = 0) const;
 
     // The text a window shows when its record holds no usable link.
@@ -44,7 +44,7 @@ protected:
     // Runs when the window is shown (not when it comes back from being minimised).
     virtual void FormShow() = 0;
 
-    TData* Record() const { return data_; }
+    data::TData* Record() const { return data_; }
     // Where an operation's transactions go, taken once when it starts; nothing without a record
     // or a usable link.
     std::optional<links::LinkTarget> LinkTarget() const;
@@ -60,7 +60,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TData* data_ = nullptr;
+    data::TData* data_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     QWidget* firstControl_ = nullptr;

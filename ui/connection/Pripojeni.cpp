@@ -81,7 +81,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
 
 TForm2::~TForm2() = default;
 
-void TForm2::SetData(TData* data) {
+void TForm2::SetData(data::TData* data) {
     data_ = data;
 }
 
@@ -150,13 +150,13 @@ void TForm2::ShowField(QLabel* label, const QString& caption, QLineEdit* edit,
 // Shows the fields of a kind, filled from the record; kinds 2, 3 and 5-7 have none.
 void TForm2::LayOutLinkFields(int kind) {
     switch (kind) {
-    case kLinkCom:
+    case data::kLinkCom:
         ShowField(ui_->Label3, kTextComPort, ui_->Edit2, QString::number(data_->ComPortNumber));
         break;
-    case kLinkIsa:
+    case data::kLinkIsa:
         ShowField(ui_->Label3, kTextIsaBase, ui_->Edit2, IsaBaseText(data_->IsaBaseAddress));
         break;
-    case kLinkLan:
+    case data::kLinkLan:
         ShowField(ui_->Label3, kTextIpAddress, ui_->Edit2,
                   QString::fromStdString(data_->IpAddress));
         ShowField(ui_->Label6, kTextUdpPort, ui_->Edit3, QString::number(data_->UdpPort));
@@ -206,7 +206,7 @@ void TForm2::Button1Click() {
     SetStatusAndRepaint(kTextConnected + QString::fromStdString(data_->ModuleIdent));
     data_->ModuleAddress = address;
     data_->BaudRate = config::model::BaudRateFromIndex(baudIndex);
-    data_->StatusText = kProgramStatusMessages[0];
+    data_->StatusText = data::kProgramStatusMessages[0];
     data_->LinkHandle = handle;
 }
 
@@ -229,14 +229,14 @@ uint8_t TForm2::TakeModuleAddress() {
 
 bool TForm2::TakeLinkParameters() {
     switch (data_->LinkKind) {
-    case kLinkCom:
+    case data::kLinkCom:
         return TakeComPort();
-    case kLinkIsa:
+    case data::kLinkIsa:
         return TakeIsaBaseAddress();
-    case kLinkPci:
-    case kLinkUsb:
+    case data::kLinkPci:
+    case data::kLinkUsb:
         return true;
-    case kLinkLan:
+    case data::kLinkLan:
         return TakeLanParameters();
     default:
         SetStatus(kTextUnknownKind);

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+namespace data {
 struct TData;
+}
 class QLabel;
 class QLineEdit;
 
@@ -26,7 +28,7 @@ public:
     ~TForm2() override;
 
     // The record the dialog works on; set before the dialog is shown.
-    void SetData(TData* data);
+    void SetData(data::TData* data);
 
     void FormShow();
     // The user picked a link kind: lays out its fields from the record's values.
@@ -60,7 +62,7 @@ private:
     bool Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex, std::string& identBytes);
 
     std::unique_ptr<Ui::TForm2> ui_;
-    TData* data_ = nullptr;
+    data::TData* data_ = nullptr;
 };
 
 } // namespace ui::connection

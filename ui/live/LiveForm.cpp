@@ -47,11 +47,11 @@ void TLiveForm::TakeModuleAddress() {
 TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
     TOutcome outcome;
     links::TransferBlock answer{};
-    const TData& data = *Record();
-    links::ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0], d[1],
-                      d[2], d[3], d[4], outcome.result, answer);
-    outcome.message =
-        QLatin1Char(' ') + QString::fromStdString(links::MessageText(data.LinkKind, outcome.result));
+    const data::TData& data = *Record();
+    links::ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0],
+                             d[1], d[2], d[3], d[4], outcome.result, answer);
+    outcome.message = QLatin1Char(' ') +
+                      QString::fromStdString(links::MessageText(data.LinkKind, outcome.result));
     return outcome;
 }
 

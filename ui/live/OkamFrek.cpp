@@ -20,9 +20,9 @@ constexpr int kPollMs = 500;
 TForm3::TForm3(QWidget* parent) : TLiveForm(parent), ui_(std::make_unique<Ui::TForm3>()) {
     ui_->setupUi(this);
     // The captions come from the table rt417ctl prints too.
-    ui_->Label1->setText(QString::fromUtf8(kFrequencyCaption));
-    ui_->Label2->setText(QString::fromUtf8(kPeriodCaption));
-    ui_->Label3->setText(QString::fromUtf8(kConvertedCaption));
+    ui_->Label1->setText(QString::fromUtf8(data::kFrequencyCaption));
+    ui_->Label2->setText(QString::fromUtf8(data::kPeriodCaption));
+    ui_->Label3->setText(QString::fromUtf8(data::kConvertedCaption));
     FinishForm(ui_->StatusBar1, ui_->Button2);
 
     Timer1 = CreateTimer1(kPollMs, &TForm3::Timer1Timer);
@@ -70,8 +70,8 @@ void TForm3::Timer1Timer() {
             Timer1->start();
             return;
         }
-        ShowPanelText(panels[i],
-                      QString::fromStdString(ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
+        ShowPanelText(panels[i], QString::fromStdString(
+                                     data::ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
     }
     ShowStatus(outcome.message);
     Timer1->start();

@@ -21,7 +21,7 @@ TForm15::TForm15(QWidget* parent) : TLiveForm(parent), ui_(std::make_unique<Ui::
     // The bits' captions come from the table rt417ctl prints too.
     const std::vector<QLabel*> captions = NumberedLabels(1, 32);
     for (std::size_t bit = 0; bit < captions.size(); ++bit) {
-        captions[bit]->setText(QString::fromUtf8(kStatusBitCaptions[bit]));
+        captions[bit]->setText(QString::fromUtf8(data::kStatusBitCaptions[bit]));
     }
     FinishForm(ui_->StatusBar1, ui_->Button1);
     for (int column = 0; column < 4; ++column) {

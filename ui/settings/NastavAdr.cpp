@@ -13,7 +13,7 @@ TForm12::TForm12(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique
 
 TForm12::~TForm12() = default;
 
-void TForm12::PrectiOkno(ConfigImage& image) {
+void TForm12::PrectiOkno(data::ConfigImage& image) {
     const config::model::Setting& address = *config::model::FindSetting("address");
     if (!config::model::TextToByteInRange(ui_->Edit1->text().toStdString(),
                                           static_cast<int32_t>(address.low),
@@ -31,7 +31,7 @@ void TForm12::PrectiOkno(ConfigImage& image) {
 }
 
 // A baud index outside the list leaves no item selected.
-void TForm12::ZapisOkno(const ConfigImage& image) {
+void TForm12::ZapisOkno(const data::ConfigImage& image) {
     ui_->Edit1->setText(QString::number(image.Address));
     ui_->ComboBox1->setCurrentIndex(
         image.BaudIndex < config::model::kBaudIndexCount ? image.BaudIndex : -1);

@@ -18,8 +18,8 @@ public:
     explicit TForm12(QWidget* parent = nullptr);
     ~TForm12() override;
 
-    void PrectiOkno(ConfigImage& image) override;
-    void ZapisOkno(const ConfigImage& image) override;
+    void PrectiOkno(data::ConfigImage& image) override;
+    void ZapisOkno(const data::ConfigImage& image) override;
 
 private:
     std::unique_ptr<Ui::TForm12> ui_;

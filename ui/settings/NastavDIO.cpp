@@ -10,9 +10,9 @@ TForm14::TForm14(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique
     ui_->setupUi(this);
     SetUpPattern(50, ui_->CheckBox1, config::model::DigitalIoPlan());
     maskBoxes_ = {{
-        {&ConfigImage::DinNegation, BoxesFrom(1)},
-        {&ConfigImage::DoutNegation, BoxesFrom(33)},
-        {&ConfigImage::DoutInitial, BoxesFrom(65)},
+        {&data::ConfigImage::DinNegation, BoxesFrom(1)},
+        {&data::ConfigImage::DoutNegation, BoxesFrom(33)},
+        {&data::ConfigImage::DoutInitial, BoxesFrom(65)},
     }};
 }
 
@@ -28,7 +28,7 @@ TForm14::TChannelBoxes TForm14::BoxesFrom(int firstNumber) const {
 }
 
 // Nothing here can fail; bits 8-31, which no box shows, are cleared.
-void TForm14::PrectiOkno(ConfigImage& image) {
+void TForm14::PrectiOkno(data::ConfigImage& image) {
     for (const TMaskBoxes& group : maskBoxes_) {
         uint32_t mask = 0;
         for (int channel = 0; channel < 8; ++channel) {
@@ -41,7 +41,7 @@ void TForm14::PrectiOkno(ConfigImage& image) {
     ShowStatus(QStringLiteral(" "));
 }
 
-void TForm14::ZapisOkno(const ConfigImage& image) {
+void TForm14::ZapisOkno(const data::ConfigImage& image) {
     for (const TMaskBoxes& group : maskBoxes_) {
         for (int channel = 0; channel < 8; ++channel) {
             group.boxes[channel]->setChecked((image.*group.mask >> channel) & 1u);

@@ -21,13 +21,13 @@ public:
     explicit TForm14(QWidget* parent = nullptr);
     ~TForm14() override;
 
-    void PrectiOkno(ConfigImage& image) override;
-    void ZapisOkno(const ConfigImage& image) override;
+    void PrectiOkno(data::ConfigImage& image) override;
+    void ZapisOkno(const data::ConfigImage& image) override;
 
 private:
     using TChannelBoxes = std::array<QCheckBox*, 8>;
     struct TMaskBoxes {
-        uint32_t ConfigImage::*mask;
+        uint32_t data::ConfigImage::*mask;
         TChannelBoxes boxes;
     };
 

@@ -48,8 +48,9 @@ template <typename T> bool TakeInRange(const QLineEdit* edit, const char* settin
 
 uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg, uint8_t value,
                      std::string& errorText) {
-    const links::RegisterWriteResult result = links::RegisterWrite(links::LinkTarget{kind, handle, address}, reg, value,
-                                                     protocol::ReadBackRequest::WrittenValue);
+    const links::RegisterWriteResult result =
+        links::RegisterWrite(links::LinkTarget{kind, handle, address}, reg, value,
+                             protocol::ReadBackRequest::WrittenValue);
     if (result.code != 0) {
         const uint8_t code = links::WindowCode(result.code);
         errorText = links::MessageText(kind, code);
@@ -79,7 +80,7 @@ bool TForm4::event(QEvent* event) {
 }
 
 // Each field is stored as soon as it passes, so a failure leaves the earlier ones taken.
-void TForm4::PrectiOkno(ConfigImage& image) {
+void TForm4::PrectiOkno(data::ConfigImage& image) {
     image.FreqRange = ui_->RadioButton2->isChecked() ? 1 : 0;
     if (!TakeInRange(ui_->Edit1, "k1", image.K1)) {
         ShowStatus(QString::fromUtf8(" Hodnota K1 musí být v rozsahu 1-1000."));
@@ -109,7 +110,7 @@ void TForm4::PrectiOkno(ConfigImage& image) {
     ShowStatus(QStringLiteral(" "));
 }
 
-void TForm4::ZapisOkno(const ConfigImage& image) {
+void TForm4::ZapisOkno(const data::ConfigImage& image) {
     (image.FreqRange & 1 ? ui_->RadioButton2 : ui_->RadioButton1)->setChecked(true);
     ui_->Edit1->setText(QString::number(image.K1));
     ui_->Edit2->setText(QString::number(image.K2));

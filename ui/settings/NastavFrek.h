@@ -27,8 +27,8 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    void PrectiOkno(ConfigImage& image) override;
-    void ZapisOkno(const ConfigImage& image) override;
+    void PrectiOkno(data::ConfigImage& image) override;
+    void ZapisOkno(const data::ConfigImage& image) override;
 
 protected:
     // A new application font: the form's own font follows it.

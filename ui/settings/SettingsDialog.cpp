@@ -120,7 +120,7 @@ void SettingsDialog::done(int result) {
 }
 
 // The handle and the address are taken once, when the operation starts.
-void SettingsDialog::PrectiData(ConfigImage& image) {
+void SettingsDialog::PrectiData(data::ConfigImage& image) {
     const std::optional<links::LinkTarget> target = LinkTarget();
     if (!target) {
         return;
@@ -129,7 +129,7 @@ void SettingsDialog::PrectiData(ConfigImage& image) {
                 config::ops::ReadGroup(*target, *plan_, image, Pacing(Transfer::Reading)));
 }
 
-void SettingsDialog::ZapisData(const ConfigImage& image) {
+void SettingsDialog::ZapisData(const data::ConfigImage& image) {
     const std::optional<links::LinkTarget> target = LinkTarget();
     if (!target) {
         return;

@@ -19,14 +19,14 @@ class SettingsDialog : public ui::common::ModuleWindow {
 public:
     // Reads the dialog's registers from the module into the image along the dialog's transfer
     // plan, stopping at the first failure.
-    virtual void PrectiData(ConfigImage& image);
+    virtual void PrectiData(data::ConfigImage& image);
     // Writes the dialog's fields of (a copy of) the image to the module along the plan, each
     // byte read back.
-    virtual void ZapisData(const ConfigImage& image);
+    virtual void ZapisData(const data::ConfigImage& image);
     // Takes the window's values into the image; the outcome is the status text alone.
-    virtual void PrectiOkno(ConfigImage& image) = 0;
+    virtual void PrectiOkno(data::ConfigImage& image) = 0;
     // Puts the image's values into the window.
-    virtual void ZapisOkno(const ConfigImage& image) = 0;
+    virtual void ZapisOkno(const data::ConfigImage& image) = 0;
 
     void FormShow() override;
     void Button1Click();
@@ -34,7 +34,7 @@ public:
     void Button3Click();
     void Button4Click();
 
-    const ConfigImage& WorkingImage() const { return working_; }
+    const data::ConfigImage& WorkingImage() const { return working_; }
 
     // A byte that read back differently from what was written; shown after one blank.
     static constexpr const char* kWriteMismatchText = "Chyba zápisu dat.";
@@ -70,7 +70,7 @@ private:
                      const config::ops::TransferResult& result);
 
     const config::model::TransferPlan* plan_ = nullptr;
-    ConfigImage working_{};
+    data::ConfigImage working_{};
     HeldClose heldClose_{*this};
 };
 

@@ -61,13 +61,13 @@ void ModuleScanDialog::ConnectControls() {
 }
 
 void ModuleScanDialog::FormShow() {
-    const TData* data = Record();
+    const data::TData* data = Record();
     if (data == nullptr) {
         return;
     }
     ui_->currentBaud->setText(QStringLiteral("&Současná (%1)")
                                   .arg(BaudText(config::model::BaudIndexFromRate(data->BaudRate))));
-    const bool lan = data->LinkKind == kLinkLan;
+    const bool lan = data->LinkKind == data::kLinkLan;
     ui_->timeout->setEnabled(lan);
     ui_->timeout->setMinimum(lan ? 1 : 0);
     ui_->timeout->setValue(lan ? LinkTimeoutMs() : 0);
@@ -111,7 +111,7 @@ void ModuleScanDialog::Scan() {
         return;
     }
     const std::optional<links::LinkTarget> target = LinkTarget();
-    TData& data = *Record();
+    data::TData& data = *Record();
     config::ops::ScanRequest request;
     request.kind = target->kind;
     request.handle = target->handle;
@@ -160,7 +160,8 @@ void ModuleScanDialog::Scan() {
     ui_->progress->setValue(result.stopped ? ui_->progress->value() : 100);
     const uint32_t code = result.code != 0 ? result.code : restored;
     if (code != 0) {
-        ShowStatus(QStringLiteral(" ") + QString::fromStdString(links::MessageText(target->kind, code)));
+        ShowStatus(QStringLiteral(" ") +
+                   QString::fromStdString(links::MessageText(target->kind, code)));
         return;
     }
     ShowStatus((result.stopped ? QStringLiteral(" Hledání zastaveno, nalezeno modulů: %1.")
@@ -173,7 +174,7 @@ void ModuleScanDialog::UseRow(int row) {
         return;
     }
     const std::optional<links::LinkTarget> link = LinkTarget();
-    TData& data = *Record();
+    data::TData& data = *Record();
     const config::ops::ScanHit& hit = found_[static_cast<size_t>(row)];
     links::LinkTarget target = *link;
     target.address = hit.address;
@@ -187,7 +188,8 @@ void ModuleScanDialog::UseRow(int row) {
     if (code != 0) {
         config::ops::ConfigureLink(target.kind, target.handle,
                                    config::model::BaudIndexFromRate(data.BaudRate));
-        ShowStatus(QStringLiteral(" ") + QString::fromStdString(links::MessageText(target.kind, code)));
+        ShowStatus(QStringLiteral(" ") +
+                   QString::fromStdString(links::MessageText(target.kind, code)));
         return;
     }
     data.ModuleAddress = hit.address;

@@ -260,7 +260,7 @@ bool ProfileWindow::OpenFile() {
 }
 
 bool ProfileWindow::ReadModule(const links::LinkTarget& target) {
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     const config::ops::TransferResult result =
         config::ops::ReadGroup(target, config::model::WholeConfigurationPlan(), image,
                                ProgressOnly([this](int percent) { ShowProgress(true, percent); }));
@@ -286,7 +286,7 @@ void ProfileWindow::SaveFile() {
                                                  std::to_string(Record()->ModuleAddress));
     if (!platform::ReplaceWholeFile(path.toStdString(), text, &error)) {
         ShowStatus(QStringLiteral(" Soubor %1 nelze uložit: %2")
-                       .arg(FileName(path), QString::fromStdString(FileErrorText(error))));
+                       .arg(FileName(path), QString::fromStdString(data::FileErrorText(error))));
         return;
     }
     ShowStatus(QStringLiteral(" Konfigurace uložena do souboru %1.").arg(FileName(path)));
@@ -368,7 +368,7 @@ void ProfileWindow::WriteDifferences() {
     if (settings.empty()) {
         return;
     }
-    ConfigImage image = DefaultImage();
+    data::ConfigImage image = data::DefaultImage();
     config::model::ApplyProfileValues(*file_, image);
     const config::ops::TransferResult result = config::ops::WriteSettings(
         *target, image, settings,
