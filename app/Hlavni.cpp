@@ -82,7 +82,7 @@ void TForm1::CreateStatusPanels() {
     ui_->StatusBar1->setSizeGripEnabled(false);
     for (size_t i = 0; i < kPanels.size(); ++i) {
         auto* panel = new QLabel(ui_->StatusBar1);
-        ShowPanelText(panel, QString::fromUtf8(kPanels[i].startText));
+        ui::common::ShowPanelText(panel, QString::fromUtf8(kPanels[i].startText));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -135,8 +135,9 @@ void TForm1::FormCreate() {
         data_.reset();
     }
     if (!data_) {
-        ShowPanelText(panels_[kPanelProgramStatus],
-                      QLatin1Char(' ') + QString::fromUtf8(data::kProgramStatusMessages[1]));
+        ui::common::ShowPanelText(panels_[kPanelProgramStatus],
+                                  QLatin1Char(' ') +
+                                      QString::fromUtf8(data::kProgramStatusMessages[1]));
         return;
     }
     data::SetDefaults(data_.get());
@@ -217,7 +218,7 @@ void TForm1::CloseFromOutside() {
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
-        CentreOnScreen(this);
+        ui::common::CentreOnScreen(this);
     }
 }
 
@@ -228,12 +229,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::ShowModuleInStatusBar() {
-    ShowPanelText(panels_[kPanelModule],
-                  QStringLiteral(" Modul  ") + QString::fromStdString(data_->ModuleIdent));
-    ShowPanelText(panels_[kPanelAddress],
-                  QStringLiteral(" Adresa  ") + QString::number(data_->ModuleAddress));
-    ShowPanelText(panels_[kPanelBaud], QStringLiteral(" Rychlost  ") +
-                                           QString::number(data_->BaudRate) + QStringLiteral("Bd"));
+    ui::common::ShowPanelText(panels_[kPanelModule],
+                              QStringLiteral(" Modul  ") +
+                                  QString::fromStdString(data_->ModuleIdent));
+    ui::common::ShowPanelText(panels_[kPanelAddress],
+                              QStringLiteral(" Adresa  ") + QString::number(data_->ModuleAddress));
+    ui::common::ShowPanelText(panels_[kPanelBaud], QStringLiteral(" Rychlost  ") +
+                                                       QString::number(data_->BaudRate) +
+                                                       QStringLiteral("Bd"));
     FitStatusPanels();
 }
 

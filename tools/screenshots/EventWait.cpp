@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace screenshots {
+
 namespace {
 // How often done() is looked at while messages run.
 constexpr std::chrono::milliseconds kSlice{10};
@@ -26,3 +28,5 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 void LetRun(std::chrono::milliseconds duration) {
     WaitUntil([] { return false; }, duration);
 }
+
+} // namespace screenshots

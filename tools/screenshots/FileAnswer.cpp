@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 
+namespace screenshots {
+
 FileAnswer::FileAnswer(QString path) : path_(std::move(path)) {
     qApp->installEventFilter(this);
 }
@@ -23,3 +25,5 @@ bool FileAnswer::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace screenshots

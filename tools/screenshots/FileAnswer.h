@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+namespace screenshots {
+
 class FileAnswer : public QObject {
 public:
     // Watches the application's windows until the object ends.
@@ -17,3 +19,5 @@ protected:
 private:
     QString path_;
 };
+
+} // namespace screenshots

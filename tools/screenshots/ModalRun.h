@@ -15,6 +15,8 @@
 #include <memory>
 #include <utility>
 
+namespace screenshots {
+
 // How long a window may take to appear after its menu command.
 constexpr std::chrono::seconds kWindowOpenLimit{5};
 // How long the driving step may still take once the menu command has returned (it ends sooner
@@ -64,3 +66,5 @@ QString RunModal(app::TForm1& mainWindow, const QString& actionName,
     }
     return run->outcome;
 }
+
+} // namespace screenshots

@@ -39,6 +39,8 @@
 #include <string_view>
 #include <utility>
 
+namespace screenshots {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -372,3 +374,5 @@ void ScreenshotTour::WriteChanges(bool back) {
                                      : QStringLiteral("the comparator limits not written"));
     }
 }
+
+} // namespace screenshots

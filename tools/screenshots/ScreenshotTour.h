@@ -29,6 +29,8 @@ class ModuleScanDialog;
 class ProfileWindow;
 } // namespace ui::tools
 
+namespace screenshots {
+
 class ScreenshotTour {
 public:
     ScreenshotTour(app::TForm1& mainWindow, QDir folder);
@@ -74,3 +76,5 @@ private:
     std::optional<config::model::ProfileValues> saved_;   // the module's, as the tour found it
     std::optional<config::model::ProfileValues> changed_; // the profile after the tour's changes
 };
+
+} // namespace screenshots

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+namespace screenshots {
+
 QString SavePicture(const QPixmap& picture, const QDir& folder, const QString& name) {
     if (picture.isNull()) {
         return QStringLiteral("the window could not be rendered");
@@ -29,3 +31,5 @@ QString SaveShot(QWidget& widget, const QDir& folder, const QString& name) {
     }
     return {};
 }
+
+} // namespace screenshots

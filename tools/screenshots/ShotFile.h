@@ -7,6 +7,8 @@
 class QPixmap;
 class QWidget;
 
+namespace screenshots {
+
 // Writes the picture to <name>.png in the folder; an empty text on success, else what went wrong.
 QString SavePicture(const QPixmap& picture, const QDir& folder, const QString& name);
 
@@ -16,3 +18,5 @@ inline constexpr const char* kPictureList = "windows.txt";
 // Renders the widget as it is on screen, writes it to <name>.png in the folder and adds its
 // line to the folder's picture list.
 QString SaveShot(QWidget& widget, const QDir& folder, const QString& name);
+
+} // namespace screenshots

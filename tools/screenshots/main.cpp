@@ -105,7 +105,7 @@ int main(int argc, char* argv[]) {
         font.setPointSize(options.pointSize);
         QApplication::setFont(font);
     }
-    const QStringList failures = ScreenshotTour(mainWindow, folder).Run();
+    const QStringList failures = screenshots::ScreenshotTour(mainWindow, folder).Run();
     for (const QString& failure : failures) {
         err << "rt417-screenshots: " << failure << "\n";
     }

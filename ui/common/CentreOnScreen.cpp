@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace ui::common {
+
 void CentreOnScreen(QWidget* window) {
     const QScreen* screen = window->screen();
     if (screen == nullptr) {
@@ -13,3 +15,5 @@ void CentreOnScreen(QWidget* window) {
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
 }
+
+} // namespace ui::common

@@ -3,4 +3,8 @@
 
 class QWidget;
 
+namespace ui::common {
+
 void CentreOnScreen(QWidget* window);
+
+} // namespace ui::common

@@ -19,6 +19,8 @@
 #include <functional>
 #include <vector>
 
+namespace ui::common {
+
 namespace {
 
 // The geometry the form gave a widget, and the form's own size, kept so that every fit starts
@@ -319,3 +321,5 @@ QLabel* AddStatusPanel(QStatusBar* statusBar, int minimumWidth) {
     statusBar->addWidget(panel, 1);
     return panel;
 }
+
+} // namespace ui::common

@@ -5,6 +5,8 @@ class QLabel;
 class QStatusBar;
 class QWidget;
 
+namespace ui::common {
+
 // Takes the default role from every push button of the form, so Enter in an edit box presses
 // nothing.
 void TakeDefaultRoleFromButtons(QWidget* form);
@@ -23,3 +25,5 @@ void FocusFirstControl(QWidget* control);
 // The one panel of a window's status bar: at least minimumWidth wide and, being the last panel,
 // reaching to the bar's right edge so progress and error texts can be read whole.
 QLabel* AddStatusPanel(QStatusBar* statusBar, int minimumWidth);
+
+} // namespace ui::common

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+namespace ui::common {
+
 HeldClose::HeldClose(QDialog& dialog) : dialog_(dialog) {}
 
 void HeldClose::RunOperation(const std::function<void()>& handler) {
@@ -25,3 +27,5 @@ bool HeldClose::HoldDone(int result) {
     heldResult_ = result;
     return true;
 }
+
+} // namespace ui::common

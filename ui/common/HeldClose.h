@@ -10,6 +10,8 @@
 
 class QDialog;
 
+namespace ui::common {
+
 class HeldClose {
 public:
     explicit HeldClose(QDialog& dialog);
@@ -26,3 +28,5 @@ private:
     bool running_ = false;
     std::optional<int> heldResult_;
 };
+
+} // namespace ui::common

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVariant>
 
+namespace ui::common {
+
 namespace {
 
 // The alignment the form gave the panel, kept while a long text overrides it.
@@ -53,3 +55,5 @@ void UseValuePanelColours(QWidget* panel) {
         label->setForegroundRole(QPalette::Text);
     }
 }
+
+} // namespace ui::common

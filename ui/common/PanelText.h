@@ -7,6 +7,8 @@ class QLabel;
 class QString;
 class QWidget;
 
+namespace ui::common {
+
 // The text with every control character (line break, escape, …) replaced by a visible
 // placeholder of one character: the length stays, and nothing breaks the panel's one line.
 QString VisibleText(const QString& text);
@@ -19,3 +21,5 @@ void ShowPanelText(QLabel* panel, const QString& text);
 // A value panel and the texts inside it take the palette's base and text colours (white and
 // black in a light scheme), never a fixed colour beside a palette one.
 void UseValuePanelColours(QWidget* panel);
+
+} // namespace ui::common

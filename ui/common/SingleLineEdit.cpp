@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace ui::common {
+
 namespace {
 
 bool IsLineBreak(QChar c) {
@@ -37,3 +39,5 @@ public:
 void KeepSingleLine(QLineEdit* edit) {
     edit->setValidator(new SingleLineValidator(edit));
 }
+
+} // namespace ui::common

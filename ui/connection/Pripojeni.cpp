@@ -64,12 +64,12 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     ui_->setupUi(this);
     setFixedSize(size());
 
-    UseValuePanelColours(ui_->Panel1);
+    ui::common::UseValuePanelColours(ui_->Panel1);
 
-    TakeDefaultRoleFromButtons(this);
-    GrowToFitText(this);
+    ui::common::TakeDefaultRoleFromButtons(this);
+    ui::common::GrowToFitText(this);
     for (QLineEdit* edit : {ui_->Edit1, ui_->Edit2, ui_->Edit3, ui_->Edit4}) {
-        KeepSingleLine(edit);
+        ui::common::KeepSingleLine(edit);
     }
 
     // Only a pick by the user is a change; FormShow sets the selection with signals blocked.
@@ -92,9 +92,9 @@ QString TForm2::StatusText() const {
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        CentreOnScreen(this);
+        ui::common::CentreOnScreen(this);
         FormShow();
-        FocusFirstControl(ui_->Edit1);
+        ui::common::FocusFirstControl(ui_->Edit1);
     }
 }
 
@@ -141,7 +141,7 @@ void TForm2::HideLinkFields() {
 void TForm2::ShowField(QLabel* label, const QString& caption, QLineEdit* edit,
                        const QString& text) {
     label->setText(caption);
-    GrowToFitText(this);
+    ui::common::GrowToFitText(this);
     label->show();
     edit->setText(text);
     edit->show();
@@ -168,7 +168,7 @@ void TForm2::LayOutLinkFields(int kind) {
 }
 
 void TForm2::SetStatus(const QString& text) {
-    ShowPanelText(ui_->Panel1, text);
+    ui::common::ShowPanelText(ui_->Panel1, text);
 }
 
 void TForm2::SetStatusAndRepaint(const QString& text) {

@@ -25,7 +25,7 @@ void TLiveForm::FinishForm(QStatusBar* statusBar, QWidget* firstControl) {
     FinishWindow(statusBar, kStatusPanelWidth, firstControl);
     for (QWidget* panel :
          findChildren<QWidget*>(QRegularExpression(QStringLiteral("^Panel\\d+$")))) {
-        UseValuePanelColours(panel);
+        ui::common::UseValuePanelColours(panel);
     }
 }
 

@@ -35,7 +35,7 @@ void TForm3::FormShow() {
     SetModuleAddress(0);
     TakeModuleAddress();
     for (QLabel* panel : {ui_->Panel1, ui_->Panel2, ui_->Panel3}) {
-        ShowPanelText(panel, QStringLiteral("0"));
+        ui::common::ShowPanelText(panel, QStringLiteral("0"));
     }
     Timer1->start();
 }
@@ -70,8 +70,8 @@ void TForm3::Timer1Timer() {
             Timer1->start();
             return;
         }
-        ShowPanelText(panels[i], QString::fromStdString(
-                                     data::ModuleDecimalText(d[1], d[2], d[3], d[4], separator)));
+        ui::common::ShowPanelText(panels[i], QString::fromStdString(data::ModuleDecimalText(
+                                                 d[1], d[2], d[3], d[4], separator)));
     }
     ShowStatus(outcome.message);
     Timer1->start();

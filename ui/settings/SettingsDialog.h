@@ -71,7 +71,7 @@ private:
 
     const config::model::TransferPlan* plan_ = nullptr;
     data::ConfigImage working_{};
-    HeldClose heldClose_{*this};
+    ui::common::HeldClose heldClose_{*this};
 };
 
 } // namespace ui::settings

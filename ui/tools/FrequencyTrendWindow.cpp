@@ -54,7 +54,7 @@ FrequencyTrendWindow::FrequencyTrendWindow(QWidget* parent)
     FinishForm(ui_->statusBar, ui_->intervalBox);
     for (QLabel* panel : {ui_->frequencyMinimum, ui_->frequencyMaximum, ui_->frequencyMean,
                           ui_->convertedMinimum, ui_->convertedMaximum, ui_->convertedMean}) {
-        UseValuePanelColours(panel);
+        ui::common::UseValuePanelColours(panel);
     }
 
     pollTimer_ = CreateTimer1(trend::kIntervalsMs[trend::kDefaultInterval]);
@@ -204,13 +204,16 @@ void FrequencyTrendWindow::Redraw() {
                           QLabel* mean) {
         if (s.count == 0) {
             for (QLabel* panel : {min, max, mean}) {
-                ShowPanelText(panel, QString());
+                ui::common::ShowPanelText(panel, QString());
             }
             return;
         }
-        ShowPanelText(min, QString::fromStdString(samples_[s.minIndex].Text(q, separator)));
-        ShowPanelText(max, QString::fromStdString(samples_[s.maxIndex].Text(q, separator)));
-        ShowPanelText(mean, QString::fromStdString(trend::FixedText(s.mean, s.places, separator)));
+        ui::common::ShowPanelText(min,
+                                  QString::fromStdString(samples_[s.minIndex].Text(q, separator)));
+        ui::common::ShowPanelText(max,
+                                  QString::fromStdString(samples_[s.maxIndex].Text(q, separator)));
+        ui::common::ShowPanelText(
+            mean, QString::fromStdString(trend::FixedText(s.mean, s.places, separator)));
     };
     show(frequency, trend::Quantity::Frequency, ui_->frequencyMinimum, ui_->frequencyMaximum,
          ui_->frequencyMean);

@@ -47,7 +47,7 @@ private:
     int LinkTimeoutMs() const;
 
     std::unique_ptr<Ui::ModuleScanDialog> ui_;
-    HeldClose heldClose_;
+    ui::common::HeldClose heldClose_;
     bool stopAsked_ = false;
     std::vector<config::ops::ScanHit> found_;
 };

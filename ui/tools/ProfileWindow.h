@@ -68,7 +68,7 @@ private:
     std::unique_ptr<Ui::ProfileWindow> ui_;
     Mode mode_;
     FileChooser chooseFile_;
-    HeldClose heldClose_;
+    ui::common::HeldClose heldClose_;
     bool started_ = false;
 
     std::optional<config::model::ProfileValues> module_;
