@@ -102,12 +102,8 @@ std::string BusWorker::ModuleName(const ModuleState& module) const {
            ")";
 }
 
-LinkFailure BusWorker::FailureOf(uint32_t code) {
-    return LinkFailure{code, port_->MessageText(code)};
-}
-
 void BusWorker::Refuse(const std::string& module, const std::string& command,
-                       const std::string& why, const std::optional<LinkFailure>& failure) {
+                       const std::string& why, const std::optional<links::Result>& failure) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++counters_.commandsRefused;
@@ -234,15 +230,14 @@ void BusWorker::PublishOutputs(const ModuleState& module) {
     }
 }
 
-bool BusWorker::OpenLink() {
-    const uint32_t code = port_->Open();
-    if (code != 0) {
-        Log(LogLevel::Error,
-            "link " + bus_.linkText + " not opened: " + LogFields(FailureOf(code)));
+links::Result BusWorker::OpenLink() {
+    const links::Result opened = port_->Open();
+    if (!opened.Ok()) {
+        Log(LogLevel::Error, "link " + bus_.linkText + " not opened: " + LogFields(opened));
         for (ModuleState& module : modules_) {
             SetOnline(module, false);
         }
-        return false;
+        return opened;
     }
     linkOpen_ = true;
     const Clock::time_point now = Clock::now();
@@ -252,7 +247,7 @@ bool BusWorker::OpenLink() {
             module.identifyDue = now;
         }
     }
-    return true;
+    return opened;
 }
 
 BusWorker::Task BusWorker::NextTask() const {
@@ -280,7 +275,7 @@ BusWorker::Task BusWorker::NextTask() const {
     return next;
 }
 
-void BusWorker::GoOffline(ModuleState& module, const LinkFailure& failure, const char* what) {
+void BusWorker::GoOffline(ModuleState& module, const links::Result& failure, const char* what) {
     const bool pollsOnly = module.phase == Phase::Polling && !module.answeredPoll;
     module.phase = Phase::Offline;
     if (pollsOnly) {
@@ -311,7 +306,7 @@ void BusWorker::GoOffline(ModuleState& module, const LinkFailure& failure, const
     SetOnline(module, false);
 }
 
-void BusWorker::Failed(ModuleState& module, uint32_t code, const char* what) {
+void BusWorker::Failed(ModuleState& module, const links::Result& failure, const char* what) {
     ++module.failures;
     const Clock::time_point now = Clock::now();
     if (module.phase == Phase::Offline) {
@@ -325,7 +320,7 @@ void BusWorker::Failed(ModuleState& module, uint32_t code, const char* what) {
         }
         return;
     }
-    GoOffline(module, FailureOf(code), what);
+    GoOffline(module, failure, what);
 }
 
 void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
@@ -337,8 +332,8 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
         reopenDue_ = now + kLinkRetryPause;
         port_->Close();
         linkOpen_ = false;
-        if (!OpenLink()) {
-            Failed(module, 0, "link");
+        if (const links::Result opened = OpenLink(); !opened.Ok()) {
+            Failed(module, opened, "link");
             return;
         }
     }
@@ -346,17 +341,16 @@ void BusWorker::Identify(ModuleState& module, Clock::time_point now) {
     // but not the configuration read is not asked in a loop.
     module.driftDue = now + bus_.driftInterval;
     std::string ident;
-    uint32_t code = port_->ReadIdent(module.config.address, ident);
-    if (code != 0) {
-        Failed(module, code, "identification");
+    if (const links::Result read = port_->ReadIdent(module.config.address, ident); !read.Ok()) {
+        Failed(module, read, "identification");
         return;
     }
     // The configuration is read with the identification, so that both retained topics tell
     // what the module holds now (it may have been set up anew while it was away).
     data::ConfigImage image = data::DefaultImage();
-    code = port_->ReadConfiguration(module.config.address, image);
-    if (code != 0) {
-        Failed(module, code, "configuration");
+    if (const links::Result read = port_->ReadConfiguration(module.config.address, image);
+        !read.Ok()) {
+        Failed(module, read, "configuration");
         return;
     }
     const WallClock::time_point when = WallClock::now();
@@ -408,31 +402,31 @@ void BusWorker::PublishDrift(ModuleState& module, const data::ConfigImage& image
     module.lastDrift = std::move(drift);
 }
 
-uint32_t BusWorker::ReadAndPublish(ModuleState& module, Item item) {
+links::Result BusWorker::ReadAndPublish(ModuleState& module, Item item) {
     const uint8_t address = module.config.address;
-    uint32_t code = 0;
+    links::Result read;
     std::string payload;
     switch (item) {
     case kFrequency: {
         FrequencySample sample;
-        code = port_->ReadFrequency(address, sample);
-        if (code == 0) {
+        read = port_->ReadFrequency(address, sample);
+        if (read.Ok()) {
             payload = FrequencyPayload(sample, WallClock::now());
         }
         break;
     }
     case kInputs: {
         uint8_t inputs = 0;
-        code = port_->ReadInputs(address, inputs);
-        if (code == 0) {
+        read = port_->ReadInputs(address, inputs);
+        if (read.Ok()) {
             payload = InputsPayload(inputs, WallClock::now());
         }
         break;
     }
     case kStatus: {
         uint32_t status = 0;
-        code = port_->ReadStatus(address, status);
-        if (code == 0) {
+        read = port_->ReadStatus(address, status);
+        if (read.Ok()) {
             payload = StatusPayload(status, WallClock::now());
         }
         break;
@@ -440,10 +434,10 @@ uint32_t BusWorker::ReadAndPublish(ModuleState& module, Item item) {
     case kItemCount:
         break;
     }
-    if (code == 0) {
+    if (read.Ok()) {
         publisher_.Publish(module.items[item].topic, payload, false);
     }
-    return code;
+    return read;
 }
 
 void BusWorker::NoteBehind(Clock::time_point now, microseconds lateness) {
@@ -488,30 +482,30 @@ void BusWorker::PollAnswered(ModuleState& module, Item item) {
     }
 }
 
-void BusWorker::PollFailed(ModuleState& module, Item item, uint32_t code) {
+void BusWorker::PollFailed(ModuleState& module, Item item, const links::Result& failure) {
     ItemState& state = module.items[item];
     ++state.failures;
     if (!state.failing && state.failures >= bus_.offlineAfter) {
         state.failing = true;
-        module.lastFailure = FailureOf(code);
+        module.lastFailure = failure;
         module.lastFailedPoll = ItemLeaf(item);
         Log(LogLevel::Warning, "module " + module.config.name + ": " + ItemLeaf(item) +
                                    " polls failing: " + LogFields(*module.lastFailure));
         PublishHealth(module);
     }
-    Failed(module, code, ItemLeaf(item));
+    Failed(module, failure, ItemLeaf(item));
 }
 
 void BusWorker::Poll(ModuleState& module, Item item, Clock::time_point due) {
     const Clock::time_point start = Clock::now();
     const milliseconds interval = *module.items[item].interval;
-    const uint32_t code = ReadAndPublish(module, item);
+    const links::Result read = ReadAndPublish(module, item);
     const auto lateness = duration_cast<microseconds>(start - due);
     const bool behind = lateness >= interval;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++counters_.polls;
-        counters_.failed += code != 0;
+        counters_.failed += !read.Ok();
         counters_.maxLateness = std::max(counters_.maxLateness, lateness);
         counters_.behind += behind;
     }
@@ -526,10 +520,10 @@ void BusWorker::Poll(ModuleState& module, Item item, Clock::time_point due) {
     if (behind) {
         NoteBehind(now, lateness);
     }
-    if (code == 0) {
+    if (read.Ok()) {
         PollAnswered(module, item);
     } else {
-        PollFailed(module, item, code);
+        PollFailed(module, item, read);
     }
 }
 
@@ -592,7 +586,7 @@ void BusWorker::Run() {
             continue;
         }
         if (!linkOpen_) {
-            if (!OpenLink()) {
+            if (!OpenLink().Ok()) {
                 linkDue = Clock::now() + linkPause;
                 linkPause = std::min(linkPause * 2, bus_.retryMax);
             } else {

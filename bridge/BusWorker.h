@@ -116,7 +116,7 @@ private:
         std::optional<std::string> lastIdent;       // as last published
         std::optional<data::ConfigImage> lastImage; // as last published
         std::optional<OutputsState> outputs;        // as last known
-        std::optional<LinkFailure> lastFailure;     // the last that made news
+        std::optional<links::Result> lastFailure;   // the last that made news
         std::string lastFailedPoll;                 // what it was (a poll kind, identification)
         bool republish = false; // ident and config published at the next identification
         std::optional<std::vector<DriftItem>> lastDrift; // as last published
@@ -147,25 +147,25 @@ private:
     // config/apply: the module's desired profile written, on record in the journal.
     void Apply(ModuleState& module);
     journal::Entry JournalEntry(const ModuleState& module, std::string operation) const;
-    bool OpenLink();
+    // Opens the bus's link; on failure every module is offline. The Open's result.
+    links::Result OpenLink();
     Task NextTask() const;
     void Identify(ModuleState& module, Clock::time_point now);
     void Poll(ModuleState& module, Item item, Clock::time_point due);
-    // Reads one item; publishes it on success. The result code.
-    uint32_t ReadAndPublish(ModuleState& module, Item item);
+    // Reads one item; publishes it on success. The read's result.
+    links::Result ReadAndPublish(ModuleState& module, Item item);
     void PollAnswered(ModuleState& module, Item item);
-    void PollFailed(ModuleState& module, Item item, uint32_t code);
-    void Failed(ModuleState& module, uint32_t code, const char* what);
-    void GoOffline(ModuleState& module, const LinkFailure& failure, const char* what);
+    void PollFailed(ModuleState& module, Item item, const links::Result& failure);
+    void Failed(ModuleState& module, const links::Result& failure, const char* what);
+    void GoOffline(ModuleState& module, const links::Result& failure, const char* what);
     void SetOnline(ModuleState& module, bool online);
     void PublishHealth(const ModuleState& module);
     void PublishOutputs(const ModuleState& module);
     void Execute(const QueuedCommand& queued);
     void Refuse(const std::string& module, const std::string& command, const std::string& why,
-                const std::optional<LinkFailure>& failure = std::nullopt);
+                const std::optional<links::Result>& failure = std::nullopt);
     void NoteBehind(Clock::time_point now, std::chrono::microseconds lateness);
     std::chrono::milliseconds ShortestInterval(const ModuleState& module) const;
-    LinkFailure FailureOf(uint32_t code);
     std::string ModuleName(const ModuleState& module) const;
     void Log(LogLevel level, const std::string& line) const;
 

@@ -51,16 +51,16 @@ void BusWorker::Execute(const QueuedCommand& queued) {
                    "): nothing written");
         return;
     }
-    const uint32_t code = clear ? port_->ClearStatus(module.config.address)
-                                : port_->WriteOutputs(module.config.address, value);
+    const links::Result written = clear ? port_->ClearStatus(module.config.address)
+                                        : port_->WriteOutputs(module.config.address, value);
     if (!journalPath_.empty() &&
-        !write.Finish(code == 0 ? journal::Outcome::Ok : journal::Outcome::Failed, change,
-                      code == 0 ? std::string() : DescribeResult(code), error)) {
+        !write.Finish(written.Ok() ? journal::Outcome::Ok : journal::Outcome::Failed, change,
+                      written.Ok() ? std::string() : DescribeResult(written.code), error)) {
         Log(LogLevel::Error, "journal " + journalPath_ + " cannot be written: " + error);
     }
-    if (code != 0) {
-        Refuse(module.config.name, leafName, "the command failed: " + DescribeResult(code),
-               FailureOf(code));
+    if (!written.Ok()) {
+        Refuse(module.config.name, leafName, "the command failed: " + DescribeResult(written.code),
+               written);
         return;
     }
     {
@@ -92,11 +92,11 @@ void BusWorker::Apply(ModuleState& module) {
         return;
     }
     data::ConfigImage image = data::DefaultImage();
-    const uint32_t read = port_->ReadConfiguration(module.config.address, image);
-    if (read != 0) {
-        const std::string why = "the configuration could not be read: " + DescribeResult(read);
+    const links::Result read = port_->ReadConfiguration(module.config.address, image);
+    if (!read.Ok()) {
+        const std::string why = "the configuration could not be read: " + DescribeResult(read.code);
         result("failed", {}, why);
-        Refuse(module.config.name, leaf::kApplyConfig, why, FailureOf(read));
+        Refuse(module.config.name, leaf::kApplyConfig, why, read);
         return;
     }
     const ApplyPlan plan = PlanApply(*module.config.desired, image);
@@ -116,12 +116,12 @@ void BusWorker::Apply(ModuleState& module) {
         return;
     }
     result("writing", plan.changes, "");
-    const config::ops::TransferResult written =
+    const SettingsWrite written =
         port_->WriteSettings(module.config.address, plan.target, plan.settings);
     const bool ok = written.Ok();
     const std::string why = ok ? std::string()
-                            : written.code != 0
-                                ? "the write failed: " + DescribeResult(written.code)
+                            : !written.call.Ok()
+                                ? "the write failed: " + DescribeResult(written.call.code)
                                 : std::string("a byte read back differed");
     if (!write.Finish(ok ? journal::Outcome::Ok : journal::Outcome::Failed, plan.changes, why,
                       error)) {
@@ -135,8 +135,7 @@ void BusWorker::Apply(ModuleState& module) {
         ++counters_.commands;
     } else {
         Refuse(module.config.name, leaf::kApplyConfig, why,
-               written.code != 0 ? std::optional<LinkFailure>(FailureOf(written.code))
-                                 : std::nullopt);
+               !written.call.Ok() ? std::optional<links::Result>(written.call) : std::nullopt);
     }
     // What the module holds now, and its drift, read and published at once.
     module.republish = true;

@@ -26,80 +26,78 @@ class LinkPort : public BusPort {
 public:
     explicit LinkPort(const BusConfig& bus) : bus_(bus) {}
 
-    uint32_t Open() override {
+    links::Result Open() override {
         const links::ConnectRequest request = config::ops::ConnectRequestFor(
             bus_.link, bus_.udpTimeoutMs, config::model::BaudIndexFromRate(bus_.baud));
         // A failed SetConfig closes the link, and with it the driver's texts: the sequence takes
         // the failed call's text right after it.
-        const links::ConnectResult result = links::ConnectLink(session_, request);
-        openFailure_ = result.result.text;
-        return result.result.code;
+        return links::ConnectLink(session_, request).result;
     }
 
     void Close() override { session_.Close(); }
 
-    std::string MessageText(uint32_t code) override {
-        if (!session_.IsOpen() && !openFailure_.empty()) {
-            return openFailure_;
-        }
-        return session_.MessageText(code);
+    links::Result ReadIdent(uint8_t address, std::string& ident) override {
+        return Outcome(config::ops::ReadModuleIdent(Target(address), ident));
     }
 
-    uint32_t ReadIdent(uint8_t address, std::string& ident) override {
-        return config::ops::ReadModuleIdent(Target(address), ident);
-    }
-
-    config::ops::TransferResult
+    SettingsWrite
     WriteSettings(uint8_t address, const data::ConfigImage& image,
                   const std::vector<const config::model::Setting*>& settings) override {
-        return config::ops::WriteSettings(Target(address), image, settings);
+        const config::ops::TransferResult transfer =
+            config::ops::WriteSettings(Target(address), image, settings);
+        return {Outcome(transfer.code), transfer.mismatch, transfer.step};
     }
 
-    uint32_t ReadConfiguration(uint8_t address, data::ConfigImage& image) override {
-        return config::ops::ReadConfiguration(Target(address), image).code;
+    links::Result ReadConfiguration(uint8_t address, data::ConfigImage& image) override {
+        return Outcome(config::ops::ReadConfiguration(Target(address), image).code);
     }
 
-    uint32_t ReadFrequency(uint8_t address, FrequencySample& sample) override {
+    links::Result ReadFrequency(uint8_t address, FrequencySample& sample) override {
         std::array<uint8_t, 4>* values[] = {&sample.frequency, &sample.period, &sample.converted};
         const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
                                    protocol::kLiveConverted};
         for (int i = 0; i < 3; ++i) {
             links::DataBytes d{};
             if (const uint32_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {
-                return code;
+                return Outcome(code);
             }
             std::copy(d.begin() + 1, d.end(), values[i]->begin());
         }
-        return 0;
+        return {};
     }
 
-    uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
+    links::Result ReadInputs(uint8_t address, uint8_t& inputs) override {
         links::DataBytes d{};
         const uint32_t code =
             Transact(address, protocol::kCmdReadLive, protocol::kLiveDigitalIo, d);
         inputs = d[1];
-        return code;
+        return Outcome(code);
     }
 
-    uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
+    links::Result ReadStatus(uint8_t address, uint32_t& status) override {
         links::DataBytes d{};
         const uint32_t code = Transact(address, protocol::kCmdReadStatus, 0, d);
         status = static_cast<uint32_t>(d[1]) | static_cast<uint32_t>(d[2]) << 8 |
                  static_cast<uint32_t>(d[3]) << 16 | static_cast<uint32_t>(d[4]) << 24;
-        return code;
+        return Outcome(code);
     }
 
-    uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
+    links::Result WriteOutputs(uint8_t address, uint8_t outputs) override {
         links::DataBytes d{0, outputs, 0, 0, 0};
-        return Transact(address, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
+        return Outcome(Transact(address, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d));
     }
 
-    uint32_t ClearStatus(uint8_t address) override {
+    links::Result ClearStatus(uint8_t address) override {
         links::DataBytes d{};
-        return Transact(address, protocol::kCmdClearStatus, 0, d);
+        return Outcome(Transact(address, protocol::kCmdClearStatus, 0, d));
     }
 
 private:
+    // A call's code with its text, taken now, while the link that gave it is still open.
+    links::Result Outcome(uint32_t code) const {
+        return code == 0 ? links::Result{} : links::Result{code, session_.MessageText(code)};
+    }
+
     // A closed session's target has handle 0, which sends nothing and gives 10.
     links::LinkTarget Target(uint8_t address) {
         links::LinkTarget target = session_.Target();
@@ -112,8 +110,7 @@ private:
     }
 
     BusConfig bus_;
-    links::Session session_;  // a binding of its own, closed when the port ends
-    std::string openFailure_; // the text of the call that failed the last Open
+    links::Session session_; // a binding of its own, closed when the port ends
 };
 
 } // namespace

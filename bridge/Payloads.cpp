@@ -100,15 +100,15 @@ std::string OutputsPayload(const OutputsState& outputs, WallClock::time_point wh
 
 namespace {
 
-void AddFailure(json& document, const LinkFailure& failure) {
+void AddFailure(json& document, const links::Result& failure) {
     document["code"] = failure.code;
-    document["driver_text"] = failure.driverText.substr(0, kMaxErrorText);
+    document["driver_text"] = failure.text.substr(0, kMaxErrorText);
 }
 
 } // namespace
 
 std::string ErrorPayload(const std::string& command, const std::string& error,
-                         const std::optional<LinkFailure>& failure, WallClock::time_point when) {
+                         const std::optional<links::Result>& failure, WallClock::time_point when) {
     json document{{"command", command.substr(0, kMaxErrorText)},
                   {"error", error.substr(0, kMaxErrorText)}};
     if (failure) {

@@ -71,7 +71,7 @@ std::string OutputsPayload(const OutputsState& outputs, WallClock::time_point wh
 // English; code and driver_text only for a failure of the link. Texts are cut and made valid
 // UTF-8.
 std::string ErrorPayload(const std::string& command, const std::string& error,
-                         const std::optional<LinkFailure>& failure, WallClock::time_point when);
+                         const std::optional<links::Result>& failure, WallClock::time_point when);
 
 // A module's health: {"online":true,"last_good_poll":"..."|null,"failing":["status"],
 // "last_failure":{"poll":"status","error":"...","code":11,"driver_text":"..."}|null,"time":...}
@@ -79,7 +79,7 @@ struct ModuleHealth {
     bool online = false;
     std::optional<WallClock::time_point> lastGoodPoll;
     std::vector<std::string> failing; // the poll kinds that keep failing
-    std::optional<LinkFailure> lastFailure;
+    std::optional<links::Result> lastFailure;
     std::string lastFailedPoll;
 };
 std::string HealthPayload(const ModuleHealth& health, WallClock::time_point when);

@@ -33,9 +33,9 @@ std::string DescribeResult(uint32_t code) {
     return "unknown result code";
 }
 
-std::string LogFields(const LinkFailure& failure) {
+std::string LogFields(const links::Result& failure) {
     std::string quoted;
-    for (const char c : failure.driverText) {
+    for (const char c : failure.text) {
         if (c == '"' || c == '\\') {
             quoted += '\\';
         }

@@ -35,17 +35,16 @@ constexpr const char* kModule = "boiler";
 // The worker must not reach its link while it is not running: any call traps.
 class UntouchedPort : public bridge::BusPort {
 public:
-    uint32_t Open() override { __builtin_trap(); }
+    links::Result Open() override { __builtin_trap(); }
     void Close() override { __builtin_trap(); }
-    std::string MessageText(uint32_t) override { __builtin_trap(); }
-    uint32_t ReadIdent(uint8_t, std::string&) override { __builtin_trap(); }
-    uint32_t ReadConfiguration(uint8_t, data::ConfigImage&) override { __builtin_trap(); }
-    uint32_t ReadFrequency(uint8_t, bridge::FrequencySample&) override { __builtin_trap(); }
-    uint32_t ReadInputs(uint8_t, uint8_t&) override { __builtin_trap(); }
-    uint32_t ReadStatus(uint8_t, uint32_t&) override { __builtin_trap(); }
-    uint32_t WriteOutputs(uint8_t, uint8_t) override { __builtin_trap(); }
-    uint32_t ClearStatus(uint8_t) override { __builtin_trap(); }
-    config::ops::TransferResult
+    links::Result ReadIdent(uint8_t, std::string&) override { __builtin_trap(); }
+    links::Result ReadConfiguration(uint8_t, data::ConfigImage&) override { __builtin_trap(); }
+    links::Result ReadFrequency(uint8_t, bridge::FrequencySample&) override { __builtin_trap(); }
+    links::Result ReadInputs(uint8_t, uint8_t&) override { __builtin_trap(); }
+    links::Result ReadStatus(uint8_t, uint32_t&) override { __builtin_trap(); }
+    links::Result WriteOutputs(uint8_t, uint8_t) override { __builtin_trap(); }
+    links::Result ClearStatus(uint8_t) override { __builtin_trap(); }
+    bridge::SettingsWrite
     WriteSettings(uint8_t, const data::ConfigImage&,
                   const std::vector<const config::model::Setting*>&) override {
         __builtin_trap();

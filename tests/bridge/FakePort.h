@@ -67,77 +67,81 @@ class FakePort : public bridge::BusPort {
 public:
     explicit FakePort(FakeBus& bus) : bus_(bus) {}
 
-    uint32_t Open() override {
+    links::Result Open() override {
         std::lock_guard<std::mutex> lock(bus_.mutex_);
         ++bus_.opens_;
-        return bus_.openCode_;
+        return Outcome(bus_.openCode_);
     }
     void Close() override {}
-    std::string MessageText(uint32_t code) override { return "fake text " + std::to_string(code); }
 
-    uint32_t ReadIdent(uint8_t address, std::string& ident) override {
+    links::Result ReadIdent(uint8_t address, std::string& ident) override {
         return Answer(address, [&](FakeModuleState& m) {
             ++m.identReads;
             ident = "FAKE" + std::to_string(address);
         });
     }
-    uint32_t ReadConfiguration(uint8_t address, data::ConfigImage& image) override {
+    links::Result ReadConfiguration(uint8_t address, data::ConfigImage& image) override {
         return Answer(address, [&](FakeModuleState& m) {
             image = m.config;
             return m.configFails ? FakeBus::kTimeout : 0;
         });
     }
-    uint32_t ReadFrequency(uint8_t address, bridge::FrequencySample& sample) override {
+    links::Result ReadFrequency(uint8_t address, bridge::FrequencySample& sample) override {
         return Answer(address, [&](FakeModuleState& m) { sample = m.frequency; });
     }
-    uint32_t ReadInputs(uint8_t address, uint8_t& inputs) override {
+    links::Result ReadInputs(uint8_t address, uint8_t& inputs) override {
         return Answer(address, [&](FakeModuleState& m) { inputs = m.inputs; });
     }
-    uint32_t ReadStatus(uint8_t address, uint32_t& status) override {
+    links::Result ReadStatus(uint8_t address, uint32_t& status) override {
         return Answer(address, [&](FakeModuleState& m) { status = m.status; });
     }
-    uint32_t WriteOutputs(uint8_t address, uint8_t outputs) override {
+    links::Result WriteOutputs(uint8_t address, uint8_t outputs) override {
         return Answer(address, [&](FakeModuleState& m) { m.outputsWritten = outputs; });
     }
-    uint32_t ClearStatus(uint8_t address) override {
+    links::Result ClearStatus(uint8_t address) override {
         return Answer(address, [&](FakeModuleState& m) {
             ++m.clears;
             m.status = 0;
         });
     }
 
-    config::ops::TransferResult
+    bridge::SettingsWrite
     WriteSettings(uint8_t address, const data::ConfigImage& image,
                   const std::vector<const config::model::Setting*>& settings) override {
-        config::ops::TransferResult result;
-        result.code = Answer(address, [&](FakeModuleState& m) -> uint32_t {
+        bridge::SettingsWrite result;
+        result.call = Answer(address, [&](FakeModuleState& m) -> uint32_t {
             for (std::size_t i = 0; i < settings.size(); ++i) {
                 if (m.writeFailsAt == i) {
-                    result.step = i;
+                    result.written = i;
                     return FakeBus::kTimeout;
                 }
                 settings[i]->set(m.config, settings[i]->get(image));
                 ++m.settingWrites;
             }
-            result.step = settings.size();
+            result.written = settings.size();
             return 0;
         });
         return result;
     }
 
 private:
-    template <typename Use> uint32_t Answer(uint8_t address, Use use) {
+    static links::Result Outcome(uint32_t code) {
+        return code == 0 ? links::Result{}
+                         : links::Result{code, "fake text " + std::to_string(code)};
+    }
+
+    template <typename Use> links::Result Answer(uint8_t address, Use use) {
         std::lock_guard<std::mutex> lock(bus_.mutex_);
         const auto it = bus_.modules_.find(address);
         if (it == bus_.modules_.end() || it->second.silent) {
-            return FakeBus::kTimeout;
+            return Outcome(FakeBus::kTimeout);
         }
         std::this_thread::sleep_for(it->second.delay);
         if constexpr (std::is_same_v<decltype(use(it->second)), void>) {
             use(it->second);
-            return 0;
+            return {};
         } else {
-            return use(it->second);
+            return Outcome(use(it->second));
         }
     }
 
