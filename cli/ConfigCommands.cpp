@@ -497,8 +497,8 @@ int RunConfig(const Options& options, const data::TData& record, std::ostream& o
         }
     }
     Session session(record);
-    Failure failure;
-    if (!session.Connect(failure)) {
+    const Failure failure = session.Connect();
+    if (!failure.Ok()) {
         return ReportFailure(err, failure);
     }
     switch (options.command) {

@@ -102,8 +102,8 @@ int RunFleetDiff(const Options& options, const data::TData& record, std::ostream
             out << "modul " << static_cast<unsigned>(address) << ", " << profile.path << ":\n";
         }
         Session session(one);
-        Failure failure;
-        if (!session.Connect(failure)) {
+        Failure failure = session.Connect();
+        if (!failure.Ok()) {
             failure.text = "modul " + std::to_string(address) + ": " + failure.text;
             ReportFailure(err, failure);
             failed = true;

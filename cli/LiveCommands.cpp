@@ -33,8 +33,8 @@ std::string BitText(uint32_t word, int bit) {
 }
 
 int Connected(Session& session, std::ostream& err) {
-    Failure failure;
-    return session.Connect(failure) ? kExitOk : ReportFailure(err, failure);
+    const Failure failure = session.Connect();
+    return failure.Ok() ? kExitOk : ReportFailure(err, failure);
 }
 
 } // namespace

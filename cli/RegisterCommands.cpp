@@ -40,9 +40,8 @@ template <typename Transaction> auto Retried(uint32_t retries, Transaction trans
 int RunRegisterRead(const Options& options, const data::TData& record, std::ostream& out,
                     std::ostream& err) {
     Session session(record);
-    Failure failure;
-    if (!session.Connect(failure)) {
-        return ReportFailure(err, failure);
+    if (const Failure connected = session.Connect(); !connected.Ok()) {
+        return ReportFailure(err, connected);
     }
     nlohmann::json document = nlohmann::json::object();
     for (uint32_t i = 0; i < options.registerCount; ++i) {
@@ -52,7 +51,7 @@ int RunRegisterRead(const Options& options, const data::TData& record, std::ostr
             return links::RegisterRead(session.Target(), reg, value);
         });
         if (code != 0) {
-            failure = session.FailureOf(code);
+            Failure failure = session.FailureOf(code);
             failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
             return ReportFailure(err, failure);
         }
@@ -87,9 +86,8 @@ journal::Change RegisterChange(const Options& options, Session& session, uint8_t
 int RunRegisterWrite(const Options& options, const data::TData& record, std::ostream& out,
                      std::ostream& err) {
     Session session(record);
-    Failure failure;
-    if (!session.Connect(failure)) {
-        return ReportFailure(err, failure);
+    if (const Failure connected = session.Connect(); !connected.Ok()) {
+        return ReportFailure(err, connected);
     }
     const uint8_t reg = options.firstRegister;
     const uint8_t value = options.registerValue;
@@ -102,14 +100,14 @@ int RunRegisterWrite(const Options& options, const data::TData& record, std::ost
         return links::RegisterWrite(session.Target(), reg, value);
     });
     if (result.code != 0) {
-        failure = session.FailureOf(result.code);
+        Failure failure = session.FailureOf(result.code);
         failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
         journalled.Finish(journal::Outcome::Failed, change, failure.text, err);
         return ReportFailure(err, failure);
     }
     if (result.mismatch) {
-        failure = {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
-                          "(čtení vrátilo jinou hodnotu)"};
+        const Failure failure = {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
+                                        "(čtení vrátilo jinou hodnotu)"};
         journalled.Finish(journal::Outcome::Failed, change, failure.text, err);
         return ReportFailure(err, failure);
     }

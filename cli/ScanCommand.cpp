@@ -22,8 +22,8 @@ int RunScan(const Options& options, const data::TData& record, std::ostream& out
         baudIndexes.assign(1, config::model::BaudIndexFromRate(record.BaudRate));
     }
     Session session(record);
-    Failure failure;
-    if (!session.Open(baudIndexes.front(), failure)) {
+    const Failure failure = session.Open(baudIndexes.front());
+    if (!failure.Ok()) {
         return ReportFailure(err, failure);
     }
     nlohmann::json found = nlohmann::json::array();

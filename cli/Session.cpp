@@ -20,7 +20,7 @@ Failure Session::FailureOf(uint32_t code) const {
 
 // The sequence closes the link itself after a failure past Init and takes each failed call's
 // text right after the call, while the link that gave it is still open.
-Failure Session::Run(uint8_t baudIndex, bool identify) {
+links::Result Session::Run(uint8_t baudIndex, bool identify) {
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record_);
     links::ConnectRequest request = config::ops::ConnectRequestFor(
         link.value_or(config::model::LinkChoice{}), record_.UdpTimeout, baudIndex);
@@ -32,21 +32,19 @@ Failure Session::Run(uint8_t baudIndex, bool identify) {
         ident_ = platform::Win1250ToUtf8(result.identBytes);
         return {};
     }
-    Failure failure = result.result;
+    links::Result failure = result.result;
     if (result.step != links::ConnectStep::Identify) {
         failure.text = kInitFailed + failure.text;
     }
     return failure;
 }
 
-bool Session::Open(uint8_t baudIndex, Failure& failure) {
-    failure = Run(baudIndex, false);
-    return failure.Ok();
+links::Result Session::Open(uint8_t baudIndex) {
+    return Run(baudIndex, false);
 }
 
-bool Session::Connect(Failure& failure) {
-    failure = Run(config::model::BaudIndexFromRate(record_.BaudRate), true);
-    return failure.Ok();
+links::Result Session::Connect() {
+    return Run(config::model::BaudIndexFromRate(record_.BaudRate), true);
 }
 
 uint32_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {

@@ -13,8 +13,8 @@
 
 namespace cli {
 
-// A failed step, as the tool would show it: the code whole (0 for a read-back that differed)
-// and the Czech text the connection dialog or a window shows.
+// A step's outcome, as the tool would show a failure: the code whole (0 for a read-back that
+// differed) and the Czech text the connection dialog or a window shows.
 using Failure = links::Result;
 
 using DataBytes = links::DataBytes;
@@ -25,11 +25,11 @@ public:
     explicit Session(const data::TData& record);
 
     // Opens the link, configures it for the record's baud rate and reads the identification of
-    // the record's module, as the connection dialog does. False with the failure.
-    bool Connect(Failure& failure);
+    // the record's module, as the connection dialog does.
+    links::Result Connect();
     // Opens the link and configures it for a rate of the baud table, identifying nothing: a scan
     // goes on from there.
-    bool Open(uint8_t baudIndex, Failure& failure);
+    links::Result Open(uint8_t baudIndex);
 
     // The identification text read by Connect (UTF-8).
     const std::string& Ident() const { return ident_; }
@@ -45,7 +45,7 @@ public:
 private:
     // Runs the connection sequence at a baud rate, identifying or not; a failure as rt417ctl
     // shows it.
-    Failure Run(uint8_t baudIndex, bool identify);
+    links::Result Run(uint8_t baudIndex, bool identify);
 
     data::TData record_;
     links::Session link_;

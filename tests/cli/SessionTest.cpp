@@ -48,8 +48,8 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
         ScriptConnectFault(driver, module, row.fault);
         {
             cli::Session session(LanRecord());
-            cli::Failure failure;
-            EXPECT_FALSE(session.Connect(failure));
+            const cli::Failure failure = session.Connect();
+            EXPECT_FALSE(failure.Ok());
             EXPECT_EQ(failure.code, row.code);
             EXPECT_EQ(failure.text, row.text);
         }
@@ -64,8 +64,8 @@ TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
     driver.SetInit(0, 4);
     {
         cli::Session session(LanRecord());
-        cli::Failure failure;
-        ASSERT_TRUE(session.Connect(failure)) << failure.text;
+        const cli::Failure failure = session.Connect();
+        ASSERT_TRUE(failure.Ok()) << failure.text;
         EXPECT_EQ(session.Ident(), "ABCDEF   v.1.02");
         EXPECT_EQ(session.Target().handle, 4u);
         // The record's link and time-out reach Init.
@@ -89,8 +89,8 @@ TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
     FakeModule module(driver);
     driver.SetInit(0, 4);
     cli::Session session(LanRecord());
-    cli::Failure failure;
-    ASSERT_TRUE(session.Open(config::model::BaudIndexFromRate(9600), failure)) << failure.text;
+    const cli::Failure failure = session.Open(config::model::BaudIndexFromRate(9600));
+    ASSERT_TRUE(failure.Ok()) << failure.text;
     ASSERT_EQ(driver.Calls("Init").size(), 1u);
     const auto configs = driver.Calls("SetConfig");
     ASSERT_EQ(configs.size(), 1u);
