@@ -129,7 +129,7 @@ uint32_t LinkBinding::Init(uint8_t kind, uint32_t* handle, const driver_abi::Ope
     return CallInit(handle, privateParams);
 }
 
-uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode) {
+template <typename Call> uint32_t LinkBinding::CallBound(const Call& call) {
     const CallScope lock(&mutex_);
     if (lock.Refused() || !kind_) {
         return kResultNotBound;
@@ -138,20 +138,17 @@ uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing,
     if (library.Refused()) {
         return kResultNotBound;
     }
-    return entries_.setConfig(handle, baud, timing, mode);
+    return call();
+}
+
+uint32_t LinkBinding::SetConfig(uint32_t handle, uint32_t baud, uint32_t timing, uint32_t mode) {
+    return CallBound([&] { return entries_.setConfig(handle, baud, timing, mode); });
 }
 
 uint32_t LinkBinding::Send(uint32_t handle, const TransferBlock& request, TransferBlock& answer,
                            uint32_t* status, uint32_t* result) {
-    const CallScope lock(&mutex_);
-    if (lock.Refused() || !kind_) {
-        return kResultNotBound;
-    }
-    const CallScope library(LibraryCallLock());
-    if (library.Refused()) {
-        return kResultNotBound;
-    }
-    return entries_.send(handle, request.data(), answer.data(), status, result);
+    return CallBound(
+        [&] { return entries_.send(handle, request.data(), answer.data(), status, result); });
 }
 
 uint32_t LinkBinding::Done(uint32_t* handle) {
@@ -175,15 +172,7 @@ uint32_t LinkBinding::Done(uint32_t* handle) {
 
 uint32_t LinkBinding::ErrorText(uint32_t code, data::TextBuffer& buffer) {
     if (code < kResultLoadFailed) {
-        const CallScope lock(&mutex_);
-        if (lock.Refused() || !kind_) {
-            return kResultNotBound;
-        }
-        const CallScope library(LibraryCallLock());
-        if (library.Refused()) {
-            return kResultNotBound;
-        }
-        return entries_.error(code, buffer.data());
+        return CallBound([&] { return entries_.error(code, buffer.data()); });
     }
     data::TextToBuffer(IsBindingCode(code) ? BindingCodeText(code) : "neznámý chybový kód", buffer);
     return 0;

@@ -97,6 +97,9 @@ private:
     };
 
     bool BindEntries(uint8_t kind);
+    // call() under the binding's lock and the library's, or 10 when nothing is bound or a call
+    // is already running on this thread.
+    template <typename Call> uint32_t CallBound(const Call& call);
     uint32_t CallInit(uint32_t* handle, driver_abi::OpenCells& params);
     // The lock held around a call into the bound library: the kind's, or none for a concurrent
     // library.
