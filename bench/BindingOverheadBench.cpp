@@ -42,7 +42,7 @@ public:
             throw std::runtime_error("the fixture driver did not open");
         }
         const std::string path =
-            ScriptedDriver::Folder() + "/" + links::LinkLibraryFileName(data::kLinkLan);
+            fixtures::ScriptedDriver::Folder() + "/" + links::LinkLibraryFileName(data::kLinkLan);
         if (!library_.Open(path)) {
             throw std::runtime_error("cannot open " + path + ": " + library_.LastError());
         }
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    ScriptedDriver driver_;
+    fixtures::ScriptedDriver driver_;
     data::TData data_;
     platform::SharedLibrary library_;
     rt417_send_fn send_ = nullptr;

@@ -234,17 +234,17 @@ int main(int argc, char** argv) {
         std::cerr << "broker: " << broker.Error() << '\n';
         return 1;
     }
-    std::vector<std::unique_ptr<RunningSimulator>> buses;
+    std::vector<std::unique_ptr<fixtures::RunningSimulator>> buses;
     json busList = json::array();
     for (int b = 0; b < busCount; ++b) {
-        RunningSimulator::Options options;
+        fixtures::RunningSimulator::Options options;
         json modules = json::array();
         for (int a = 1; a <= kModulesPerBus; ++a) {
-            options.modules.push_back(RunningSimulator::At(static_cast<uint8_t>(a)));
+            options.modules.push_back(fixtures::RunningSimulator::At(static_cast<uint8_t>(a)));
             modules.push_back(
                 {{"address", a}, {"name", "b" + std::to_string(b) + "m" + std::to_string(a)}});
         }
-        buses.push_back(std::make_unique<RunningSimulator>(options));
+        buses.push_back(std::make_unique<fixtures::RunningSimulator>(options));
         if (!buses.back()->Ok()) {
             std::cerr << "simulator: " << buses.back()->Error() << '\n';
             return 1;

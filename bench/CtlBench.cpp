@@ -102,7 +102,7 @@ void BareScan(BareLink& link) {
     }
 }
 
-void MeasureScan(RunningSimulator& module) {
+void MeasureScan(fixtures::RunningSimulator& module) {
     const std::string ctl = std::string(RT417_BIN_DIR) + "/rt417ctl";
     const std::vector<std::string> args = {ctl,
                                            "--link",
@@ -148,7 +148,7 @@ void BareConfigShow(BareLink& link) {
     }
 }
 
-void MeasureConfigShow(RunningSimulator& module) {
+void MeasureConfigShow(fixtures::RunningSimulator& module) {
     links::LinkSetLibraryDirectory(RT417_BIN_DIR);
     const std::string link = "lan:127.0.0.1:" + std::to_string(module.Port());
     const char* argv[] = {"rt417ctl", "--link", link.c_str(), "--address", "1", "config", "show"};
@@ -216,7 +216,7 @@ void MeasureConfigShow(RunningSimulator& module) {
 // --show-only or --scan-only runs one of the two.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
-    RunningSimulator module;
+    fixtures::RunningSimulator module;
     if (!module.Ok()) {
         std::printf("simulator did not start: %s\n", module.Error().c_str());
         return 1;

@@ -149,7 +149,7 @@ private:
 int main(int argc, char** argv) {
     // Offscreen unless the caller chose a platform.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    RunningSimulator module;
+    fixtures::RunningSimulator module;
     if (!module.Ok()) {
         std::fprintf(stderr, "the simulator did not start: %s\n", module.Error().c_str());
         return 1;

@@ -263,7 +263,7 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(SettingsPath());
-        ScriptedDriver driver(data::kLinkLan);
+        fixtures::ScriptedDriver driver(data::kLinkLan);
         driver.SetInit(0, 9);
         const std::string path =
             row.unwritableSettings ? dir.PathOf("missing/W_rt417.ini") : SettingsPath();
@@ -272,7 +272,7 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
         data.IpAddress = "127.0.0.1";
         data.ModuleAddress = 12;
         if (row.connect) {
-            ASSERT_EQ(ConnectForTest(data, data::kLinkLan), 0u);
+            ASSERT_EQ(fixtures::ConnectForTest(data, data::kLinkLan), 0u);
         }
         if (row.zeroHandle) {
             data.LinkHandle = 0;
@@ -333,12 +333,12 @@ TEST_F(MainWindow, AFailedSaveAtCloseIsToldOnce) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ScriptedDriver driver(data::kLinkLan);
+        fixtures::ScriptedDriver driver(data::kLinkLan);
         driver.SetInit(0, 9);
         const std::string path = row.prepare();
         app::TForm1 window(path, NewRecord);
         window.Data()->IpAddress = "127.0.0.1\n";
-        ASSERT_EQ(ConnectForTest(*window.Data(), data::kLinkLan), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(*window.Data(), data::kLinkLan), 0u);
         window.show();
         const MessageBoxes boxes;
         window.close();
@@ -380,11 +380,11 @@ private:
 };
 
 TEST_F(MainWindow, ACloseFromOutsideWaitsForTheOpenWindowAndClosesAsKonec) {
-    ScriptedDriver driver(data::kLinkLan);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
     driver.SetInit(0, 9);
     app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
-    ASSERT_EQ(ConnectForTest(*window.Data(), data::kLinkLan), 0u);
+    ASSERT_EQ(fixtures::ConnectForTest(*window.Data(), data::kLinkLan), 0u);
     window.show();
 
     ModalProbe::recordAfterRun = false;
@@ -411,8 +411,8 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
     EXPECT_EQ(window.StatusText(1), " Adresa  0");
     EXPECT_EQ(window.StatusText(2), " Rychlost  9600Bd");
 
-    ScriptedDriver driver(data::kLinkLan);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     WhenConnectionDialogOpens(window, [](ui::connection::TForm2& dialog) {
         dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(data::kLinkLan);
@@ -445,8 +445,8 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
 TEST_F(MainWindow, ControlCharactersOfTheIdentificationShowAsPlaceholders) {
     app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
-    ScriptedDriver driver(data::kLinkLan);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
     module.SetIdent("AB\r\nCD\x1b[1.02");
     WhenConnectionDialogOpens(window, [](ui::connection::TForm2& dialog) {
         dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(data::kLinkLan);

@@ -51,11 +51,11 @@ TEST_F(BridgeProcessTest, StopPublishesEveryModuleOfflineAndLeavesCleanly) {
     // Four buses of 32 modules: a stop has 128 modules to publish offline at once.
     constexpr int kBuses = 4;
     constexpr int kModules = 32;
-    std::vector<std::unique_ptr<RunningSimulator>> buses;
+    std::vector<std::unique_ptr<fixtures::RunningSimulator>> buses;
     json config = Config();
     config["buses"] = json::array();
     for (int b = 0; b < kBuses; ++b) {
-        buses.push_back(std::make_unique<RunningSimulator>(Modules(kModules)));
+        buses.push_back(std::make_unique<fixtures::RunningSimulator>(Modules(kModules)));
         ASSERT_TRUE(buses.back()->Ok()) << buses.back()->Error();
         json modules = json::array();
         for (int a = 1; a <= kModules; ++a) {
@@ -232,7 +232,7 @@ TEST_F(BridgeProcessTest, DuplicateKeysAreRefusedByName) {
 }
 
 TEST_F(BridgeProcessTest, HangupReadsTheConfigurationAgain) {
-    RunningSimulator other(Modules(1, 5));
+    fixtures::RunningSimulator other(Modules(1, 5));
     ASSERT_TRUE(other.Ok()) << other.Error();
     Subscriber dashboard(broker_.Port(), "rt417/#");
     json config = Config();

@@ -31,10 +31,10 @@ void BridgeProcessTest::TearDown() {
     std::filesystem::remove_all(dir_);
 }
 
-RunningSimulator::Options BridgeProcessTest::Modules(int count, uint8_t first) {
-    RunningSimulator::Options options;
+fixtures::RunningSimulator::Options BridgeProcessTest::Modules(int count, uint8_t first) {
+    fixtures::RunningSimulator::Options options;
     for (int i = 0; i < count; ++i) {
-        options.modules.push_back(RunningSimulator::At(static_cast<uint8_t>(first + i)));
+        options.modules.push_back(fixtures::RunningSimulator::At(static_cast<uint8_t>(first + i)));
     }
     return options;
 }

@@ -29,7 +29,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static RunningSimulator::Options Modules(int count, uint8_t first = 1);
+    static fixtures::RunningSimulator::Options Modules(int count, uint8_t first = 1);
 
     // Module 3 answers at another address from now on (or at its own again): silent to the
     // bridge, while the others go on.
@@ -55,7 +55,7 @@ protected:
     static constexpr std::array<uint8_t, 3> kInputs = {0xA5, 0x0F, 0xF0};
 
     RunningBroker broker_;
-    RunningSimulator module_{Modules(3)};
+    fixtures::RunningSimulator module_{Modules(3)};
     std::filesystem::path dir_;
     std::unique_ptr<BridgeProcess> bridge_;
 };

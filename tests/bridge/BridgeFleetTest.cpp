@@ -112,10 +112,10 @@ TEST_F(BridgeProcessTest, DriftIsShownARetainedApplyLeftUndoneALiveOneCarriedOut
 
 TEST_F(BridgeProcessTest, ABridgeKilledAmidAnApplyLeavesAJournalSayingWhatWasInHand) {
     // Every answer 40 ms late: an apply of eight settings takes a few seconds.
-    RunningSimulator::Options options = Modules(1);
+    fixtures::RunningSimulator::Options options = Modules(1);
     options.faults.late.everyNth = 1;
     options.faults.lateMilliseconds = 40;
-    RunningSimulator slow(options);
+    fixtures::RunningSimulator slow(options);
     ASSERT_TRUE(slow.Ok()) << slow.Error();
     const std::string profile = (dir_ / "m1.profile").string();
     ASSERT_EQ(RunProgram(kCtl,

@@ -66,9 +66,9 @@ TEST_F(BridgeProcessTest, ValuesArriveUnderTheirTopics) {
 TEST_F(BridgeProcessTest, BusesOfTwoLinkKindsPublishTogether) {
     // A serial line (a pseudo-terminal as COM1) beside the UDP bus: two driver libraries in one
     // process, each bus on its own binding.
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     options.pty = true;
-    RunningSimulator line(options);
+    fixtures::RunningSimulator line(options);
     ASSERT_TRUE(line.Ok()) << line.Error();
     line->SetRegister(33, 0);
     line->PinInputs(0x3C);
@@ -101,7 +101,7 @@ TEST_F(BridgeProcessTest, ABusReopeningItsLinkLeavesTheOtherBusOfItsKindAlone) {
     // A second LAN bus whose only module never answers: it is offline, and its link is closed
     // and opened again about once a second, while the first bus goes on through the same driver
     // library.
-    RunningSimulator other;
+    fixtures::RunningSimulator other;
     ASSERT_TRUE(other.Ok()) << other.Error();
     json config = Config();
     config["buses"].push_back({{"name", "line2"},

@@ -43,7 +43,7 @@ enum class Wire { Udp, Pty };
 // Runs rt417ctl against a simulator over one wire: the link options come first.
 class Ctl {
 public:
-    Ctl(Wire wire, RunningSimulator& bus) : wire_(wire), bus_(bus) {}
+    Ctl(Wire wire, fixtures::RunningSimulator& bus) : wire_(wire), bus_(bus) {}
 
     ProgramRun operator()(std::vector<std::string> args, uint8_t address = 1,
                           const char* baud = "9600") const {
@@ -78,24 +78,24 @@ public:
 
 private:
     Wire wire_;
-    RunningSimulator& bus_;
+    fixtures::RunningSimulator& bus_;
 };
 
-uint64_t Answered(RunningSimulator& bus) {
+uint64_t Answered(fixtures::RunningSimulator& bus) {
     return bus->Counters().answered;
 }
 
 class CtlOnWire : public testing::TestWithParam<Wire> {
 protected:
-    RunningSimulator::Options Options() const {
-        RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options Options() const {
+        fixtures::RunningSimulator::Options options;
         options.pty = GetParam() == Wire::Pty;
         return options;
     }
 };
 
 TEST_P(CtlOnWire, IdentInputsOutputsFrequencyAndStatus) {
-    RunningSimulator bus(Options());
+    fixtures::RunningSimulator bus(Options());
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(GetParam(), bus);
 
@@ -158,7 +158,7 @@ TEST_P(CtlOnWire, IdentInputsOutputsFrequencyAndStatus) {
 }
 
 TEST_P(CtlOnWire, ConfigSetTakesEveryKindOfValue) {
-    RunningSimulator bus(Options());
+    fixtures::RunningSimulator bus(Options());
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(GetParam(), bus);
 
@@ -202,10 +202,10 @@ TEST_P(CtlOnWire, ConfigSetTakesEveryKindOfValue) {
 }
 
 TEST_P(CtlOnWire, ScanFindsModulesAtTheirAddressesAndBaudRates) {
-    RunningSimulator::Options options = Options();
-    options.modules = {RunningSimulator::At(2, 1), RunningSimulator::At(5, 4),
-                       RunningSimulator::At(8, 5)}; // 1200, 9600, 19200 Bd
-    RunningSimulator bus(options);
+    fixtures::RunningSimulator::Options options = Options();
+    options.modules = {fixtures::RunningSimulator::At(2, 1), fixtures::RunningSimulator::At(5, 4),
+                       fixtures::RunningSimulator::At(8, 5)}; // 1200, 9600, 19200 Bd
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(GetParam(), bus);
 
@@ -249,9 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Wires, CtlOnWire, testing::Values(Wire::Udp, Wire::Pty)
                          });
 
 TEST(CtlProfile, SavedFromOneModuleLoadsIntoTheNextAndDiffsEqual) {
-    RunningSimulator::Options options;
-    options.modules = {RunningSimulator::At(1), RunningSimulator::At(2)};
-    RunningSimulator bus(options);
+    fixtures::RunningSimulator::Options options;
+    options.modules = {fixtures::RunningSimulator::At(1), fixtures::RunningSimulator::At(2)};
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     testsupport::ScratchDirectory scratch;
@@ -310,7 +310,7 @@ TEST(CtlProfile, SavedFromOneModuleLoadsIntoTheNextAndDiffsEqual) {
 }
 
 TEST(CtlProfile, BadProfileIsRefusedWithItsLineAndNothingIsSent) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     testsupport::ScratchDirectory scratch;
@@ -333,7 +333,7 @@ TEST(CtlProfile, BadProfileIsRefusedWithItsLineAndNothingIsSent) {
 }
 
 TEST(CtlProfile, WhatAModuleHoldsIsSavedAndComparedButNeverWritten) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     testsupport::ScratchDirectory scratch;
@@ -396,7 +396,7 @@ TEST(CtlProfile, WhatAModuleHoldsIsSavedAndComparedButNeverWritten) {
 }
 
 TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     const std::string lan = "lan:127.0.0.1:" + std::to_string(bus.Port());
@@ -462,7 +462,7 @@ std::string SettingsText(const std::string& lanSection) {
 }
 
 TEST(CtlSettingsFile, GivesTheLinkButNeverTheFactoryLanAddress) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     testsupport::ScratchDirectory scratch;
     const std::string settings = scratch.PathOf("W_rt417.ini");
@@ -491,7 +491,7 @@ struct UsageCase {
 };
 
 TEST(CtlUsage, EmptyOrBlankValuesAndWrongWordsAreRefusedByNameAndNothingIsSent) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     const UsageCase cases[] = {
@@ -561,9 +561,9 @@ TEST(CtlUsage, HelpOfACommandListsTheLinkOptionsAndVersionStartsNothing) {
 }
 
 TEST(CtlRetries, LostDatagramsAreRepeatedAndAFailedLoadSaysWhatIsWritten) {
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     options.faults.drop.everyNth = 7;
-    RunningSimulator bus(options);
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     testsupport::ScratchDirectory scratch;
@@ -601,7 +601,7 @@ TEST(CtlRetries, LostDatagramsAreRepeatedAndAFailedLoadSaysWhatIsWritten) {
 }
 
 TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
 
@@ -671,7 +671,7 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
 namespace {
 
 TEST(CtlSettingsFile, ValuesTheToolWouldWrapOrReplaceAreRefusedNamingFileKeyAndValue) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     testsupport::ScratchDirectory scratch;
     const std::string settings = scratch.PathOf("W_rt417.ini");
@@ -702,7 +702,7 @@ TEST(CtlSettingsFile, ValuesTheToolWouldWrapOrReplaceAreRefusedNamingFileKeyAndV
 }
 
 TEST(CtlFiles, ErrorsGiveTheReasonAndPipesServeAsProfiles) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     testsupport::ScratchDirectory scratch;
@@ -742,7 +742,7 @@ TEST(CtlFiles, ErrorsGiveTheReasonAndPipesServeAsProfiles) {
 }
 
 TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const std::string lan = "lan:127.0.0.1:" + std::to_string(bus.Port());
     for (const std::string& command :
@@ -811,11 +811,11 @@ std::pair<int, std::string> Interrupted(const std::vector<std::string>& args,
 }
 
 TEST(CtlProfile, AnInterruptedLoadFinishesItsRegisterAndSaysWhatIsLeft) {
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     // Every answer 40 ms late: a whole load takes seconds, so the signal comes amid it.
     options.faults.late.everyNth = 1;
     options.faults.lateMilliseconds = 40;
-    RunningSimulator bus(options);
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const Ctl ctl(Wire::Udp, bus);
     testsupport::ScratchDirectory scratch;

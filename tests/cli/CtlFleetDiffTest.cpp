@@ -16,9 +16,10 @@ namespace {
 const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
 
 TEST(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
-    RunningSimulator::Options options;
-    options.modules = {RunningSimulator::At(1), RunningSimulator::At(2), RunningSimulator::At(3)};
-    RunningSimulator bus(options);
+    fixtures::RunningSimulator::Options options;
+    options.modules = {fixtures::RunningSimulator::At(1), fixtures::RunningSimulator::At(2),
+                       fixtures::RunningSimulator::At(3)};
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     testsupport::ScratchDirectory scratch;
     const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};

@@ -22,7 +22,8 @@ namespace {
 
 const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
 
-std::vector<std::string> Args(const RunningSimulator& bus, std::vector<std::string> args) {
+std::vector<std::string> Args(const fixtures::RunningSimulator& bus,
+                              std::vector<std::string> args) {
     std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
                                     "--timeout", "1000"};
     all.insert(all.end(), args.begin(), args.end());
@@ -41,7 +42,7 @@ std::vector<nlohmann::json> Lines(const testsupport::ScratchDirectory& scratch) 
 }
 
 TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     testsupport::ScratchDirectory scratch;
     const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};
@@ -106,7 +107,7 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
 }
 
 TEST(CtlJournal, AJournalThatCannotBeWrittenStopsTheWriteBeforeItStarts) {
-    RunningSimulator bus;
+    fixtures::RunningSimulator bus;
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     const uint8_t k2 = bus->Register(2);
     for (const std::vector<std::string>& write : {std::vector<std::string>{"config", "set", "k2=9"},
@@ -126,11 +127,11 @@ TEST(CtlJournal, AJournalThatCannotBeWrittenStopsTheWriteBeforeItStarts) {
 }
 
 TEST(CtlJournal, ALoadKilledAmidItsWriteLeavesAJournalSayingWhatWasInHand) {
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     // Every answer 40 ms late: a whole load takes seconds, so the kill comes amid it.
     options.faults.late.everyNth = 1;
     options.faults.lateMilliseconds = 40;
-    RunningSimulator bus(options);
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     testsupport::ScratchDirectory scratch;
     const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};

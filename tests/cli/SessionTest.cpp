@@ -26,7 +26,7 @@ data::TData LanRecord() {
 
 // rt417ctl's texts for each failed step, and the link closed exactly once whatever failed.
 TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
-    using Fault = ConnectFault;
+    using Fault = fixtures::ConnectFault;
     const std::string initFailed = "Chyba inicializace připojení - ";
     const struct {
         Fault fault;
@@ -43,9 +43,9 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));
-        ScriptedDriver driver(data::kLinkLan);
-        FakeModule module(driver);
-        ScriptConnectFault(driver, module, row.fault);
+        fixtures::ScriptedDriver driver(data::kLinkLan);
+        fixtures::FakeModule module(driver);
+        fixtures::ScriptConnectFault(driver, module, row.fault);
         {
             cli::Session session(LanRecord());
             const cli::Failure failure = session.Connect();
@@ -58,8 +58,8 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
 }
 
 TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
-    ScriptedDriver driver(data::kLinkLan);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 4);
     {
@@ -85,8 +85,8 @@ TEST(CtlSession, ConnectIdentifiesTheRecordsModuleAndTheEndClosesTheLink) {
 
 // A scan opens the link at its first rate and reads nothing itself.
 TEST(CtlSession, OpenConfiguresTheGivenRateAndSendsNothing) {
-    ScriptedDriver driver(data::kLinkLan);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
     driver.SetInit(0, 4);
     cli::Session session(LanRecord());
     const cli::Failure failure = session.Open(config::model::BaudIndexFromRate(9600));

@@ -30,8 +30,8 @@ protected:
         trace_.push_back(event + "@" + std::to_string(module_.requests.size()));
     }
 
-    ScriptedDriver driver_{2};
-    FakeModule module_{driver_};
+    fixtures::ScriptedDriver driver_{2};
+    fixtures::FakeModule module_{driver_};
     links::LinkTarget target_;
     std::vector<std::string> trace_;
 };

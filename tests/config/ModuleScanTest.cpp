@@ -10,12 +10,12 @@ namespace {
 // A target that names a binding of its own is read through it, never through the default one
 // (a program with several buses keeps each on its own binding).
 TEST(ModuleScan, IdentificationGoesThroughTheTargetsBinding) {
-    ScriptedDriver driver(data::kLinkUsb);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkUsb);
+    fixtures::FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 6);
     links::LinkBinding binding;
-    binding.SetLibraryDirectory(ScriptedDriver::Folder());
+    binding.SetLibraryDirectory(fixtures::ScriptedDriver::Folder());
     uint32_t handle = 0;
     ASSERT_EQ(binding.Init(data::kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
     ASSERT_FALSE(links::DefaultLinkBinding().BoundKind());
@@ -33,10 +33,10 @@ TEST(ModuleScan, IdentificationGoesThroughTheTargetsBinding) {
 TEST(ModuleScan, RefusedBaudRateKeepsTheWholeCode) {
     for (const uint32_t refusal : {16u, 256u, 0x10000u}) {
         SCOPED_TRACE(refusal);
-        ScriptedDriver driver(data::kLinkUsb);
-        FakeModule module(driver);
+        fixtures::ScriptedDriver driver(data::kLinkUsb);
+        fixtures::FakeModule module(driver);
         links::LinkBinding binding;
-        binding.SetLibraryDirectory(ScriptedDriver::Folder());
+        binding.SetLibraryDirectory(fixtures::ScriptedDriver::Folder());
         uint32_t handle = 0;
         ASSERT_EQ(binding.Init(data::kLinkUsb, &handle, driver_abi::OpenCells{}), 0u);
         driver.SetSetConfigResult(refusal);

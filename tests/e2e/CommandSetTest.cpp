@@ -13,16 +13,16 @@
 
 namespace {
 
-using CommandSet = LinkedModuleTest;
+using CommandSet = testsupport::LinkedModuleTest;
 
-double Decimal(const Transaction& t) {
+double Decimal(const testsupport::Transaction& t) {
     return data::DecodeModuleDecimal(t.d[1], t.d[2], t.d[3], t.d[4]);
 }
 
 TEST_P(CommandSet, IdentificationReadGivesNameAndVersion) {
     std::string text;
     for (uint8_t index = 0; index < 3; ++index) {
-        const Transaction t = link_.Send(protocol::kCmdIdentRead, index);
+        const testsupport::Transaction t = link_.Send(protocol::kCmdIdentRead, index);
         ASSERT_EQ(t.result, 0) << links::MessageText(link_.Kind(), t.result);
         for (int i = 1; i <= 4; ++i) {
             text += static_cast<char>(t.d[i]);
@@ -50,9 +50,9 @@ TEST_P(CommandSet, LiveValuesAreModuleDecimalNumbers) {
     module_->PinFrequency(2500.0);
     module_->SetRegister(2, 3); // K1 = 3
     module_->SetRegister(5, 4); // K2 = 4
-    const Transaction f = link_.Send(protocol::kCmdReadLive, protocol::kLiveFrequency);
-    const Transaction p = link_.Send(protocol::kCmdReadLive, protocol::kLivePeriod);
-    const Transaction c = link_.Send(protocol::kCmdReadLive, protocol::kLiveConverted);
+    const testsupport::Transaction f = link_.Send(protocol::kCmdReadLive, protocol::kLiveFrequency);
+    const testsupport::Transaction p = link_.Send(protocol::kCmdReadLive, protocol::kLivePeriod);
+    const testsupport::Transaction c = link_.Send(protocol::kCmdReadLive, protocol::kLiveConverted);
     ASSERT_EQ(f.result + p.result + c.result, 0);
     EXPECT_DOUBLE_EQ(Decimal(f), 2500.0);
     EXPECT_NEAR(Decimal(p), 0.0004, 1e-12);
@@ -60,14 +60,15 @@ TEST_P(CommandSet, LiveValuesAreModuleDecimalNumbers) {
 
     module_->PinInputs(0x35);
     module_->SetRegister(33, 0x0F);
-    const Transaction din = link_.Send(protocol::kCmdReadLive, protocol::kLiveDigitalIo);
+    const testsupport::Transaction din =
+        link_.Send(protocol::kCmdReadLive, protocol::kLiveDigitalIo);
     ASSERT_EQ(din.result, 0);
     EXPECT_EQ(din.d[1], 0x3A);
 }
 
 TEST_P(CommandSet, OutputsAreWritten) {
     module_->SetRegister(34, 0); // no negation
-    const Transaction t =
+    const testsupport::Transaction t =
         link_.Send(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, {0, 0x81, 0, 0, 0});
     ASSERT_EQ(t.result, 0);
     EXPECT_EQ(module_->WrittenOutputs(), 0x81);
@@ -75,7 +76,7 @@ TEST_P(CommandSet, OutputsAreWritten) {
 }
 
 TEST_P(CommandSet, StatusRegisterIsReadAndCleared) {
-    Transaction t = link_.Send(protocol::kCmdReadStatus, 0);
+    testsupport::Transaction t = link_.Send(protocol::kCmdReadStatus, 0);
     ASSERT_EQ(t.result, 0);
     EXPECT_EQ(t.d[1], 0x10); // PWR since start
 
@@ -107,7 +108,7 @@ TEST_P(CommandSet, ModuleRefusalsBecomeTheirDriverCodes) {
          drivers::kModuleValueRefusedCode},
     };
     for (const auto& c : cases) {
-        const Transaction t = link_.Send(c.command, c.index, c.d);
+        const testsupport::Transaction t = link_.Send(c.command, c.index, c.d);
         EXPECT_EQ(t.result, c.code) << c.what;
         EXPECT_EQ(t.d, (std::array<uint8_t, 5>{})) << c.what;
         EXPECT_FALSE(links::MessageText(link_.Kind(), t.result).empty()) << c.what;
@@ -126,9 +127,9 @@ TEST_P(CommandSet, NewAddressAnswersAfterTheNextStartOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CommandSet, ::testing::Values(data::kLinkLan, data::kLinkCom),
-                         LinkName);
+                         testsupport::LinkName);
 
-using CommandSetSerial = LinkedModuleTest;
+using CommandSetSerial = testsupport::LinkedModuleTest;
 
 TEST_P(CommandSetSerial, ModuleDoesNotHearAnotherBaudRate) {
     ASSERT_EQ(links::LinkSetConfig(data::kLinkCom, link_.Handle(), 19200, 7, 2), 0u);
@@ -137,6 +138,7 @@ TEST_P(CommandSetSerial, ModuleDoesNotHearAnotherBaudRate) {
     EXPECT_EQ(link_.Send(protocol::kCmdReadStatus, 0).result, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, CommandSetSerial, ::testing::Values(data::kLinkCom), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, CommandSetSerial, ::testing::Values(data::kLinkCom),
+                         testsupport::LinkName);
 
 } // namespace

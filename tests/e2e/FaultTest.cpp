@@ -13,11 +13,11 @@
 namespace {
 
 // LKN1418 gets a time-out of 100 ms; the serial driver's at 9600 Bd is 79 ms.
-class InjectedFault : public LinkedModuleTest {
+class InjectedFault : public testsupport::LinkedModuleTest {
 protected:
-    InjectedFault() : LinkedModuleTest(100) {}
+    InjectedFault() : testsupport::LinkedModuleTest(100) {}
     void SetUp() override {
-        LinkedModuleTest::SetUp();
+        testsupport::LinkedModuleTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
@@ -25,7 +25,7 @@ protected:
             module_->SetRegister(reg, static_cast<uint8_t>(0x11 * (reg - 9)));
         }
     }
-    Transaction ReadRegister(uint8_t reg) {
+    testsupport::Transaction ReadRegister(uint8_t reg) {
         return link_.Send(protocol::kCmdRegisterRead, 0, {0, reg, reg, 0, 0});
     }
     void Inject(sim::FaultRate sim::FaultOptions::*rate, uint32_t lateMs = 0) {
@@ -50,13 +50,13 @@ TEST_P(InjectedFault, YieldsItsDriverCodeAndTheNextTransactionSucceeds) {
     };
     for (const auto& c : cases) {
         Inject(c.rate, 300);
-        const Transaction failed = ReadRegister(10);
+        const testsupport::Transaction failed = ReadRegister(10);
         EXPECT_EQ(failed.result, c.code)
             << c.name << ": " << links::MessageText(link_.Kind(), failed.result);
         EXPECT_EQ(failed.d, (std::array<uint8_t, 5>{})) << c.name;
 
         module_->SetFaults({});
-        const Transaction next = ReadRegister(11);
+        const testsupport::Transaction next = ReadRegister(11);
         EXPECT_EQ(next.result, 0) << c.name;
         EXPECT_EQ(next.d[3], 0x22) << c.name;
     }
@@ -71,12 +71,12 @@ TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
     EXPECT_EQ(ReadRegister(10).result, drivers::kNoAnswer);
 
     Inject(&sim::FaultOptions::drop);
-    const Transaction second = ReadRegister(11);
+    const testsupport::Transaction second = ReadRegister(11);
     EXPECT_EQ(second.result, drivers::kNoAnswer);
     EXPECT_EQ(second.d, (std::array<uint8_t, 5>{}));
 
     module_->SetFaults({});
-    const Transaction third = ReadRegister(12);
+    const testsupport::Transaction third = ReadRegister(12);
     EXPECT_EQ(third.result, 0);
     EXPECT_EQ(third.d[3], 0x33);
 }
@@ -92,6 +92,6 @@ TEST(LateFault, DefaultDelayIsPastEveryDefaultDeadline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, InjectedFault, ::testing::Values(data::kLinkLan, data::kLinkCom),
-                         LinkName);
+                         testsupport::LinkName);
 
 } // namespace

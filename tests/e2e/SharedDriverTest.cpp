@@ -16,7 +16,7 @@ namespace {
 
 class LanBus {
 public:
-    LanBus(RunningSimulator& module, uint32_t udpTimeoutMs) {
+    LanBus(fixtures::RunningSimulator& module, uint32_t udpTimeoutMs) {
         binding_.SetLibraryDirectory(RT417_BIN_DIR);
         driver_abi::OpenCells params{};
         params[0] = reinterpret_cast<intptr_t>(kLoopback);
@@ -55,7 +55,7 @@ private:
 };
 
 // Waits until the simulator has dropped a request: the sender is then inside its Send.
-bool WaitForDrop(RunningSimulator& module) {
+bool WaitForDrop(fixtures::RunningSimulator& module) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         if (module->Counters().faults[static_cast<int>(sim::Fault::Drop)] > 0) {
@@ -67,10 +67,10 @@ bool WaitForDrop(RunningSimulator& module) {
 }
 
 TEST(SharedLanDriver, SilentModuleOnOneBusDoesNotHoldUpAnother) {
-    RunningSimulator::Options silentOptions;
+    fixtures::RunningSimulator::Options silentOptions;
     silentOptions.faults.drop.everyNth = 1;
-    RunningSimulator silentModule(silentOptions);
-    RunningSimulator answeringModule;
+    fixtures::RunningSimulator silentModule(silentOptions);
+    fixtures::RunningSimulator answeringModule;
     ASSERT_TRUE(silentModule.Ok()) << silentModule.Error();
     ASSERT_TRUE(answeringModule.Ok()) << answeringModule.Error();
 

@@ -17,13 +17,13 @@ namespace {
 TEST(Soak, NoWrongAnswerAmongTwentyThousandTransactionsWithFivePercentFaults) {
     constexpr int kTransactions = 20000;
     constexpr uint32_t kUdpTimeoutMs = 20;
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     options.faults = sim::UniformFaults({0.01, 0});
     options.faults.lateMilliseconds = 30;
     options.faults.seed = 417;
-    RunningSimulator module(options);
+    fixtures::RunningSimulator module(options);
     ASSERT_TRUE(module.Ok()) << module.Error();
-    DriverLink link(data::kLinkLan, module, kUdpTimeoutMs);
+    testsupport::DriverLink link(data::kLinkLan, module, kUdpTimeoutMs);
     ASSERT_EQ(link.InitResult(), 0u);
 
     sim::RegisterFile shadow = module->Registers();
@@ -33,7 +33,7 @@ TEST(Soak, NoWrongAnswerAmongTwentyThousandTransactionsWithFivePercentFaults) {
     std::map<uint32_t, int> failures;
     auto send = [&](uint8_t command, uint8_t reg, uint8_t value) {
         ++transactions;
-        const Transaction t = link.Send(command, 0, {0, reg, reg, value, value});
+        const testsupport::Transaction t = link.Send(command, 0, {0, reg, reg, value, value});
         if (t.result != 0) {
             ++failures[t.result];
         } else if (command == protocol::kCmdRegisterRead && (t.d[1] != reg || t.d[2] != reg)) {
@@ -50,7 +50,7 @@ TEST(Soak, NoWrongAnswerAmongTwentyThousandTransactionsWithFivePercentFaults) {
         }
         shadow[reg] = value;
         const uint8_t readReg = static_cast<uint8_t>(random() % 62);
-        const Transaction read = send(protocol::kCmdRegisterRead, readReg, 0);
+        const testsupport::Transaction read = send(protocol::kCmdRegisterRead, readReg, 0);
         if (read.result == 0 && read.d[3] != shadow[readReg]) {
             ++mismatches;
         }

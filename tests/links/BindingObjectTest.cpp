@@ -26,10 +26,10 @@ uint8_t ReadRegister(links::LinkBinding& binding, uint32_t handle, uint8_t reg) 
 // Two links of different kinds in one process: each binding hands its handle to its own driver
 // only, also from two threads at once.
 TEST(LinkBindingObject, TwoKindsSideBySide) {
-    ScriptedDriver pci(data::kLinkPci);
-    ScriptedDriver lan(data::kLinkLan);
-    FakeModule pciModule(pci);
-    FakeModule lanModule(lan);
+    fixtures::ScriptedDriver pci(data::kLinkPci);
+    fixtures::ScriptedDriver lan(data::kLinkLan);
+    fixtures::FakeModule pciModule(pci);
+    fixtures::FakeModule lanModule(lan);
     pciModule.registers[5] = 0x22;
     lanModule.registers[5] = 0x44;
     pci.SetInit(0, 7);
@@ -38,7 +38,7 @@ TEST(LinkBindingObject, TwoKindsSideBySide) {
     links::LinkBinding pciBinding;
     links::LinkBinding lanBinding;
     for (links::LinkBinding* binding : {&pciBinding, &lanBinding}) {
-        binding->SetLibraryDirectory(ScriptedDriver::Folder());
+        binding->SetLibraryDirectory(fixtures::ScriptedDriver::Folder());
     }
     uint32_t pciHandle = 0;
     uint32_t lanHandle = 0;
@@ -126,7 +126,7 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.variant) + (c.twoBindings ? ", two bindings" : ", one binding"));
-        ScriptedDriver driver(data::kLinkLan, c.variant);
+        fixtures::ScriptedDriver driver(data::kLinkLan, c.variant);
         // Overlap must come at once where it may; where it must not, a short wait shows none.
         OverlapProbe probe(c.most == 2 ? milliseconds(10000) : milliseconds(200));
         driver.OnSend([&probe](const uint32_t*, uint32_t* answer, uint32_t* status,
@@ -137,7 +137,7 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
         links::LinkBinding* bindings[2] = {&first, c.twoBindings ? &second : &first};
         uint32_t handles[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
-            bindings[i]->SetLibraryDirectory(ScriptedDriver::Folder(c.variant));
+            bindings[i]->SetLibraryDirectory(fixtures::ScriptedDriver::Folder(c.variant));
             driver.SetInit(0, static_cast<uint32_t>(i + 1));
             if (i == 0 || c.twoBindings) {
                 ASSERT_EQ(bindings[i]->Init(data::kLinkLan, &handles[i], driver_abi::OpenCells{}),
@@ -171,10 +171,10 @@ TEST(LinkBindingObject, CallsOverlapOnlyForConcurrentLibrariesAndSeparateBinding
 // A link that will not open is retried on the same binding (the bridge does so for as long as it
 // runs): every attempt rebinds the library, yet the binding holds each library file once.
 TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
-    ScriptedDriver lan(data::kLinkLan);
+    fixtures::ScriptedDriver lan(data::kLinkLan);
     lan.SetInit(11, 0);
     links::LinkBinding binding;
-    binding.SetLibraryDirectory(ScriptedDriver::Folder());
+    binding.SetLibraryDirectory(fixtures::ScriptedDriver::Folder());
     for (int attempt = 0; attempt < 1000; ++attempt) {
         uint32_t handle = 0;
         ASSERT_EQ(binding.Init(data::kLinkLan, &handle, driver_abi::OpenCells{}), 11u);
@@ -191,11 +191,11 @@ TEST(LinkBindingObject, FailedInitsKeepOneReferencePerLibraryFile) {
 // with 10 and never entered twice, through the same binding or through another of its kind;
 // nothing hangs. Other threads still wait their turn as before.
 TEST(LinkBindingObject, CallFromInsideACallIsRefused) {
-    ScriptedDriver driver(data::kLinkLan);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
     links::LinkBinding binding;
     links::LinkBinding sameKind;
     for (links::LinkBinding* each : {&binding, &sameKind}) {
-        each->SetLibraryDirectory(ScriptedDriver::Folder());
+        each->SetLibraryDirectory(fixtures::ScriptedDriver::Folder());
     }
     uint32_t handle = 0;
     uint32_t otherHandle = 0;

@@ -21,17 +21,18 @@ using Observed = std::vector<std::pair<links::ConnectStep, uint32_t>>;
 // Init with the cells built at the call, SetConfig, three identification reads with D0 carried
 // from one answer into the next request.
 TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
-    ScriptedDriver driver(data::kLinkLan);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
     module.SetIdent("ABCDEF  1.02");
     driver.SetInit(0, 4);
     Observed observed;
     links::Session session(links::DefaultLinkBinding());
-    const links::ConnectResult result = links::ConnectAndIdentify(
-        session, LanConnectRequest(), [&](links::ConnectStep step, const links::Result& call) {
-            observed.emplace_back(step, call.code);
-            EXPECT_EQ(call.text, "v pořádku");
-        });
+    const links::ConnectResult result =
+        links::ConnectAndIdentify(session, fixtures::LanConnectRequest(),
+                                  [&](links::ConnectStep step, const links::Result& call) {
+                                      observed.emplace_back(step, call.code);
+                                      EXPECT_EQ(call.text, "v pořádku");
+                                  });
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(session.Handle(), 4u);
     EXPECT_EQ(result.identBytes, "ABCDEF   v.1.02");
@@ -64,7 +65,7 @@ TEST(ConnectAndIdentify, CallsInOrderAndJoinsTheIdentification) {
 }
 
 TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
-    using Fault = ConnectFault;
+    using Fault = fixtures::ConnectFault;
     const struct {
         Fault fault;
         links::ConnectStep step;
@@ -81,13 +82,13 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fault));
-        ScriptedDriver driver(data::kLinkLan);
-        FakeModule module(driver);
-        ScriptConnectFault(driver, module, row.fault);
+        fixtures::ScriptedDriver driver(data::kLinkLan);
+        fixtures::FakeModule module(driver);
+        fixtures::ScriptConnectFault(driver, module, row.fault);
         {
             links::Session session(links::DefaultLinkBinding());
             const links::ConnectResult result =
-                links::ConnectAndIdentify(session, LanConnectRequest());
+                links::ConnectAndIdentify(session, fixtures::LanConnectRequest());
             EXPECT_FALSE(result.Ok());
             EXPECT_EQ(result.step, row.step);
             EXPECT_EQ(result.result.code, row.code);
@@ -104,11 +105,11 @@ TEST(ConnectAndIdentify, AFailureAfterInitClosesTheLink) {
 // The open without the identification, for a link that serves several modules: on a binding
 // of its own, nothing sent to a module, the link left open.
 TEST(ConnectAndIdentify, ConnectLinkOpensOnTheGivenBindingOnly) {
-    ScriptedDriver driver(data::kLinkLan);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
     driver.SetInit(0, 4);
     links::Session session; // a binding of its own
-    const links::ConnectResult result = links::ConnectLink(session, LanConnectRequest());
+    const links::ConnectResult result = links::ConnectLink(session, fixtures::LanConnectRequest());
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(result.step, links::ConnectStep::SetConfig);
     const uint32_t handle = session.Handle();

@@ -20,7 +20,7 @@ public:
     explicit FixtureCopy(uint8_t kind, const std::string& variant = "scripted") {
         for (uint8_t k = 0; k < 5; ++k) {
             if (k == kind || kind == kAllKinds) {
-                std::filesystem::copy_file(ScriptedDriver::Folder(variant) + "/" +
+                std::filesystem::copy_file(fixtures::ScriptedDriver::Folder(variant) + "/" +
                                                links::LinkLibraryFileName(k),
                                            folder_.PathOf(links::LinkLibraryFileName(k)));
             }

@@ -82,7 +82,7 @@ TEST(LinkInit, LibraryLackingAnEntryIsRefusedAndReleased) {
 }
 
 TEST(LinkInit, RefusedLibraryIsNeverInitialised) {
-    ScriptedDriver driver(3, "missing_getconfig");
+    fixtures::ScriptedDriver driver(3, "missing_getconfig");
     uint32_t handle = 0;
     EXPECT_EQ(links::LinkInit(3, &handle, NoParams()), 113u);
     EXPECT_TRUE(driver.Calls().empty());
@@ -94,7 +94,7 @@ TEST(LinkInit, EachKindGetsItsInitShape) {
     params[0] = 0x2F8;
     for (uint8_t kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(int(kind));
-        ScriptedDriver driver(kind);
+        fixtures::ScriptedDriver driver(kind);
         driver.SetInit(0, 40 + kind);
         uint32_t handle = 0;
         EXPECT_EQ(links::LinkInit(kind, &handle, params), 0u);
@@ -108,7 +108,7 @@ TEST(LinkInit, EachKindGetsItsInitShape) {
         links::LinkDone(kind, &handle);
     }
 
-    ScriptedDriver lan(4);
+    fixtures::ScriptedDriver lan(4);
     params = driver_abi::OpenCells{};
     params[0] = reinterpret_cast<intptr_t>(ip.c_str());
     params[1] = 5000;
@@ -127,7 +127,7 @@ TEST(LinkInit, EachKindGetsItsInitShape) {
 }
 
 TEST(LinkInit, FailedInitIsReturnedUnchangedAndKeepsTheLibraryBound) {
-    ScriptedDriver driver(1);
+    fixtures::ScriptedDriver driver(1);
     driver.SetInit(0x12345, 9);
     uint32_t handle = 3;
     EXPECT_EQ(links::LinkInit(1, &handle, NoParams()), 0x12345u);
@@ -171,7 +171,7 @@ TEST(LinkInit, LibraryWithAnOpenLinkStaysLoadedWhenAnotherKindIsBound) {
     uint32_t lanHandle = 0;
     ASSERT_EQ(links::LinkInit(4, &lanHandle, NoParams()), 0u);
 
-    ScriptedDriver usb(3);
+    fixtures::ScriptedDriver usb(3);
     uint32_t usbHandle = 0;
     ASSERT_EQ(links::LinkInit(3, &usbHandle, NoParams()), 0u);
     EXPECT_EQ(links::LinkDone(3, &usbHandle), 0u);
@@ -179,7 +179,7 @@ TEST(LinkInit, LibraryWithAnOpenLinkStaysLoadedWhenAnotherKindIsBound) {
 }
 
 TEST(LinkSetConfig, PassesItsArgumentsAndResult) {
-    ScriptedDriver driver(0);
+    fixtures::ScriptedDriver driver(0);
     driver.SetSetConfigResult(21);
     uint32_t handle = 0;
     ASSERT_EQ(links::LinkInit(0, &handle, NoParams()), 0u);
@@ -216,7 +216,7 @@ TEST(LinkDone, ReleasesTheLibraryWhateverDoneReturns) {
 }
 
 TEST(LinkDone, KindAboveFourLeavesTheLinkOpen) {
-    ScriptedDriver driver(4);
+    fixtures::ScriptedDriver driver(4);
     uint32_t handle = 0;
     ASSERT_EQ(links::LinkInit(4, &handle, NoParams()), 0u);
     EXPECT_EQ(links::LinkDone(5, &handle), 10u);
@@ -225,7 +225,7 @@ TEST(LinkDone, KindAboveFourLeavesTheLinkOpen) {
 }
 
 TEST(LinkErrorText, TextsOfTheBindingAndOfTheLibrary) {
-    ScriptedDriver driver(4);
+    fixtures::ScriptedDriver driver(4);
     uint32_t handle = 0;
     ASSERT_EQ(links::LinkInit(4, &handle, NoParams()), 0u);
     const struct {
@@ -254,7 +254,7 @@ TEST(LinkErrorText, TextsOfTheBindingAndOfTheLibrary) {
 }
 
 TEST(LinkErrorText, LibraryCodeWithoutLibraryLeavesTheBuffer) {
-    ScriptedDriver driver(4);
+    fixtures::ScriptedDriver driver(4);
     uint32_t handle = 0;
     ASSERT_EQ(links::LinkInit(4, &handle, NoParams()), 0u);
     links::LinkDone(4, &handle);

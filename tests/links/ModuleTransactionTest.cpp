@@ -26,7 +26,7 @@ protected:
         return d;
     }
 
-    ScriptedDriver driver{4};
+    fixtures::ScriptedDriver driver{4};
     uint32_t handle = 0;
 };
 

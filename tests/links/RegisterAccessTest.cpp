@@ -19,8 +19,8 @@ protected:
     }
     void TearDown() override { links::LinkDone(2, &target.handle); }
 
-    ScriptedDriver driver{2};
-    FakeModule module{driver};
+    fixtures::ScriptedDriver driver{2};
+    fixtures::FakeModule module{driver};
     links::LinkTarget target;
 };
 
@@ -30,7 +30,7 @@ TEST_F(RegisterAccess, ReadAsksForTheRegisterAndGivesD3) {
     EXPECT_EQ(links::RegisterRead(target, 63, value), 0u);
     EXPECT_EQ(value, 0xA7);
     ASSERT_EQ(module.requests.size(), 1u);
-    const SentRequest& r = module.requests[0];
+    const fixtures::SentRequest& r = module.requests[0];
     EXPECT_EQ(r.address, 6);
     EXPECT_EQ(r.command, 102);
     EXPECT_EQ(r.index, 0);
@@ -79,7 +79,8 @@ TEST_F(RegisterAccess, WriteOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeModule fresh(driver); // answers in place of the fixture's module for this case
+        fixtures::FakeModule fresh(
+            driver); // answers in place of the fixture's module for this case
         if (c.failAt < 2)
             fresh.FailAt(c.failAt, 12);
         if (c.overrideReadBack)

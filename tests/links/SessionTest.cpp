@@ -16,11 +16,11 @@ static_assert(!std::is_copy_constructible_v<links::Session> &&
 
 // The link is closed exactly once: by the session that holds it last, when it ends.
 TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
-    ScriptedDriver driver(data::kLinkLan);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
     driver.SetInit(0, 6);
     {
         links::Session first;
-        ASSERT_TRUE(first.Open(LanConnectRequest()).Ok());
+        ASSERT_TRUE(first.Open(fixtures::LanConnectRequest()).Ok());
         EXPECT_EQ(first.Address(), 3);
         links::Session second = std::move(first);
         EXPECT_FALSE(first.IsOpen());
@@ -37,7 +37,7 @@ TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
     uint32_t handle = 0;
     {
         links::Session opener(links::DefaultLinkBinding());
-        ASSERT_TRUE(opener.Open(LanConnectRequest()).Ok());
+        ASSERT_TRUE(opener.Open(fixtures::LanConnectRequest()).Ok());
         handle = opener.Release();
     }
     EXPECT_EQ(driver.Calls("Done").size(), 1u);
@@ -52,11 +52,11 @@ TEST(LinkSession, ClosesOnceWhenTheLastHolderEnds) {
 
 // A session's results carry the driver's code whole; the tool's windows take the one narrowing.
 TEST(LinkSession, TransactionCodesStayWhole) {
-    ScriptedDriver driver(data::kLinkLan);
-    FakeModule module(driver);
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
     driver.SetInit(0, 6);
     links::Session session;
-    ASSERT_TRUE(session.Open(LanConnectRequest()).Ok());
+    ASSERT_TRUE(session.Open(fixtures::LanConnectRequest()).Ok());
     const struct {
         uint32_t code;
         const char* text; // from 100 up, the binding's own

@@ -56,7 +56,7 @@ FrameError Check(const std::vector<uint8_t>& bytes, uint8_t address, uint8_t seq
 }
 
 TEST(SimulatorWire, UdpAnswersItsAddressOnlyAndIgnoresGarbage) {
-    RunningSimulator module;
+    fixtures::RunningSimulator module;
     ASSERT_TRUE(module.Ok()) << module.Error();
     UdpClient client(module.Port());
     ASSERT_TRUE(client.Ok());
@@ -94,7 +94,7 @@ TEST(SimulatorWire, EachFaultSpoilsOnlyTheAnswer) {
         {"wrong sequence", &sim::FaultOptions::wrongSequence, FrameError::WrongSequence},
         {"wrong address", &sim::FaultOptions::wrongAddress, FrameError::WrongAddress},
     };
-    RunningSimulator module;
+    fixtures::RunningSimulator module;
     ASSERT_TRUE(module.Ok()) << module.Error();
     UdpClient client(module.Port());
     ASSERT_TRUE(client.Ok());
@@ -148,9 +148,9 @@ private:
 };
 
 TEST(SimulatorWire, PseudoTerminalAnswersAtTheModulesBaudRateOnly) {
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     options.pty = true;
-    RunningSimulator module(options);
+    fixtures::RunningSimulator module(options);
     ASSERT_TRUE(module.Ok()) << module.Error();
     PtyLine line(module.PtyPath());
     ASSERT_TRUE(line.Ok()) << module.PtyPath();
@@ -168,11 +168,11 @@ TEST(SimulatorWire, PseudoTerminalAnswersAtTheModulesBaudRateOnly) {
 }
 
 TEST(SimulatorWire, BusModulesAnswerOnlyTheirAddressAndBaudRateWithOwnRegisters) {
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     options.pty = true;
-    options.modules = {RunningSimulator::At(3), RunningSimulator::At(7, 5),
-                       RunningSimulator::At(3, 0)};
-    RunningSimulator bus(options);
+    options.modules = {fixtures::RunningSimulator::At(3), fixtures::RunningSimulator::At(7, 5),
+                       fixtures::RunningSimulator::At(3, 0)};
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     ASSERT_EQ(bus->ModuleCount(), 3u);
     EXPECT_EQ(bus->Register(63, 1), 7);
@@ -222,12 +222,12 @@ TEST(SimulatorWire, BusModulesKeepTheirOwnStateFilesAndTwinsAreRefused) {
     const testsupport::ScratchDirectory dir;
     const std::string first = dir.PathOf("first.txt");
     const std::string second = dir.PathOf("second.txt");
-    RunningSimulator::Options options;
-    options.modules = {RunningSimulator::At(4), RunningSimulator::At(5, 8)};
+    fixtures::RunningSimulator::Options options;
+    options.modules = {fixtures::RunningSimulator::At(4), fixtures::RunningSimulator::At(5, 8)};
     options.modules[0].stateFile = first;
     options.modules[1].stateFile = second;
     {
-        RunningSimulator bus(options);
+        fixtures::RunningSimulator bus(options);
         ASSERT_TRUE(bus.Ok()) << bus.Error();
         UdpClient client(bus.Port());
         ASSERT_TRUE(client.Ok());
@@ -246,8 +246,8 @@ TEST(SimulatorWire, BusModulesKeepTheirOwnStateFilesAndTwinsAreRefused) {
     EXPECT_EQ(registers[33], 0x0F);
 
     // A module at an address and baud rate another already holds could never be reached.
-    options.modules[1] = RunningSimulator::At(4);
-    RunningSimulator twins(options);
+    options.modules[1] = fixtures::RunningSimulator::At(4);
+    fixtures::RunningSimulator twins(options);
     EXPECT_FALSE(twins.Ok());
     EXPECT_NE(twins.Error().find("two modules at address 4"), std::string::npos) << twins.Error();
 }
@@ -272,10 +272,10 @@ TEST(SimulatorWire, PtyLinkPointsAtTheTerminalWhileServing) {
 
 TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
     const testsupport::ScratchDirectory dir;
-    RunningSimulator::Options options;
+    fixtures::RunningSimulator::Options options;
     options.stateFile = dir.PathOf("state.txt");
     {
-        RunningSimulator module(options);
+        fixtures::RunningSimulator module(options);
         ASSERT_TRUE(module.Ok()) << module.Error();
         UdpClient client(module.Port());
         ASSERT_TRUE(client.Ok());
@@ -288,7 +288,7 @@ TEST(SimulatorWire, StateFileKeepsWritesAndNewAddressAppliesAtNextStart) {
         EXPECT_EQ(answer.d[3], 9);
     }
     {
-        RunningSimulator module(options);
+        fixtures::RunningSimulator module(options);
         ASSERT_TRUE(module.Ok()) << module.Error();
         UdpClient client(module.Port());
         ASSERT_TRUE(client.Ok());

@@ -69,7 +69,8 @@ Texts FrequencyPanelTexts(const sim::RegisterFile& registers, double hertz) {
 
 // Frequency, period and converted value as the window shows them.
 Texts PanelTexts(const QWidget& window) {
-    return {TextOf(window, "Panel1"), TextOf(window, "Panel2"), TextOf(window, "Panel3")};
+    return {testsupport::TextOf(window, "Panel1"), testsupport::TextOf(window, "Panel2"),
+            testsupport::TextOf(window, "Panel3")};
 }
 
 // After a failed poll the panels read before the failure are new, the others as they were.
@@ -98,7 +99,7 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
         session.Module()->SetRegister(5, 1);
     }
     ui::live::TForm3 window;
-    Open(window, session.Data());
+    testsupport::Open(window, session.Data());
     for (int poll = 0; poll < polls; ++poll) {
         const Texts before = PanelTexts(window);
         // Up to 100 kHz with up to three places.
@@ -122,15 +123,16 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
 void SoakInputsWindow(SoakSession& session, int polls) {
     const std::string operation = "TForm11 Timer1Timer";
     ui::live::TForm11 window;
-    Open(window, session.Data());
+    testsupport::Open(window, session.Data());
     for (int poll = 0; poll < polls; ++poll) {
-        const Texts before = LabelTexts(window, 33, 8);
+        const Texts before = testsupport::LabelTexts(window, 33, 8);
         session.Module()->PinInputs(static_cast<uint8_t>(RandomWord(session)));
         {
             const Watchdog::Operation watched(session.Guard(), operation);
             window.Timer1Timer();
         }
-        CheckBitsPoll(session, operation, window.StatusText(), before, LabelTexts(window, 33, 8),
+        CheckBitsPoll(session, operation, window.StatusText(), before,
+                      testsupport::LabelTexts(window, 33, 8),
                       BitTexts(session.Module()->Inputs(), 8));
     }
 }
@@ -139,9 +141,9 @@ void SoakStatusRegisterWindow(SoakSession& session, int polls) {
     const std::string pollOperation = "TForm15 Timer1Timer";
     const std::string clearOperation = "TForm15 Button2Click";
     ui::live::TForm15 window;
-    Open(window, session.Data());
+    testsupport::Open(window, session.Data());
     for (int poll = 0; poll < polls; ++poll) {
-        const Texts before = LabelTexts(window, 33, 32);
+        const Texts before = testsupport::LabelTexts(window, 33, 32);
         const uint32_t word = RandomWord(session);
         session.Module()->SetStatusWord(word);
         {
@@ -149,7 +151,7 @@ void SoakStatusRegisterWindow(SoakSession& session, int polls) {
             window.Timer1Timer();
         }
         CheckBitsPoll(session, pollOperation, window.StatusText(), before,
-                      LabelTexts(window, 33, 32), BitTexts(word, 32));
+                      testsupport::LabelTexts(window, 33, 32), BitTexts(word, 32));
         // A good clear shows nothing, so it can be told from a failed one only after a good
         // poll, whose text it must leave standing.
         if (window.StatusText() != SoakSession::OkText()) {
@@ -170,7 +172,7 @@ void SoakStatusRegisterWindow(SoakSession& session, int polls) {
 void SoakOutputsWindow(SoakSession& session, int writes) {
     const std::string operation = "TForm9 Button1Click";
     ui::live::TForm9 window;
-    Open(window, session.Data());
+    testsupport::Open(window, session.Data());
     for (int write = 0; write < writes; ++write) {
         const auto outputs = static_cast<uint8_t>(RandomWord(session));
         for (int n = 0; n < 8; ++n) {

@@ -24,8 +24,8 @@ constexpr milliseconds kOperationLimit{10000};
 
 const std::string kConnectOperation = "TForm2 Button1Click";
 
-RunningSimulator::Options FaultyModule() {
-    RunningSimulator::Options options;
+fixtures::RunningSimulator::Options FaultyModule() {
+    fixtures::RunningSimulator::Options options;
     const sim::FaultRate onePercent{0.01, 0};
     options.faults.drop = onePercent;
     options.faults.late = onePercent;

@@ -42,14 +42,14 @@ public:
     // The driver's texts that a spoilt or missing answer may give.
     static std::set<std::string> FaultTexts();
 
-    RunningSimulator& Module() { return module_; }
+    fixtures::RunningSimulator& Module() { return module_; }
     data::TData& Data() { return data_; }
     std::mt19937& Random() { return random_; }
     Watchdog& Guard() { return watchdog_; }
     const SoakTally& Tally() const { return tally_; }
 
 private:
-    RunningSimulator module_;
+    fixtures::RunningSimulator module_;
     data::TData data_;
     std::mt19937 random_{4170};
     SoakTally tally_;

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace testsupport {
+
 struct Transaction {
     uint8_t result = 0xEE;
     std::array<uint8_t, 5> d{};
@@ -23,7 +25,8 @@ struct Transaction {
 class DriverLink {
 public:
     // udpTimeoutMs is used by LKN1418 only.
-    DriverLink(uint8_t kind, RunningSimulator& module, uint32_t udpTimeoutMs = 100) : kind_(kind) {
+    DriverLink(uint8_t kind, fixtures::RunningSimulator& module, uint32_t udpTimeoutMs = 100)
+        : kind_(kind) {
         links::LinkSetLibraryDirectory(RT417_BIN_DIR);
         driver_abi::OpenCells params{};
         if (kind == data::kLinkLan) {
@@ -87,16 +90,18 @@ protected:
         ASSERT_EQ(link_.InitResult(), 0u) << links::MessageText(link_.Kind(), link_.InitResult());
     }
 
-    static RunningSimulator::Options WithPty() {
-        RunningSimulator::Options options;
+    static fixtures::RunningSimulator::Options WithPty() {
+        fixtures::RunningSimulator::Options options;
         options.pty = true;
         return options;
     }
 
-    RunningSimulator module_;
+    fixtures::RunningSimulator module_;
     DriverLink link_;
 };
 
 inline std::string LinkName(const ::testing::TestParamInfo<uint8_t>& info) {
     return info.param == data::kLinkLan ? "UdpLKN1418" : "PtyLSER418";
 }
+
+} // namespace testsupport

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace testsupport {
+
 inline QString TextOf(const QWidget& window, const QString& name) {
     const auto* label = window.findChild<QLabel*>(name);
     return label ? label->text() : QStringLiteral("<no %1>").arg(name);
@@ -33,3 +35,5 @@ inline void Open(ui::live::TLiveForm& window, data::TData& data) {
     window.SetData(&data);
     window.show();
 }
+
+} // namespace testsupport

@@ -38,7 +38,7 @@ protected:
         form.SetData(&data);
         form.show();
     }
-    ScriptedDriver& UseDriver(uint8_t kind) {
+    fixtures::ScriptedDriver& UseDriver(uint8_t kind) {
         driver.emplace(kind);
         return *driver;
     }
@@ -50,7 +50,7 @@ protected:
     size_t CallCount(const char* entry) const { return driver->Calls(entry).size(); }
 
     data::TData data{};
-    std::optional<ScriptedDriver> driver;
+    std::optional<fixtures::ScriptedDriver> driver;
     ui::connection::TForm2 form;
 };
 
@@ -135,17 +135,17 @@ TEST_F(ConnectionDialog, ModuleAddressIsTheLow8BitsOfTheTypedInteger) {
         uint8_t address;
     };
     const Row rows[] = {{"abc", 0}, {"300", 44}, {" $1F", 31}, {"-1", 255}, {"", 0}};
-    ScriptedDriver& scripted = UseDriver(data::kLinkLan);
+    fixtures::ScriptedDriver& scripted = UseDriver(data::kLinkLan);
     data.LinkKind = data::kLinkLan;
     Show();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);
-        FakeModule module(scripted);
+        fixtures::FakeModule module(scripted);
         Edit("Edit1")->setText(row.typed);
         Press();
         EXPECT_EQ(Edit("Edit1")->text(), QString::number(row.address));
         ASSERT_EQ(module.requests.size(), 3u);
-        for (const SentRequest& request : module.requests) {
+        for (const fixtures::SentRequest& request : module.requests) {
             EXPECT_EQ(request.address, row.address);
         }
         EXPECT_EQ(data.ModuleAddress, row.address);
@@ -320,7 +320,8 @@ TEST_F(ConnectionDialog, SetConfigGetsTheRateAndTimingOfTheChosenBaud) {
 }
 
 // Answers the three identification reads with the given bytes; D0 of answer i is 0x40 + i.
-void AnswerIdentification(ScriptedDriver& scripted, const std::array<uint8_t, 12>& bytes) {
+void AnswerIdentification(fixtures::ScriptedDriver& scripted,
+                          const std::array<uint8_t, 12>& bytes) {
     scripted.OnSend(
         [bytes](const uint32_t* request, uint32_t* answer, uint32_t* status, uint32_t* result) {
             const uint32_t index = request[2];
@@ -334,7 +335,7 @@ void AnswerIdentification(ScriptedDriver& scripted, const std::array<uint8_t, 12
 }
 
 TEST_F(ConnectionDialog, SuccessRecordsTheFifteenCharacterIdentification) {
-    ScriptedDriver& scripted = UseDriver(data::kLinkLan);
+    fixtures::ScriptedDriver& scripted = UseDriver(data::kLinkLan);
     scripted.SetInit(0, 7);
     AnswerIdentification(scripted, {'A', 'B', 'C', 'D', 'E', 'F', ' ', ' ', '1', '.', '0', '2'});
     data.LinkKind = data::kLinkLan;
@@ -370,7 +371,7 @@ TEST_F(ConnectionDialog, SuccessRecordsTheFifteenCharacterIdentification) {
 }
 
 TEST_F(ConnectionDialog, EveryIdentificationByteIsOneCharacterZeroIncluded) {
-    ScriptedDriver& scripted = UseDriver(data::kLinkLan);
+    fixtures::ScriptedDriver& scripted = UseDriver(data::kLinkLan);
     // 0x9A is "š" in Windows-1250.
     AnswerIdentification(scripted, {'R', 'T', 0, '7', 0x9A, 0, 0, 0, '1', '.', '0', 0});
     data.LinkKind = data::kLinkLan;
@@ -409,8 +410,8 @@ TEST_F(ConnectionDialog, AFailedAttemptLeavesTheLastConnectionInTheRecord) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ScriptedDriver& scripted = UseDriver(data::kLinkLan);
-        FakeModule module(scripted);
+        fixtures::ScriptedDriver& scripted = UseDriver(data::kLinkLan);
+        fixtures::FakeModule module(scripted);
         module.SetIdent("NEW-IDENT1.02");
         data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
@@ -468,11 +469,11 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
     for (const char* ip : {"", "127.0.0.1"}) {
         SCOPED_TRACE(ip);
         const bool valid = *ip != '\0';
-        ScriptedDriver& scripted = UseDriver(data::kLinkLan);
+        fixtures::ScriptedDriver& scripted = UseDriver(data::kLinkLan);
         scripted.SetInit(0, 3);
         data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
-        ASSERT_EQ(ConnectForTest(data, data::kLinkLan), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(data, data::kLinkLan), 0u);
         scripted.SetInit(0, 4);
         form.SetData(&data);
         form.FormShow();

@@ -37,7 +37,7 @@ protected:
         form.findChild<QPushButton*>("Button1")->click();
     }
 
-    RunningSimulator module;
+    fixtures::RunningSimulator module;
     data::TData data;
     ui::connection::TForm2 form;
 };

@@ -7,7 +7,7 @@ namespace {
 using DigitalInputsTest = LiveWindowTest;
 
 std::vector<QString> Rows(const ui::live::TForm11& window) {
-    return LabelTexts(window, 33, 8);
+    return testsupport::LabelTexts(window, 33, 8);
 }
 
 std::vector<QString> Bits(std::initializer_list<const char*> texts) {
@@ -20,9 +20,9 @@ std::vector<QString> Bits(std::initializer_list<const char*> texts) {
 
 TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
     ui::live::TForm11 window;
-    ASSERT_NE(TimerOf(window), nullptr);
-    EXPECT_TRUE(TimerOf(window)->isActive());
-    EXPECT_EQ(TimerOf(window)->interval(), 100);
+    ASSERT_NE(testsupport::TimerOf(window), nullptr);
+    EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
+    EXPECT_EQ(testsupport::TimerOf(window)->interval(), 100);
     EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), "DIN0");
     EXPECT_EQ(window.findChild<QLabel*>("Label8")->text(), "DIN7");
 }
@@ -30,11 +30,11 @@ TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
 TEST_F(DigitalInputsTest, ShowsEachInputOnItsRow) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0xA5, 0xFF, 0xFF, 0xFF});
     ui::live::TForm11 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
 
     ASSERT_EQ(module.requests.size(), 1u);
-    const SentRequest& sent = module.requests[0];
+    const fixtures::SentRequest& sent = module.requests[0];
     EXPECT_EQ(sent.address, kAddress);
     EXPECT_EQ(sent.command, protocol::kCmdReadLive);
     EXPECT_EQ(sent.index, protocol::kLiveDigitalIo);
@@ -52,13 +52,13 @@ TEST_F(DigitalInputsTest, FailedReadKeepsTheLastStates) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0x81, 0, 0, 0});
     module.FailAt(1, 5);
     ui::live::TForm11 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
     window.Timer1Timer();
 
     EXPECT_EQ(Rows(window), Bits({"1", "0", "0", "0", "0", "0", "0", "1"}));
     EXPECT_EQ(window.StatusText(), FailureText(5));
-    EXPECT_TRUE(TimerOf(window)->isActive());
+    EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
 
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), kOkText);
@@ -75,12 +75,12 @@ TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
         data.Connected = c.connected;
         data.LinkHandle = c.handle;
         ui::live::TForm11 window;
-        Open(window, data);
+        testsupport::Open(window, data);
         window.Timer1Timer();
         EXPECT_TRUE(module.requests.empty());
         EXPECT_EQ(window.StatusText(), kNotInitialised);
         EXPECT_EQ(Rows(window), Bits({"0", "0", "0", "0", "0", "0", "0", "0"}));
-        EXPECT_TRUE(TimerOf(window)->isActive());
+        EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
 
         // Initialised elsewhere meanwhile: the next tick reads.
         data.Connected = true;

@@ -29,12 +29,12 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
     for (const Case& c : {Case{{0, 7}, 0x81}, Case{{}, 0x00}, Case{{1, 2, 4}, 0x16}}) {
         module.requests.clear();
         ui::live::TForm9 window;
-        Open(window, data);
+        testsupport::Open(window, data);
         Tick(window, c.ticked);
         Write(window)->click();
 
         ASSERT_EQ(module.requests.size(), 1u);
-        const SentRequest& sent = module.requests[0];
+        const fixtures::SentRequest& sent = module.requests[0];
         EXPECT_EQ(sent.address, kAddress);
         EXPECT_EQ(sent.command, protocol::kCmdWriteLive);
         EXPECT_EQ(sent.index, protocol::kLiveDigitalIo);
@@ -47,7 +47,7 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
 TEST_F(DigitalOutputsTest, FailedWriteShowsTheTextAndKeepsTheBoxes) {
     module.FailAt(0, 7);
     ui::live::TForm9 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     Tick(window, {3});
     Write(window)->click();
     EXPECT_EQ(window.StatusText(), FailureText(7));
@@ -63,7 +63,7 @@ TEST_F(DigitalOutputsTest, FailedWriteShowsTheTextAndKeepsTheBoxes) {
 TEST_F(DigitalOutputsTest, SendsNothingWhileTheLinkIsNotInitialised) {
     data.Connected = false;
     ui::live::TForm9 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     Tick(window, {0});
     Write(window)->click();
     EXPECT_TRUE(module.requests.empty());
@@ -78,7 +78,7 @@ TEST_F(DigitalOutputsTest, SendsNothingWhileTheLinkIsNotInitialised) {
 
 TEST_F(DigitalOutputsTest, EnterPressesNoButton) {
     ui::live::TForm9 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(Write(window), &enter);
     EXPECT_TRUE(module.requests.empty());

@@ -20,7 +20,8 @@ QString Shown(const char* withPoint) {
 }
 
 std::vector<QString> Panels(const ui::live::TForm3& window) {
-    return {TextOf(window, "Panel1"), TextOf(window, "Panel2"), TextOf(window, "Panel3")};
+    return {testsupport::TextOf(window, "Panel1"), testsupport::TextOf(window, "Panel2"),
+            testsupport::TextOf(window, "Panel3")};
 }
 
 TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
@@ -28,7 +29,7 @@ TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLivePeriod, {0xF4, 0x01, 0x00, 0x03});
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveConverted, {0x39, 0x30, 0x80, 0x82});
     ui::live::TForm3 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     EXPECT_EQ(Panels(window), (std::vector<QString>{"0", "0", "0"}));
     window.Timer1Timer();
 
@@ -50,7 +51,7 @@ TEST_F(FrequencyInputTest, AValueTooLongForItsPanelIsCutOnTheRightWithTheWholeAs
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0xFF, 0xFF, 0xFF, 18});
     module.SetLive(protocol::kCmdReadLive, protocol::kLivePeriod, {0x05, 0x00, 0x00, 0x00});
     ui::live::TForm3 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
     const auto* longValue = window.findChild<QLabel*>("Panel1");
     EXPECT_EQ(longValue->text(), Shown("-0.000000000008388607"));
@@ -68,7 +69,7 @@ TEST_F(FrequencyInputTest, FailedReadLeavesTheLaterPanelsAsTheyWere) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveConverted, {0x14, 0, 0, 0});
     module.FailAt(4, 5); // the period read of the second poll
     ui::live::TForm3 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
 
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0x0B, 0, 0, 0});
@@ -86,10 +87,10 @@ TEST_F(FrequencyInputTest, FailedReadLeavesTheLaterPanelsAsTheyWere) {
 
 TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
     ui::live::TForm3 window;
-    QTimer* timer = TimerOf(window);
+    QTimer* timer = testsupport::TimerOf(window);
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive()); // until shown
-    Open(window, data);
+    testsupport::Open(window, data);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 500);
 
@@ -123,12 +124,12 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
 TEST_F(FrequencyInputTest, NotInitialisedLinkSendsNothingAndKeepsTheTimer) {
     data.LinkHandle = 0;
     ui::live::TForm3 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
     EXPECT_TRUE(module.requests.empty());
     EXPECT_EQ(window.StatusText(), kNotInitialised);
     EXPECT_EQ(Panels(window), (std::vector<QString>{"0", "0", "0"}));
-    EXPECT_TRUE(TimerOf(window)->isActive());
+    EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
 
     ui::live::TForm3 unattached;
     unattached.show();
@@ -147,11 +148,11 @@ TEST_F(FrequencyInputTest, EveryWayOfClosingStopsTheTimer) {
     const std::vector<std::function<void(ui::live::TForm3&)>> closers = {cancel, escape, closeBox};
     for (const auto& closeIt : closers) {
         ui::live::TForm3 window;
-        Open(window, data);
-        ASSERT_TRUE(TimerOf(window)->isActive());
+        testsupport::Open(window, data);
+        ASSERT_TRUE(testsupport::TimerOf(window)->isActive());
         closeIt(window);
         EXPECT_FALSE(window.isVisible());
-        EXPECT_FALSE(TimerOf(window)->isActive());
+        EXPECT_FALSE(testsupport::TimerOf(window)->isActive());
     }
 }
 

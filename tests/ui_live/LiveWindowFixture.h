@@ -25,11 +25,11 @@ protected:
 
     void SetUp() override {
         data.ModuleAddress = kAddress;
-        ASSERT_EQ(ConnectForTest(data), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(data), 0u);
     }
     void TearDown() override { links::LinkDone(data.LinkKind, &data.LinkHandle); }
 
-    ScriptedDriver driver;
-    FakeModule module{driver};
+    fixtures::ScriptedDriver driver;
+    fixtures::FakeModule module{driver};
     data::TData data;
 };

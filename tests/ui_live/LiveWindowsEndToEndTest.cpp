@@ -27,14 +27,14 @@ protected:
         return QLatin1Char(' ') + QString::fromStdString(links::MessageText(data::kLinkLan, 0));
     }
 
-    RunningSimulator module;
-    DriverLink link{data::kLinkLan, module};
+    fixtures::RunningSimulator module;
+    testsupport::DriverLink link{data::kLinkLan, module};
     data::TData data;
 };
 
 // A panel's number, whatever the locale's separator.
 double Number(const ui::live::TForm3& window, const char* panel) {
-    QString text = TextOf(window, panel);
+    QString text = testsupport::TextOf(window, panel);
     text.replace(QLocale::system().decimalPoint(), QStringLiteral("."));
     bool ok = false;
     const double value = text.toDouble(&ok);
@@ -44,7 +44,7 @@ double Number(const ui::live::TForm3& window, const char* panel) {
 
 TEST_F(LiveWindowsEndToEnd, WrittenOutputsReachTheModule) {
     ui::live::TForm9 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.findChild<QCheckBox*>("CheckBox2")->setChecked(true);
     window.findChild<QCheckBox*>("CheckBox7")->setChecked(true);
     window.findChild<QPushButton*>("Button1")->click();
@@ -56,28 +56,29 @@ TEST_F(LiveWindowsEndToEnd, InputsShowAsTheModuleReportsThem) {
     module->SetRegister(33, 0x00); // no negation
     module->PinInputs(0xA5);
     ui::live::TForm11 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), OkText());
-    EXPECT_EQ(LabelTexts(window, 33, 8),
+    EXPECT_EQ(testsupport::LabelTexts(window, 33, 8),
               (std::vector<QString>{"1", "0", "1", "0", "0", "1", "0", "1"}));
 }
 
 TEST_F(LiveWindowsEndToEnd, StatusRegisterClears) {
     module->SetStatusWord(0x80000010); // PWR and bit 31
     ui::live::TForm15 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), OkText());
-    EXPECT_EQ(TextOf(window, "Label37"), "1");
-    EXPECT_EQ(TextOf(window, "Label64"), "1");
+    EXPECT_EQ(testsupport::TextOf(window, "Label37"), "1");
+    EXPECT_EQ(testsupport::TextOf(window, "Label64"), "1");
 
     window.findChild<QPushButton*>("Button2")->click();
     EXPECT_EQ(module->StatusWord(), 0u);
-    EXPECT_EQ(TextOf(window, "Label37"), "1"); // until the next poll
+    EXPECT_EQ(testsupport::TextOf(window, "Label37"), "1"); // until the next poll
 
     window.Timer1Timer();
-    EXPECT_EQ(LabelTexts(window, 33, 32), std::vector<QString>(32, QStringLiteral("0")));
+    EXPECT_EQ(testsupport::LabelTexts(window, 33, 32),
+              std::vector<QString>(32, QStringLiteral("0")));
 }
 
 TEST_F(LiveWindowsEndToEnd, FrequencyPeriodAndConvertedValueAgreeWithK1AndK2) {
@@ -85,7 +86,7 @@ TEST_F(LiveWindowsEndToEnd, FrequencyPeriodAndConvertedValueAgreeWithK1AndK2) {
     module->SetRegister(2, 7); // K1 = 7
     module->SetRegister(5, 3); // K2 = 3
     ui::live::TForm3 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
     ASSERT_EQ(window.StatusText(), OkText());
 
@@ -93,7 +94,7 @@ TEST_F(LiveWindowsEndToEnd, FrequencyPeriodAndConvertedValueAgreeWithK1AndK2) {
     EXPECT_DOUBLE_EQ(frequency, 1234.5);
     EXPECT_NEAR(Number(window, "Panel2"), 1.0 / frequency, 1e-9); // shown to nine places
     EXPECT_DOUBLE_EQ(Number(window, "Panel3"), frequency * 7 / 3);
-    EXPECT_TRUE(TimerOf(window)->isActive());
+    EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
 }
 
 } // namespace

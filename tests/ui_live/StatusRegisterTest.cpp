@@ -13,7 +13,7 @@ using StatusRegisterTest = LiveWindowTest;
 // The bits whose value label shows "1"; every other one must show "0".
 std::set<int> SetBits(const ui::live::TForm15& window) {
     std::set<int> bits;
-    const std::vector<QString> values = LabelTexts(window, 33, 32);
+    const std::vector<QString> values = testsupport::LabelTexts(window, 33, 32);
     for (int b = 0; b < 32; ++b) {
         EXPECT_TRUE(values[b] == "0" || values[b] == "1") << "bit " << b;
         if (values[b] == "1") {
@@ -27,7 +27,7 @@ std::set<int> SetBits(const ui::live::TForm15& window) {
 std::set<QString> SetCaptions(const ui::live::TForm15& window) {
     std::set<QString> captions;
     for (int b : SetBits(window)) {
-        captions.insert(TextOf(window, QStringLiteral("Label%1").arg(1 + b)));
+        captions.insert(testsupport::TextOf(window, QStringLiteral("Label%1").arg(1 + b)));
     }
     return captions;
 }
@@ -45,7 +45,7 @@ TEST_F(StatusRegisterTest, ShowsEachBitBesideItsCaption) {
         {{0x01, 0x80, 0x01, 0x00}, {0, 15, 16}, {"---"}},
     };
     ui::live::TForm15 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     for (const Case& c : cases) {
         module.SetLive(protocol::kCmdReadStatus, 0, c.d1to4);
         window.Timer1Timer();
@@ -64,20 +64,20 @@ TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
     module.SetLive(protocol::kCmdReadStatus, 0, {0x10, 0, 0, 0});
     module.FailAt(1, 3);
     ui::live::TForm15 window;
-    Open(window, data);
-    EXPECT_TRUE(TimerOf(window)->isActive());
-    EXPECT_EQ(TimerOf(window)->interval(), 500);
+    testsupport::Open(window, data);
+    EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
+    EXPECT_EQ(testsupport::TimerOf(window)->interval(), 500);
     window.Timer1Timer();
     window.Timer1Timer();
     EXPECT_EQ(SetBits(window), std::set<int>{4});
     EXPECT_EQ(window.StatusText(), FailureText(3));
-    EXPECT_TRUE(TimerOf(window)->isActive());
+    EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
 }
 
 TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
     module.SetLive(protocol::kCmdReadStatus, 0, {0x30, 0, 0, 0});
     ui::live::TForm15 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
 
     module.SetLive(protocol::kCmdReadStatus, 0, {0, 0, 0, 0});
@@ -97,7 +97,7 @@ TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
 TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
     module.FailAt(0, 8);
     ui::live::TForm15 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.findChild<QPushButton*>("Button2")->click();
     EXPECT_EQ(window.StatusText(), FailureText(8));
 }
@@ -105,7 +105,7 @@ TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
 TEST_F(StatusRegisterTest, SendsNothingWhileTheLinkIsNotInitialised) {
     data.Connected = false;
     ui::live::TForm15 window;
-    Open(window, data);
+    testsupport::Open(window, data);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), kNotInitialised);
     window.findChild<QLabel*>("StatusPanel0")->clear();

@@ -78,7 +78,7 @@ TEST_F(NastavAdrTest, FailedTransactionEndsTheWrite) {
         {3, WriteProgress({0, 50})},
     };
     for (const auto& c : cases) {
-        FakeModule failing(driver);
+        fixtures::FakeModule failing(driver);
         failing.FailAt(c.failingSend, 5);
         Show();
         SetEdit("Edit1", "9");

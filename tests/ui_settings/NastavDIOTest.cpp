@@ -108,7 +108,7 @@ TEST_F(NastavDIOTest, WriteStopsAtAFailedTransactionOrAMismatch) {
         EXPECT_EQ(module.requests.size(), 3u);
     }
     {
-        FakeModule mismatching(driver);
+        fixtures::FakeModule mismatching(driver);
         mismatching.ReadBackOverride(32, 0x01);
         Show();
         Click("Button1");

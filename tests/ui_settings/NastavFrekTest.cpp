@@ -167,7 +167,7 @@ TEST_F(NastavFrekTest, WriteEndsAtTheFirstFailingStep) {
         EXPECT_EQ(module.requests.size(), 1u);
     }
     {
-        FakeModule mismatching(driver);
+        fixtures::FakeModule mismatching(driver);
         mismatching.ReadBackOverride(5, 0x77);
         Show();
         EnterNewValues();
@@ -236,13 +236,13 @@ TEST_F(NastavFrekTest, ValidationTakesTheFieldsBeforeTheFirstFailingOne) {
 }
 
 TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
-    ScriptedDriver driver;
+    fixtures::ScriptedDriver driver;
     data::TData data;
     data::SetDefaults(&data);
-    ASSERT_EQ(ConnectForTest(data), 0u);
+    ASSERT_EQ(fixtures::ConnectForTest(data), 0u);
     std::string text = "old";
     {
-        FakeModule module(driver);
+        fixtures::FakeModule module(driver);
         EXPECT_EQ(ui::settings::ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text), 0);
         EXPECT_EQ(text, "");
         EXPECT_EQ(module.registers[21], 0x42);
@@ -251,13 +251,13 @@ TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
         EXPECT_EQ(module.requests[1].d, (std::array<uint8_t, 5>{0, 21, 21, 0x42, 0x42}));
     }
     {
-        FakeModule module(driver);
+        fixtures::FakeModule module(driver);
         module.ReadBackOverride(21, 0x43);
         EXPECT_EQ(ui::settings::ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text), 9);
         EXPECT_EQ(text, Utf8("Chyba zápisu dat.").toStdString());
     }
     {
-        FakeModule module(driver);
+        fixtures::FakeModule module(driver);
         module.FailAt(0, 12);
         EXPECT_EQ(ui::settings::ZapisRegistr(data.LinkKind, data.LinkHandle, 3, 21, 0x42, text),
                   12);

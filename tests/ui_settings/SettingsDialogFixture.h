@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         data::SetDefaults(&data);
         data.ModuleAddress = kTestModuleAddress;
-        ASSERT_EQ(ConnectForTest(data), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(data), 0u);
         module.registers.fill(0);
         dialog = std::make_unique<Dialog>();
         QObject::connect(dialog.get(), &ui::settings::SettingsDialog::StatusTextSet,
@@ -140,7 +140,7 @@ protected:
 
     std::vector<Sent> RegisterRequests() const {
         std::vector<Sent> sent;
-        for (const SentRequest& request : module.requests) {
+        for (const fixtures::SentRequest& request : module.requests) {
             EXPECT_EQ(request.address, kTestModuleAddress);
             EXPECT_EQ(request.index, 0);
             sent.push_back({request.command, request.d});
@@ -148,8 +148,8 @@ protected:
         return sent;
     }
 
-    ScriptedDriver driver;
-    FakeModule module{driver};
+    fixtures::ScriptedDriver driver;
+    fixtures::FakeModule module{driver};
     data::TData data;
     std::unique_ptr<Dialog> dialog;
     QStringList statuses;

@@ -51,8 +51,8 @@ protected:
         dialog.show();
     }
 
-    RunningSimulator module;
-    DriverLink link{data::kLinkLan, module};
+    fixtures::RunningSimulator module;
+    testsupport::DriverLink link{data::kLinkLan, module};
     data::TData data;
 };
 

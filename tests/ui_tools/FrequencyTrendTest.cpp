@@ -59,7 +59,7 @@ protected:
         module->SetRegister(2, 7); // K1 = 7
         module->SetRegister(5, 3); // K2 = 3
         window.SetFileChooser([this](const QString&, const QString&) { return chosen; });
-        Open(window, data);
+        testsupport::Open(window, data);
         // The shortest span, whose buckets are narrower than the pause between polls, so each
         // poll is a point of its own.
         window.findChild<QComboBox*>("intervalBox")->setCurrentIndex(0);
@@ -86,8 +86,8 @@ protected:
 
     QPushButton* Button(const char* name) { return window.findChild<QPushButton*>(name); }
 
-    RunningSimulator module;
-    DriverLink link{data::kLinkLan, module};
+    fixtures::RunningSimulator module;
+    testsupport::DriverLink link{data::kLinkLan, module};
     data::TData data;
     FrequencyTrendWindow window;
     testsupport::ScratchDirectory dir;
@@ -115,15 +115,17 @@ TEST_F(FrequencyTrend, SeriesReceiveTheSimulatorsValuesAsTheFrequencyWindowShows
 
     // Minimum, maximum and mean read as the frequency window's panels do.
     ui::live::TForm3 reference;
-    Open(reference, data);
+    testsupport::Open(reference, data);
     reference.Timer1Timer();
     ASSERT_EQ(reference.StatusText(), OkText());
-    EXPECT_THAT(TextOf(reference, "Panel1").toStdString(), ::testing::HasSubstr(","));
+    EXPECT_THAT(testsupport::TextOf(reference, "Panel1").toStdString(), ::testing::HasSubstr(","));
     for (const char* panel : {"frequencyMinimum", "frequencyMaximum", "frequencyMean"}) {
-        EXPECT_EQ(TextOf(window, panel), TextOf(reference, "Panel1")) << panel;
+        EXPECT_EQ(testsupport::TextOf(window, panel), testsupport::TextOf(reference, "Panel1"))
+            << panel;
     }
     for (const char* panel : {"convertedMinimum", "convertedMaximum", "convertedMean"}) {
-        EXPECT_EQ(TextOf(window, panel), TextOf(reference, "Panel3")) << panel;
+        EXPECT_EQ(testsupport::TextOf(window, panel), testsupport::TextOf(reference, "Panel3"))
+            << panel;
     }
 }
 
@@ -158,7 +160,7 @@ TEST_F(FrequencyTrend, SettingTheWallClockMovesNeitherTheOrderNorTheSpanShown) {
     for (const int64_t set : {-600'000, 600'000}) {
         SCOPED_TRACE(set);
         FrequencyTrendWindow trend;
-        Open(trend, data);
+        testsupport::Open(trend, data);
         trend.findChild<QComboBox*>("spanBox")->setCurrentIndex(0); // one minute
         int64_t wall = 1'765'000'000'000;
         int64_t steady = 42'000;
@@ -227,9 +229,9 @@ TEST_F(FrequencyTrend, SavedCsvHoldsEveryPollWithFailuresAsEmptyFieldsAndTheMess
             EXPECT_EQ(fields[4], message);
             EXPECT_FALSE(message.isEmpty());
         } else {
-            EXPECT_EQ(fields[1], TextOf(window, "frequencyMinimum"));
+            EXPECT_EQ(fields[1], testsupport::TextOf(window, "frequencyMinimum"));
             EXPECT_TRUE(fields[2].startsWith(QStringLiteral("0,000")));
-            EXPECT_EQ(fields[3], TextOf(window, "convertedMinimum"));
+            EXPECT_EQ(fields[3], testsupport::TextOf(window, "convertedMinimum"));
             EXPECT_EQ(fields[4], QString());
         }
     }
@@ -319,7 +321,7 @@ TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
     EXPECT_EQ(module->Counters().answered, answered);
 
     FrequencyTrendWindow unlinked;
-    Open(unlinked, data);
+    testsupport::Open(unlinked, data);
     EXPECT_TRUE(unlinked.Plot().LimitLines().empty());
     EXPECT_EQ(module->Counters().answered, answered);
 
@@ -330,7 +332,7 @@ TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
 }
 
 // Stores a limit (24 bits, low byte first) into the module's three registers from first on.
-void SetLimit(RunningSimulator& module, uint8_t first, uint32_t limit) {
+void SetLimit(fixtures::RunningSimulator& module, uint8_t first, uint32_t limit) {
     for (uint8_t byte = 0; byte < 3; ++byte) {
         module->SetRegister(static_cast<uint8_t>(first + byte),
                             static_cast<uint8_t>(limit >> (8 * byte)));
@@ -361,7 +363,7 @@ TEST_F(FrequencyTrend, ComparatorLimitsReadAtOpeningAreLinesOnTheConvertedAxis) 
     SetLimit(module, 26, 8388607);
 
     FrequencyTrendWindow fresh;
-    Open(fresh, data);
+    testsupport::Open(fresh, data);
     EXPECT_EQ(fresh.StatusText(), QString::fromUtf8(" Konfigurace přečtena."));
     const QString dout0 = QStringLiteral("Meze DOUT0"), dout2 = QStringLiteral("Meze DOUT2");
     EXPECT_EQ(LimitsOf(fresh), (std::vector<std::pair<double, QString>>{
@@ -389,7 +391,7 @@ TEST_F(FrequencyTrend, ALimitReadThatFailsLeavesNoLinesAndPollingGoesOn) {
     module->SetRegister(8, 1);
     FailEveryRequest(true);
     FrequencyTrendWindow fresh;
-    Open(fresh, data);
+    testsupport::Open(fresh, data);
     EXPECT_THAT(fresh.StatusText().toStdString(),
                 ::testing::StartsWith(" Meze komparace nepřečteny: "));
     EXPECT_TRUE(fresh.Plot().LimitLines().empty());

@@ -23,14 +23,15 @@ constexpr uint8_t kBaud9600 = 4;
 constexpr uint8_t kBaud19200 = 5;
 const std::string kSimulatorIdent = "RT417SIM v.1.02";
 
-RunningSimulator::Options Bus(bool pty) {
-    RunningSimulator::Options options;
+fixtures::RunningSimulator::Options Bus(bool pty) {
+    fixtures::RunningSimulator::Options options;
     options.pty = pty;
-    options.modules = {RunningSimulator::At(3), RunningSimulator::At(7, kBaud19200)};
+    options.modules = {fixtures::RunningSimulator::At(3),
+                       fixtures::RunningSimulator::At(7, kBaud19200)};
     return options;
 }
 
-void Connect(data::TData& data, const DriverLink& link, uint16_t port) {
+void Connect(data::TData& data, const testsupport::DriverLink& link, uint16_t port) {
     data::SetDefaults(&data);
     data.IpAddress = "127.0.0.1";
     data.UdpPort = port;
@@ -44,16 +45,16 @@ void Range(ModuleScanDialog& dialog, int first, int last) {
 }
 
 // Whether the module at address answers on the link as it is set now.
-bool Answers(const DriverLink& link, uint8_t address) {
+bool Answers(const testsupport::DriverLink& link, uint8_t address) {
     std::string ident;
     return config::ops::ReadModuleIdent({link.Kind(), link.Handle(), address}, ident) == 0 &&
            ident == kSimulatorIdent;
 }
 
 TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
-    RunningSimulator bus(Bus(true));
+    fixtures::RunningSimulator bus(Bus(true));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(data::kLinkCom, bus);
+    testsupport::DriverLink link(data::kLinkCom, bus);
     ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkCom, link.InitResult());
     data::TData data;
     Connect(data, link, 0);
@@ -86,9 +87,9 @@ TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
 }
 
 TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
-    RunningSimulator bus(Bus(false));
+    fixtures::RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(data::kLinkLan, bus, 200);
+    testsupport::DriverLink link(data::kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     data::TData data;
     Connect(data, link, bus.Port());
@@ -116,9 +117,9 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
 }
 
 TEST(ModuleScan, ClosingStopsTheScan) {
-    RunningSimulator bus(Bus(false));
+    fixtures::RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(data::kLinkLan, bus, 200);
+    testsupport::DriverLink link(data::kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     data::TData data;
     Connect(data, link, bus.Port());
@@ -144,12 +145,12 @@ TEST(ModuleScan, ClosingStopsTheScan) {
 // The per-attempt time-out over UDP: every answer comes 150 ms late, past the open link's 40 ms
 // and well within 1500 ms. The open link keeps its own time-out and handle throughout.
 TEST(ModuleScan, TheTimeOutPerAttemptDecidesWhetherALateModuleIsFound) {
-    RunningSimulator::Options options = Bus(false);
+    fixtures::RunningSimulator::Options options = Bus(false);
     options.faults.late.everyNth = 1;
     options.faults.lateMilliseconds = 150;
-    RunningSimulator bus(options);
+    fixtures::RunningSimulator bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
-    DriverLink link(data::kLinkLan, bus, 40);
+    testsupport::DriverLink link(data::kLinkLan, bus, 40);
     ASSERT_EQ(link.InitResult(), 0u);
     data::TData data;
     Connect(data, link, bus.Port());
@@ -198,7 +199,7 @@ TEST(ModuleScan, ASerialLinkOffersNoTimeOutOfItsOwn) {
 }
 
 TEST(ModuleScan, WithoutALinkNothingIsSent) {
-    RunningSimulator bus(Bus(false));
+    fixtures::RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     data::TData data;
     data::SetDefaults(&data);

@@ -29,9 +29,10 @@ constexpr uint8_t kSecond = 2; // a module already given an address of its own
 constexpr std::size_t kFirstPlace = 0;
 constexpr std::size_t kSecondPlace = 1;
 
-RunningSimulator::Options TwoModules() {
-    RunningSimulator::Options options;
-    options.modules = {RunningSimulator::At(kFirst), RunningSimulator::At(kSecond)};
+fixtures::RunningSimulator::Options TwoModules() {
+    fixtures::RunningSimulator::Options options;
+    options.modules = {fixtures::RunningSimulator::At(kFirst),
+                       fixtures::RunningSimulator::At(kSecond)};
     return options;
 }
 
@@ -80,9 +81,9 @@ protected:
         return registers;
     }
 
-    RunningSimulator bus{TwoModules()};
+    fixtures::RunningSimulator bus{TwoModules()};
     // Every request here is answered: a long time-out costs nothing and rides out a busy machine.
-    DriverLink link{data::kLinkLan, bus, 1000};
+    testsupport::DriverLink link{data::kLinkLan, bus, 1000};
     data::TData data;
     testsupport::ScratchDirectory dir;
     int fileDialogs = 0;
