@@ -1,12 +1,16 @@
 // config diff --all DIR: every module that has a profile in the folder, named ADDRESS.profile,
-// compared with it; for a cron job or a plant's pipeline.
+// compared with it; with --scan also every module a scan of the bus finds, so that one without
+// a profile is seen. For a cron job or a plant's pipeline.
 
 #include "cli/Commands.h"
 #include "cli/OptionValues.h"
 #include "cli/Output.h"
+#include "config/model/BaudTable.h"
+#include "config/ops/ModuleScan.h"
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace cli {
@@ -66,6 +70,42 @@ bool ReadFolder(const std::string& folder, std::map<uint8_t, FolderProfile>& pro
     return true;
 }
 
+// The modules that answer an identification read at the link's own baud rate, within the
+// options' address range: their identification by address. false (reported on err) when the
+// link cannot be opened or refuses the rate.
+bool ScanBus(const Options& options, const data::TData& record,
+             std::map<uint8_t, std::string>& found, std::ostream& err) {
+    const uint8_t baudIndex = config::model::BaudIndexFromRate(record.BaudRate);
+    Session session(record);
+    if (const Failure opened = session.Open(baudIndex); !opened.Ok()) {
+        ReportFailure(err, opened);
+        return false;
+    }
+    const links::LinkTarget link = session.Target();
+    config::ops::ScanRequest request;
+    request.kind = link.kind;
+    request.handle = link.handle;
+    request.binding = link.binding;
+    request.firstAddress = options.scan.firstAddress;
+    request.lastAddress = options.scan.lastAddress;
+    request.baudIndexes = {baudIndex};
+    const config::ops::ScanResult result = config::ops::ScanModules(request);
+    if (result.code != 0) {
+        Failure refused = session.FailureOf(result.code);
+        refused.text = "Chyba inicializace připojení - " + refused.text;
+        ReportFailure(err, refused);
+        return false;
+    }
+    for (const config::ops::ScanHit& hit : result.hits) {
+        found[hit.address] = Printable(hit.ident);
+    }
+    return true;
+}
+
+bool InRange(const Options& options, uint8_t address) {
+    return address >= options.scan.firstAddress && address <= options.scan.lastAddress;
+}
+
 } // namespace
 
 void AddFleetDiffOption(CLI::App& diff, Options& options, CLI::Option* file) {
@@ -73,7 +113,22 @@ void AddFleetDiffOption(CLI::App& diff, Options& options, CLI::Option* file) {
         diff, "--all",
         [&options](const std::string&, const std::string& text) { options.diffFolder = text; },
         "každý modul s profilem ADRESA.profile ve složce DIR", "DIR");
-    diff.callback([&options, file] {
+    CLI::Option* scan =
+        diff.add_flag("--scan", options.diffScan,
+                      "s --all: hledá moduly na sběrnici; nalezený modul bez profilu je rozdíl");
+    CLI::Option* addresses = AddValueOption(
+        diff, "--addresses",
+        [&options](const std::string& option, const std::string& text) {
+            TakeAddressRange(option, text, options.scan);
+        },
+        "s --scan: rozsah adres (výchozí 0-255)", "A-B");
+    diff.callback([&options, file, scan, addresses] {
+        if (scan->count() != 0 && options.diffFolder.empty()) {
+            throw UsageError{"--scan jen s --all DIR (příkaz diff)"};
+        }
+        if (addresses->count() != 0 && scan->count() == 0) {
+            throw UsageError{"--addresses jen s --scan (příkaz diff)"};
+        }
         if (file->count() == 0 && options.diffFolder.empty()) {
             throw UsageError{"chybí FILE nebo --all DIR (příkaz diff)"};
         }
@@ -90,10 +145,52 @@ int RunFleetDiff(const Options& options, const data::TData& record, std::ostream
     if (!ReadFolder(options.diffFolder, profiles, err)) {
         return kExitUsage;
     }
+    std::map<uint8_t, std::string> found;
+    if (options.diffScan) {
+        if (!ScanBus(options, record, found, err)) {
+            return kExitFailed;
+        }
+        for (auto profile = profiles.begin(); profile != profiles.end();) {
+            if (InRange(options, profile->first)) {
+                ++profile;
+                continue;
+            }
+            err << "rt417ctl: " << profile->second.path << ": adresa mimo --addresses, přeskočen\n";
+            profile = profiles.erase(profile);
+        }
+    }
     bool failed = false;
     bool differs = false;
     nlohmann::json modules = nlohmann::json::array();
-    for (const auto& [address, profile] : profiles) {
+    std::set<uint8_t> addresses;
+    for (const auto& entry : profiles) {
+        addresses.insert(entry.first);
+    }
+    for (const auto& entry : found) {
+        addresses.insert(entry.first);
+    }
+    for (const uint8_t address : addresses) {
+        const auto folderProfile = profiles.find(address);
+        if (folderProfile == profiles.end()) {
+            const std::string& ident = found[address];
+            // A module on the bus that the folder does not know is a difference of the plant.
+            differs = true;
+            const std::string file =
+                (std::filesystem::path(options.diffFolder) / (std::to_string(address) + ".profile"))
+                    .string();
+            if (options.json) {
+                modules.push_back({{"address", address},
+                                   {"ident", ident},
+                                   {"file", nullptr},
+                                   {"equal", false},
+                                   {"error", "bez profilu"}});
+            } else {
+                out << "modul " << static_cast<unsigned>(address) << " (" << ident
+                    << "): bez profilu, chybí " << file << '\n';
+            }
+            continue;
+        }
+        const FolderProfile& profile = folderProfile->second;
         data::TData one = record;
         one.ModuleAddress = address;
         Options single = options;

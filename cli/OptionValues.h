@@ -36,6 +36,9 @@ uint32_t Number(const std::string& option, const std::string& text, uint32_t low
 // The baud index of a rate of the baud table.
 uint8_t BaudIndex(const std::string& option, const std::string& text);
 
+// "A-B" or "A" (0-255, A <= B) into the scan's first and last address.
+void TakeAddressRange(const std::string& option, const std::string& text, ScanOptions& scan);
+
 // The options every command takes: where the module is, and how to talk to it.
 void AddLinkOptions(CLI::App& app, Options& options);
 

@@ -82,6 +82,7 @@ struct Options {
     bool terminal = false;            // standard error is a terminal: progress lines there
     std::string journal;              // empty: the user's journal
     std::string diffFolder;           // config diff --all: a profile ADDRESS.profile per module
+    bool diffScan = false;            // config diff --all --scan: the modules a scan finds
     std::optional<std::time_t> since; // history
     bool verbose = false; // every frame sent and received, with its time, on standard error
 };

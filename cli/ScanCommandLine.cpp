@@ -8,17 +8,6 @@ namespace cli {
 
 namespace {
 
-void TakeAddresses(const std::string& option, const std::string& text, ScanOptions& scan) {
-    const std::size_t dash = text.find('-', 1);
-    scan.firstAddress = static_cast<uint8_t>(Number(option, text.substr(0, dash), 0, 255));
-    scan.lastAddress = dash == std::string::npos
-                           ? scan.firstAddress
-                           : static_cast<uint8_t>(Number(option, text.substr(dash + 1), 0, 255));
-    if (scan.lastAddress < scan.firstAddress) {
-        throw UsageError{option + ": \"" + text + "\" má začátek za koncem"};
-    }
-}
-
 void TakeBauds(const std::string& option, const std::string& text, ScanOptions& scan) {
     scan.baudIndexes.clear();
     if (text == "all") {
@@ -40,6 +29,17 @@ void TakeBauds(const std::string& option, const std::string& text, ScanOptions& 
 
 } // namespace
 
+void TakeAddressRange(const std::string& option, const std::string& text, ScanOptions& scan) {
+    const std::size_t dash = text.find('-', 1);
+    scan.firstAddress = static_cast<uint8_t>(Number(option, text.substr(0, dash), 0, 255));
+    scan.lastAddress = dash == std::string::npos
+                           ? scan.firstAddress
+                           : static_cast<uint8_t>(Number(option, text.substr(dash + 1), 0, 255));
+    if (scan.lastAddress < scan.firstAddress) {
+        throw UsageError{option + ": \"" + text + "\" má začátek za koncem"};
+    }
+}
+
 void AddScanCommand(CLI::App& app, Options& options, CommandTable& commands) {
     CLI::App* scan =
         AddCommand(app, "scan", "hledá moduly: čtení identifikace na každé adrese", options);
@@ -47,7 +47,7 @@ void AddScanCommand(CLI::App& app, Options& options, CommandTable& commands) {
     AddValueOption(
         *scan, "--addresses",
         [&values](const std::string& option, const std::string& text) {
-            TakeAddresses(option, text, values);
+            TakeAddressRange(option, text, values);
         },
         "rozsah adres (výchozí 0-255)", "A-B");
     AddValueOption(

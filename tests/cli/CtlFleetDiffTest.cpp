@@ -72,6 +72,69 @@ TEST(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
     EXPECT_NE(run.out.find("k1: modul 250"), std::string::npos) << run.out;
 }
 
+// With --scan the bus is searched too: a module without a profile is a difference, a profile
+// whose module does not answer a failure, which outranks it.
+TEST(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) {
+    fixtures::RunningSimulator::Options options;
+    options.modules = {fixtures::RunningSimulator::At(1), fixtures::RunningSimulator::At(2),
+                       fixtures::RunningSimulator::At(3)};
+    fixtures::RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    testsupport::ScratchDirectory scratch;
+    const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};
+    const auto ctl = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
+                                        "--timeout", "300"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(kCtl, all, env);
+    };
+    const std::string plant = scratch.PathOf("plant");
+    std::filesystem::create_directory(plant);
+    for (const char* address : {"1", "2"}) {
+        ASSERT_EQ(ctl({"--address", address, "config", "save", plant + "/" + address + ".profile"})
+                      .status,
+                  0);
+    }
+    const std::vector<std::string> scan = {"config", "diff",        "--all", plant,
+                                           "--scan", "--addresses", "0-4"};
+
+    ProgramRun run = ctl(scan);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.out.find("modul 3 (RT417SIM"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("): bez profilu, chybí " + plant + "/3.profile"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("modul 2, " + plant + "/2.profile:\nModul odpovídá profilu"),
+              std::string::npos)
+        << run.out;
+
+    std::vector<std::string> json = {"--json"};
+    json.insert(json.end(), scan.begin(), scan.end());
+    run = ctl(json);
+    EXPECT_EQ(run.status, 3);
+    const nlohmann::json document = nlohmann::json::parse(run.out);
+    ASSERT_EQ(document["modules"].size(), 3u);
+    EXPECT_EQ(document["modules"][1]["equal"], true);
+    EXPECT_EQ(document["modules"][2]["address"], 3);
+    EXPECT_TRUE(document["modules"][2]["file"].is_null());
+    EXPECT_EQ(document["modules"][2]["equal"], false);
+
+    ASSERT_EQ(ctl({"--address", "3", "config", "save", plant + "/3.profile"}).status, 0);
+    run = ctl(scan);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+    // 4 is in the range and silent; 9 is outside it and not asked.
+    scratch.Write("plant/4.profile", scratch.Read("plant/1.profile"));
+    scratch.Write("plant/9.profile", scratch.Read("plant/1.profile"));
+    std::vector<std::string> once = {"--retries", "0"};
+    once.insert(once.end(), scan.begin(), scan.end());
+    run = ctl(once);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("rt417ctl: modul 4: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("9.profile: adresa mimo --addresses, přeskočen"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("modul 9"), std::string::npos) << run.err;
+}
+
 TEST(CtlFleetDiff, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {
     testsupport::ScratchDirectory scratch;
     std::filesystem::create_directory(scratch.PathOf("bad"));
@@ -90,7 +153,12 @@ TEST(CtlFleetDiff, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {
           Case{{"config", "diff", "--all", scratch.PathOf("none")}, "složku nelze číst"},
           Case{{"config", "diff", "x.profile", "--all", scratch.PathOf("bad")},
                "FILE a --all se vylučují"},
-          Case{{"config", "diff"}, "chybí FILE nebo --all DIR"}}) {
+          Case{{"config", "diff"}, "chybí FILE nebo --all DIR"},
+          Case{{"config", "diff", "x.profile", "--scan"}, "--scan jen s --all DIR"},
+          Case{{"config", "diff", "--all", scratch.PathOf("bad"), "--addresses", "1-4"},
+               "--addresses jen s --scan"},
+          Case{{"config", "diff", "--all", scratch.PathOf("bad"), "--scan", "--addresses", "5-4"},
+               "má začátek za koncem"}}) {
         std::vector<std::string> args = {"--link", "lan:127.0.0.1:9"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProgramRun run = RunProgram(kCtl, args);

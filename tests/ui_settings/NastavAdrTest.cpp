@@ -1,4 +1,6 @@
 #include "ui/settings/NastavAdr.h"
+#include "tests/support/JournalFile.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/ui_settings/SettingsDialogFixture.h"
 
 #include <QComboBox>
@@ -67,17 +69,22 @@ TEST_F(NastavAdrTest, FailedReadOfTheRateShowsTheNewAddressWithTheOldRate) {
     EXPECT_EQ(Baud()->currentText(), "9600 Bd");
 }
 
+// The journal's final entry has the settings that reached the module and the window's text.
 TEST_F(NastavAdrTest, FailedTransactionEndsTheWrite) {
     const struct {
         size_t failingSend;
         QStringList progress;
+        std::vector<std::string> written;
     } cases[] = {
-        {0, WriteProgress({0})},
-        {1, WriteProgress({0})},
-        {2, WriteProgress({0, 50})},
-        {3, WriteProgress({0, 50})},
+        {0, WriteProgress({0}), {}},
+        {1, WriteProgress({0}), {}},
+        {2, WriteProgress({0, 50}), {"address"}},
+        {3, WriteProgress({0, 50}), {"address"}},
     };
+    testsupport::ScratchDirectory scratch;
     for (const auto& c : cases) {
+        const testsupport::JournalFile journal(
+            scratch.PathOf("journal" + std::to_string(c.failingSend) + ".jsonl"));
         fixtures::FakeModule failing(driver);
         failing.FailAt(c.failingSend, 5);
         Show();
@@ -89,6 +96,15 @@ TEST_F(NastavAdrTest, FailedTransactionEndsTheWrite) {
         EXPECT_EQ(failing.requests.size(), c.failingSend + 1);
         EXPECT_EQ(dialog->WorkingImage().Address, 9);
         EXPECT_EQ(EditText("Edit1"), "9");
+        const std::vector<journal::Entry> entries = journal.Entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[1].outcome, journal::Outcome::Failed);
+        EXPECT_EQ(QString::fromStdString(" " + entries[1].detail), LinkErrorShown(5));
+        std::vector<std::string> written;
+        for (const journal::Change& change : entries[1].changes) {
+            written.push_back(change.name);
+        }
+        EXPECT_EQ(written, c.written) << c.failingSend;
     }
 }
 

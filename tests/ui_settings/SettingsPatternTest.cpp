@@ -1,5 +1,9 @@
 // What every settings dialog does alike: the record's image on showing, the connection test,
 // "Ok" and "Cancel", and Enter and Escape.
+#include "config/model/LinkChoice.h"
+#include "journal/SettingValue.h"
+#include "tests/support/JournalFile.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/ui_settings/SettingsDialogFixture.h"
 #include "ui/settings/NastavAdr.h"
 #include "ui/settings/NastavDIO.h"
@@ -8,8 +12,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {
@@ -18,6 +25,7 @@ namespace {
 template <typename Dialog> struct Traits;
 
 template <> struct Traits<ui::settings::TForm12> {
+    static const config::model::TransferPlan& Plan() { return config::model::AddressPlan(); }
     static constexpr size_t kWriteRequests = 4;
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("200");
@@ -29,6 +37,7 @@ template <> struct Traits<ui::settings::TForm12> {
 };
 
 template <> struct Traits<ui::settings::TForm14> {
+    static const config::model::TransferPlan& Plan() { return config::model::DigitalIoPlan(); }
     static constexpr size_t kWriteRequests = 6;
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QCheckBox*>("CheckBox65")->setChecked(true);
@@ -41,6 +50,7 @@ template <> struct Traits<ui::settings::TForm14> {
 };
 
 template <> struct Traits<ui::settings::TForm4> {
+    static const config::model::TransferPlan& Plan() { return config::model::FrequencyPlan(); }
     static constexpr size_t kWriteRequests = 52;
     static void MakeValidChange(QWidget& dialog) {
         dialog.findChild<QLineEdit*>("Edit1")->setText("1000");
@@ -92,6 +102,61 @@ TYPED_TEST(SettingsPatternTest, WithoutALinkOnlyTheNotConnectedTextIsShown) {
         EXPECT_EQ(this->dialog->WorkingImage(), this->data.Image);
     }
     this->data.LinkHandle = handle; // closed by TearDown
+}
+
+// Every write is on record: before the first request an "interrupted" entry with the dialog's
+// settings, after the last the outcome; the window shows what it always shows. A journal that
+// cannot be written refuses the write before anything is sent.
+TYPED_TEST(SettingsPatternTest, AWriteIsOnRecordAndAnUnwritableJournalRefusesIt) {
+    testsupport::ScratchDirectory scratch;
+    {
+        const testsupport::JournalFile journal(scratch.PathOf("state/journal.jsonl"));
+        this->Show();
+        Traits<TypeParam>::MakeValidChange(*this->dialog);
+        this->Click("Button1");
+        EXPECT_EQ(this->statuses.last(), Utf8(" Konfigurace zapsána."));
+        EXPECT_EQ(this->module.requests.size(), Traits<TypeParam>::kWriteRequests);
+
+        const std::vector<journal::Entry> entries = journal.Entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].outcome, journal::Outcome::Interrupted);
+        EXPECT_EQ(entries[1].outcome, journal::Outcome::Ok);
+        EXPECT_EQ(entries[1].id, entries[0].id);
+        // A line's settings are a JSON object: by name, in no order of their own.
+        std::set<std::string> names;
+        for (const config::model::TransferStep& step : Traits<TypeParam>::Plan().steps) {
+            if (step.IsLastByte()) {
+                names.insert(step.setting->name);
+            }
+        }
+        for (const journal::Entry& entry : entries) {
+            EXPECT_EQ(entry.program, "rt417");
+            EXPECT_EQ(entry.address, kTestModuleAddress);
+            EXPECT_EQ(entry.link,
+                      config::model::LinkChoiceText(*config::model::LinkChoiceOf(this->data)));
+            std::set<std::string> journalled;
+            for (const journal::Change& change : entry.changes) {
+                journalled.insert(change.name);
+                const config::model::Setting& setting = *config::model::FindSetting(change.name);
+                // Nothing is read before the write.
+                EXPECT_TRUE(change.before.is_null());
+                EXPECT_EQ(change.after, journal::SettingValue(
+                                            setting, setting.get(this->dialog->WorkingImage())));
+            }
+            EXPECT_EQ(journalled, names);
+        }
+    }
+    const testsupport::JournalFile journal(testsupport::kUnwritableJournal);
+    this->module.requests.clear();
+    this->statuses.clear();
+    this->Click("Button1");
+    EXPECT_TRUE(this->module.requests.empty());
+    EXPECT_EQ(this->dialog->StatusText(), Utf8(ui::common::ModuleWindow::kJournalRefusedText));
+    // The journal's place and the reason in the panel's tooltip.
+    const QLabel* panel =
+        this->dialog->template findChild<QStatusBar*>("StatusBar1")->template findChild<QLabel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->toolTip().contains(QString::fromUtf8(testsupport::kUnwritableJournal)));
 }
 
 TYPED_TEST(SettingsPatternTest, WithoutTheRecordNothingHappensAndOkStaysOpen) {

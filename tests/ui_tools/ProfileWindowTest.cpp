@@ -5,6 +5,7 @@
 #include "config/model/Profile.h"
 #include "config/model/RegisterMap.h"
 #include "tests/support/DriverLink.h"
+#include "tests/support/JournalFile.h"
 #include "tests/support/ScratchDirectory.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -121,10 +123,25 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
     EXPECT_EQ(window.Row(3), QStringList({"1", "1000", "liší se"}));          // k1
     EXPECT_EQ(window.Row(4), QStringList({"1", "1", ""}));                    // k2
 
+    const testsupport::JournalFile journal(dir.PathOf("journal.jsonl"));
     Button(window, "writeButton")->click();
     EXPECT_EQ(window.StatusText(), " Konfigurace zapsána.");
     EXPECT_EQ(window.Row(3), QStringList({"1000", "1000", ""}));
     EXPECT_FALSE(Button(window, "writeButton")->isEnabled());
+    // On record with the values the module held before, read when the window opened.
+    const std::vector<journal::Entry> entries = journal.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].outcome, journal::Outcome::Ok);
+    EXPECT_EQ(entries[1].program, "rt417");
+    EXPECT_EQ(entries[1].operation, "config load " + path);
+    EXPECT_EQ(entries[1].address, kSecond);
+    EXPECT_EQ(entries[1].ident, data.ModuleIdent);
+    ASSERT_EQ(entries[1].changes.size(), 5u);
+    const auto k1 = std::find_if(entries[1].changes.begin(), entries[1].changes.end(),
+                                 [](const journal::Change& change) { return change.name == "k1"; });
+    ASSERT_NE(k1, entries[1].changes.end());
+    EXPECT_EQ(k1->before, 1);
+    EXPECT_EQ(k1->after, 1000);
 
     // Equal but for the address each keeps.
     std::string first = Registers(kFirstPlace);
@@ -146,6 +163,16 @@ TEST_F(ProfileWindows, TheAddressIsWrittenOnlyWhenNotKept) {
     EXPECT_FALSE(Button(window, "writeButton")->isEnabled()); // nothing but what is kept differs
     window.findChild<QCheckBox*>("keepAddress")->setChecked(false);
     ASSERT_TRUE(Button(window, "writeButton")->isEnabled());
+    {
+        // A journal that cannot be written: nothing is sent, the table stays as it was.
+        const testsupport::JournalFile journal(testsupport::kUnwritableJournal);
+        const uint64_t served = bus->Counters().answered;
+        Button(window, "writeButton")->click();
+        EXPECT_EQ(window.StatusText(),
+                  QString::fromUtf8(ui::common::ModuleWindow::kJournalRefusedText));
+        EXPECT_EQ(bus->Counters().answered, served);
+        EXPECT_TRUE(Button(window, "writeButton")->isEnabled());
+    }
     Button(window, "writeButton")->click();
     EXPECT_EQ(window.StatusText(), " Konfigurace zapsána.");
     EXPECT_EQ(bus->Register(config::model::kRegAddress, kFirstPlace), 9);

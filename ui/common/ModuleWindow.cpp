@@ -54,6 +54,19 @@ void ModuleWindow::SetStatusTip(const QString& tip) {
     statusPanel_->setToolTip(statusPanel_->text().trimmed() + QStringLiteral("\n\n") + tip);
 }
 
+bool ModuleWindow::ShowJournalTrouble(const journal::Recorded& recorded) {
+    if (!recorded.begun) {
+        ShowStatus(QString::fromUtf8(kJournalRefusedText));
+    } else if (!recorded.finished) {
+        ShowStatus(StatusText() + QString::fromUtf8(kJournalGapText));
+    } else {
+        return true;
+    }
+    SetStatusTip(QString::fromStdString(
+        recorded.path.empty() ? recorded.error : recorded.path + ": " + recorded.error));
+    return recorded.begun;
+}
+
 void ModuleWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {

@@ -5,6 +5,7 @@
 // form and its handlers.
 
 #include "data/ProgramData.h"
+#include "journal/OnRecord.h"
 #include "links/LinkTarget.h"
 
 #include <QDialog>
@@ -28,6 +29,12 @@ public:
 
     // The text a window shows when its record holds no usable link.
     static constexpr const char* kNotConnectedText = " Připojení k modulu není inicializováno.";
+    // A write refused because its journal entry could not be written.
+    static constexpr const char* kJournalRefusedText =
+        " Deník zápisů nelze zapsat, do modulu nic nezapsáno.";
+    // Added to a write's outcome when its final journal entry could not be written.
+    static constexpr const char* kJournalGapText =
+        " (deník zápisů nelze zapsat, výsledek zápisu v něm chybí)";
 
 signals:
     // Every status text as it is set, before anything further happens.
@@ -56,6 +63,10 @@ protected:
     void ShowStatus(const QString& text);
     // Adds an explanation to the status panel's tooltip, under the text; until the next status.
     void SetStatusTip(const QString& tip);
+    // After a write on record: what the journal could not take, in the status panel (the
+    // journal's path and the reason in its tooltip). Nothing when the journal took both entries.
+    // False when the write was refused.
+    bool ShowJournalTrouble(const journal::Recorded& recorded);
 
     void showEvent(QShowEvent* event) override;
 

@@ -55,6 +55,7 @@ protected:
     void FormShow() override { TakeModuleAddress(); }
 
     void SetModuleAddress(uint8_t address) { moduleAddress_ = address; }
+    uint8_t ModuleAddress() const { return moduleAddress_; }
     // Takes the record's module address, when a record is attached.
     void TakeModuleAddress();
 

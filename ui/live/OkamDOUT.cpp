@@ -1,7 +1,11 @@
 #include "ui/live/OkamDOUT.h"
 
+#include "journal/OnRecord.h"
 #include "links/ModuleTransaction.h"
 #include "ui_OkamDOUT.h"
+
+#include <string>
+#include <vector>
 
 namespace ui::live {
 
@@ -35,9 +39,19 @@ void TForm9::Button1Click() {
     if (!PassesConnectionTest()) {
         return;
     }
-    TDataBytes d{0, OutputByte(), 0, 0, 0};
-    const TOutcome outcome = Transact(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
-    ShowStatus(outcome.result == 0 ? QString::fromUtf8(" Data zapsána") : outcome.message);
+    const uint8_t outputs = OutputByte();
+    // The outputs are not read first: the journal has the byte written, not the one it replaced.
+    journal::Write write = journal::ToolWrite(*Record(), ModuleAddress(), "outputs");
+    const std::vector<journal::Change> change = {{"outputs", nullptr, outputs}};
+    const journal::Recorded recorded = journal::RunOnRecord(write, change, [&] {
+        TDataBytes d{0, outputs, 0, 0, 0};
+        const TOutcome outcome = Transact(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
+        const bool ok = outcome.result == 0;
+        ShowStatus(ok ? QString::fromUtf8(" Data zapsána") : outcome.message);
+        return journal::Sent{ok ? journal::Outcome::Ok : journal::Outcome::Failed, change,
+                             ok ? std::string() : outcome.message.mid(1).toStdString()};
+    });
+    ShowJournalTrouble(recorded);
 }
 
 } // namespace ui::live

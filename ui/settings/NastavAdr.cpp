@@ -8,7 +8,7 @@ namespace ui::settings {
 
 TForm12::TForm12(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm12>()) {
     ui_->setupUi(this);
-    SetUpPattern(250, ui_->Edit1, config::model::AddressPlan());
+    SetUpPattern(250, ui_->Edit1, config::model::AddressPlan(), "settings address");
 }
 
 TForm12::~TForm12() = default;

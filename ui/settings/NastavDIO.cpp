@@ -8,7 +8,7 @@ namespace ui::settings {
 
 TForm14::TForm14(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm14>()) {
     ui_->setupUi(this);
-    SetUpPattern(50, ui_->CheckBox1, config::model::DigitalIoPlan());
+    SetUpPattern(50, ui_->CheckBox1, config::model::DigitalIoPlan(), "settings digital io");
     maskBoxes_ = {{
         {&data::ConfigImage::DinNegation, BoxesFrom(1)},
         {&data::ConfigImage::DoutNegation, BoxesFrom(33)},

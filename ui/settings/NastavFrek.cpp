@@ -67,7 +67,7 @@ uint8_t ZapisRegistr(uint8_t kind, uint32_t handle, uint8_t address, uint8_t reg
 TForm4::TForm4(QWidget* parent) : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm4>()) {
     ui_->setupUi(this);
     setFont(FormFont());
-    SetUpPattern(50, ui_->GroupBox1, config::model::FrequencyPlan());
+    SetUpPattern(50, ui_->GroupBox1, config::model::FrequencyPlan(), "settings frequency");
 }
 
 TForm4::~TForm4() = default;

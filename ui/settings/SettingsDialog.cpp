@@ -18,8 +18,10 @@ namespace ui::settings {
 SettingsDialog::SettingsDialog(QWidget* parent) : ModuleWindow(parent) {}
 
 void SettingsDialog::SetUpPattern(int statusPanelWidth, QWidget* firstControl,
-                                  const config::model::TransferPlan& plan) {
+                                  const config::model::TransferPlan& plan,
+                                  const char* journalOperation) {
     plan_ = &plan;
+    journalOperation_ = journalOperation;
     const std::pair<const char*, void (SettingsDialog::*)()> buttons[] = {
         {"Button1", &SettingsDialog::Button1Click},
         {"Button2", &SettingsDialog::Button2Click},
@@ -134,8 +136,15 @@ void SettingsDialog::ZapisData(const data::ConfigImage& image) {
     if (!target) {
         return;
     }
-    ShowOutcome(Transfer::Writing, *target,
-                config::ops::WriteGroup(*target, *plan_, image, Pacing(Transfer::Writing)));
+    // The dialog reads nothing before it writes: the journal has the values written, not the
+    // ones they replaced.
+    journal::Write write = journal::ToolWrite(*Record(), target->address, journalOperation_);
+    const config::ops::RecordedTransfer recorded =
+        config::ops::RecordedWriteGroup(write, *target, *plan_, image, Pacing(Transfer::Writing),
+                                        [this, &target](const config::ops::TransferResult& result) {
+                                            return ShowOutcome(Transfer::Writing, *target, result);
+                                        });
+    ShowJournalTrouble(recorded.journal);
 }
 
 config::ops::TransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
@@ -145,17 +154,20 @@ config::ops::TransferCallbacks SettingsDialog::Pacing(Transfer transfer) {
     return callbacks;
 }
 
-void SettingsDialog::ShowOutcome(Transfer transfer, const links::LinkTarget& target,
-                                 const config::ops::TransferResult& result) {
+std::string SettingsDialog::ShowOutcome(Transfer transfer, const links::LinkTarget& target,
+                                        const config::ops::TransferResult& result) {
+    std::string failure;
     if (result.code != 0) {
-        ShowStatus(QStringLiteral(" ") + QString::fromStdString(links::MessageText(
-                                             target.kind, links::WindowCode(result.code))));
+        failure = links::MessageText(target.kind, links::WindowCode(result.code));
     } else if (result.mismatch) {
-        ShowStatus(QStringLiteral(" ") + QString::fromUtf8(kWriteMismatchText));
+        failure = kWriteMismatchText;
     } else {
         ShowStatus(QString::fromUtf8(transfer == Transfer::Reading ? " Konfigurace přečtena."
                                                                    : " Konfigurace zapsána."));
+        return failure;
     }
+    ShowStatus(QStringLiteral(" ") + QString::fromStdString(failure));
+    return failure;
 }
 
 bool SettingsDialog::StatusIsSuccess() const {

@@ -5,11 +5,14 @@
 // the working image.
 
 #include "config/ops/GroupTransfer.h"
+#include "config/ops/RecordedTransfer.h"
 #include "data/ProgramData.h"
 #include "ui/common/HeldClose.h"
 #include "ui/common/ModuleWindow.h"
 
 #include <QString>
+
+#include <string>
 
 namespace ui::settings {
 
@@ -21,7 +24,8 @@ public:
     // plan, stopping at the first failure.
     virtual void PrectiData(data::ConfigImage& image);
     // Writes the dialog's fields of (a copy of) the image to the module along the plan, each
-    // byte read back.
+    // byte read back, on record in the journal; nothing is sent when the journal cannot be
+    // written.
     virtual void ZapisData(const data::ConfigImage& image);
     // Takes the window's values into the image; the outcome is the status text alone.
     virtual void PrectiOkno(data::ConfigImage& image) = 0;
@@ -48,10 +52,10 @@ protected:
     explicit SettingsDialog(QWidget* parent);
 
     // Called by the dialog after its form is set up: fixes the size, wires Button1-Button4,
-    // puts one panel into StatusBar1, names the first control of the tab order and the
-    // registers the dialog reads and writes.
+    // puts one panel into StatusBar1, names the first control of the tab order, the
+    // registers the dialog reads and writes and what the journal calls its write.
     void SetUpPattern(int statusPanelWidth, QWidget* firstControl,
-                      const config::model::TransferPlan& plan);
+                      const config::model::TransferPlan& plan, const char* journalOperation);
 
     // True when the status text reports success: exactly one character.
     bool StatusIsSuccess() const;
@@ -65,11 +69,13 @@ private:
     void NoteValuesTheWindowCannotWrite();
     config::ops::TransferCallbacks Pacing(Transfer transfer);
     void ShowProgress(Transfer transfer, int percent);
-    // The final text of a transfer: finished, the link's message or the mismatch text.
-    void ShowOutcome(Transfer transfer, const links::LinkTarget& target,
-                     const config::ops::TransferResult& result);
+    // The final text of a transfer: finished, the link's message or the mismatch text. Gives
+    // the failure's text without its blank, empty after success.
+    std::string ShowOutcome(Transfer transfer, const links::LinkTarget& target,
+                            const config::ops::TransferResult& result);
 
     const config::model::TransferPlan* plan_ = nullptr;
+    const char* journalOperation_ = "";
     data::ConfigImage working_{};
     ui::common::HeldClose heldClose_{*this};
 };

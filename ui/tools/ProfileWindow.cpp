@@ -3,6 +3,7 @@
 #include "config/model/HeldValues.h"
 #include "config/model/TransferPlan.h"
 #include "config/ops/GroupTransfer.h"
+#include "config/ops/RecordedTransfer.h"
 #include "data/SaveFailureText.h"
 #include "links/LinkBinding.h"
 #include "links/LinkTarget.h"
@@ -238,7 +239,8 @@ bool ProfileWindow::OpenFile() {
         return false;
     }
     std::string error;
-    file_ = config::model::ReadProfileFile(path.toStdString(), error);
+    filePath_ = path.toStdString();
+    file_ = config::model::ReadProfileFile(filePath_, error);
     if (!file_) {
         ShowStatus(QStringLiteral(" Soubor nelze použít: ") + QString::fromStdString(error));
         return false;
@@ -370,19 +372,33 @@ void ProfileWindow::WriteDifferences() {
     }
     data::ConfigImage image = data::DefaultImage();
     config::model::ApplyProfileValues(*file_, image);
-    const config::ops::TransferResult result = config::ops::WriteSettings(
-        *target, image, settings,
-        ProgressOnly([this](int percent) { ShowProgress(false, percent); }));
-    if (result.code != 0) {
-        ShowStatus(QStringLiteral(" ") +
-                   QString::fromStdString(links::MessageText(target->kind, result.code)));
-    } else if (result.mismatch) {
-        ShowStatus(QStringLiteral(" Chyba zápisu dat."));
-    } else {
-        ShowStatus(QStringLiteral(" Konfigurace zapsána."));
-    }
-    // What reached the module is what its column shows now: every step completed was read back.
+    data::ConfigImage before = data::DefaultImage();
+    config::model::ApplyProfileValues(*module_, before);
     const config::model::TransferPlan plan = config::model::PlanFor(settings);
+    journal::Write write =
+        journal::ToolWrite(*Record(), target->address, "config load " + filePath_);
+    const config::ops::RecordedTransfer recorded = config::ops::RecordedWriteGroup(
+        write, *target, plan, image,
+        ProgressOnly([this](int percent) { ShowProgress(false, percent); }),
+        [this, &target](const config::ops::TransferResult& result) {
+            std::string failure;
+            if (result.code != 0) {
+                failure = links::MessageText(target->kind, result.code);
+            } else if (result.mismatch) {
+                failure = "Chyba zápisu dat.";
+            } else {
+                ShowStatus(QStringLiteral(" Konfigurace zapsána."));
+                return failure;
+            }
+            ShowStatus(QStringLiteral(" ") + QString::fromStdString(failure));
+            return failure;
+        },
+        &before);
+    if (!ShowJournalTrouble(recorded.journal)) {
+        return;
+    }
+    const config::ops::TransferResult& result = recorded.transfer;
+    // What reached the module is what its column shows now: every step completed was read back.
     for (size_t step = 0; step < result.step && step < plan.steps.size(); ++step) {
         if (plan.steps[step].IsLastByte()) {
             const config::model::Setting* setting = plan.steps[step].setting;

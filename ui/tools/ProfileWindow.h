@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Ui {
 class ProfileWindow;
@@ -73,6 +74,7 @@ private:
 
     std::optional<config::model::ProfileValues> module_;
     std::optional<config::model::ProfileValues> file_;
+    std::string filePath_; // the file opened, as the journal names it
 };
 
 // "Uložit konfiguraci do souboru…"
