@@ -10,27 +10,42 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace {
 
 const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
 
-TEST(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
-    fixtures::RunningSimulator::Options options;
-    options.modules = {fixtures::RunningSimulator::At(1), fixtures::RunningSimulator::At(2),
-                       fixtures::RunningSimulator::At(3)};
-    fixtures::RunningSimulator bus(options);
-    ASSERT_TRUE(bus.Ok()) << bus.Error();
-    testsupport::ScratchDirectory scratch;
-    const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};
-    const auto ctl = [&](std::vector<std::string> args) {
-        std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
-                                        "--timeout", "1000"};
+// Three simulated modules at addresses 1-3, a journal and a folder "plant" of their own.
+class CtlFleetDiff : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixtures::RunningSimulator::Options options;
+        options.modules = {fixtures::RunningSimulator::At(1), fixtures::RunningSimulator::At(2),
+                           fixtures::RunningSimulator::At(3)};
+        bus_ = std::make_unique<fixtures::RunningSimulator>(options);
+        ASSERT_TRUE(bus_->Ok()) << bus_->Error();
+        std::filesystem::create_directory(plant);
+    }
+
+    // rt417ctl on the simulated bus, waiting timeoutMs for each answer.
+    ProgramRun Ctl(std::vector<std::string> args, const char* timeoutMs) {
+        std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus_->Port()),
+                                        "--timeout", timeoutMs};
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(kCtl, all, env);
-    };
+        return RunProgram(kCtl, all, {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")});
+    }
+
+    testsupport::ScratchDirectory scratch;
     const std::string plant = scratch.PathOf("plant");
-    std::filesystem::create_directory(plant);
+
+private:
+    std::unique_ptr<fixtures::RunningSimulator> bus_;
+};
+
+TEST_F(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
+    const auto ctl = [this](std::vector<std::string> args) { return Ctl(std::move(args), "1000"); };
     ASSERT_EQ(ctl({"config", "set", "k1=5"}).status, 0); // module 1: its own
     scratch.Write("plant/notes.txt", "not a profile");
     for (const char* address : {"1", "2"}) {
@@ -74,22 +89,8 @@ TEST(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
 
 // With --scan the bus is searched too: a module without a profile is a difference, a profile
 // whose module does not answer a failure, which outranks it.
-TEST(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) {
-    fixtures::RunningSimulator::Options options;
-    options.modules = {fixtures::RunningSimulator::At(1), fixtures::RunningSimulator::At(2),
-                       fixtures::RunningSimulator::At(3)};
-    fixtures::RunningSimulator bus(options);
-    ASSERT_TRUE(bus.Ok()) << bus.Error();
-    testsupport::ScratchDirectory scratch;
-    const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};
-    const auto ctl = [&](std::vector<std::string> args) {
-        std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
-                                        "--timeout", "300"};
-        all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(kCtl, all, env);
-    };
-    const std::string plant = scratch.PathOf("plant");
-    std::filesystem::create_directory(plant);
+TEST_F(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) {
+    const auto ctl = [this](std::vector<std::string> args) { return Ctl(std::move(args), "300"); };
     for (const char* address : {"1", "2"}) {
         ASSERT_EQ(ctl({"--address", address, "config", "save", plant + "/" + address + ".profile"})
                       .status,
@@ -135,7 +136,7 @@ TEST(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) {
     EXPECT_EQ(run.err.find("modul 9"), std::string::npos) << run.err;
 }
 
-TEST(CtlFleetDiff, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {
+TEST(CtlFleetDiffUsage, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {
     testsupport::ScratchDirectory scratch;
     std::filesystem::create_directory(scratch.PathOf("bad"));
     std::filesystem::create_directory(scratch.PathOf("empty"));
