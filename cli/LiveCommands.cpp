@@ -281,11 +281,22 @@ int RunStatus(const Options& options, const data::TData& record, std::ostream& o
         return status;
     }
     if (options.clearStatus) {
+        // A clear changes what the module holds: on record like the bridge's.
+        JournalledWrite journalled(options, session, "status clear");
+        const std::vector<journal::Change> change = {{"status", nullptr, 0}};
+        if (!journalled.Begin(change, err)) {
+            return kExitFailed;
+        }
         DataBytes d{};
         const uint32_t result =
             TransactWithRetries(session, options.link.retries, protocol::kCmdClearStatus, 0, d);
         if (result != 0) {
+            journalled.Finish(journal::Outcome::Failed, change, session.FailureOf(result).text,
+                              err);
             return ReportFailure(err, session.FailureOf(result));
+        }
+        if (!journalled.Finish(journal::Outcome::Ok, change, "", err)) {
+            return kExitFailed;
         }
     }
     if (options.watch.csv && !options.json) {

@@ -53,12 +53,13 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
     bus->SetRegister(2, 0x11); // not journalled: the module changed behind rt417ctl's back
     ASSERT_EQ(ctl({"register", "write", "2", "0x07"}).status, 0);
     ASSERT_EQ(ctl({"outputs", "0x81"}).status, 0);
+    ASSERT_EQ(ctl({"status", "--clear"}).status, 0);
     // A read writes nothing.
     ASSERT_EQ(ctl({"config", "show"}).status, 0);
 
     // An entry before each write and one after it.
     const std::vector<nlohmann::json> lines = Lines(scratch);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 8u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i]["result"], i % 2 == 0 ? "interrupted" : "ok") << lines[i];
         EXPECT_EQ(lines[i]["id"], lines[i - i % 2]["id"]);
@@ -73,11 +74,13 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
     EXPECT_EQ(lines[3]["settings"]["register 2"], nlohmann::json({{"before", 0x11}, {"after", 7}}));
     EXPECT_EQ(lines[5]["settings"]["outputs"],
               nlohmann::json({{"before", nullptr}, {"after", 0x81}}));
+    EXPECT_EQ(lines[7]["operation"], "status clear");
+    EXPECT_EQ(lines[7]["settings"]["status"], nlohmann::json({{"before", nullptr}, {"after", 0}}));
 
     ProgramRun run = RunProgram(kCtl, {"history", "--json"}, env);
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json history = nlohmann::json::parse(run.out)["entries"];
-    ASSERT_EQ(history.size(), 3u);
+    ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(history[0], lines[1]);
 
     run = RunProgram(kCtl, {"history"}, env);
@@ -93,8 +96,8 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
         std::size_t entries;
     };
     for (const Case& c :
-         {Case{{"--address", "2"}, 0}, Case{{"--address", "1"}, 3},
-          Case{{"--since", "2000-01-01"}, 3}, Case{{"--since", "2999-01-01T00:00Z"}, 0}}) {
+         {Case{{"--address", "2"}, 0}, Case{{"--address", "1"}, 4},
+          Case{{"--since", "2000-01-01"}, 4}, Case{{"--since", "2999-01-01T00:00Z"}, 0}}) {
         std::vector<std::string> args = {"history", "--json"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         run = RunProgram(kCtl, args, env);
@@ -112,7 +115,8 @@ TEST(CtlJournal, AJournalThatCannotBeWrittenStopsTheWriteBeforeItStarts) {
     const uint8_t k2 = bus->Register(2);
     for (const std::vector<std::string>& write : {std::vector<std::string>{"config", "set", "k2=9"},
                                                   {"register", "write", "2", "7"},
-                                                  {"outputs", "1"}}) {
+                                                  {"outputs", "1"},
+                                                  {"status", "--clear"}}) {
         std::vector<std::string> args = {"--journal", "/dev/full"};
         args.insert(args.end(), write.begin(), write.end());
         const ProgramRun run = RunProgram(kCtl, Args(bus, args));

@@ -1,5 +1,7 @@
 #include "ui/live/StatReg.h"
 
+#include "journal/OnRecord.h"
+
 #include "data/LiveCaptions.h"
 #include "links/ModuleTransaction.h"
 #include "ui_StatReg.h"
@@ -54,12 +56,21 @@ void TForm15::Button2Click() {
     if (!PassesConnectionTest()) {
         return;
     }
-    TDataBytes d{};
-    const TOutcome outcome = Transact(protocol::kCmdClearStatus, 0, d);
-    // A good clear shows nothing: the next poll shows the register as the module reports it.
-    if (outcome.result != 0) {
-        ShowStatus(outcome.message);
-    }
+    // A clear changes what the module holds, so it is on record like every other write.
+    journal::Write write = journal::ToolWrite(*Record(), ModuleAddress(), "status clear");
+    const std::vector<journal::Change> change = {{"status", nullptr, 0}};
+    const journal::Recorded recorded = journal::RunOnRecord(write, change, [&] {
+        TDataBytes d{};
+        const TOutcome outcome = Transact(protocol::kCmdClearStatus, 0, d);
+        // A good clear shows nothing: the next poll shows the register as the module reports it.
+        if (outcome.result != 0) {
+            ShowStatus(outcome.message);
+            return journal::Sent{journal::Outcome::Failed, change,
+                                 outcome.message.mid(1).toStdString()};
+        }
+        return journal::Sent{journal::Outcome::Ok, change, std::string()};
+    });
+    ShowJournalTrouble(recorded);
 }
 
 } // namespace ui::live
