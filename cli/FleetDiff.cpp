@@ -81,19 +81,10 @@ bool ScanBus(const Options& options, const data::TData& record,
         ReportFailure(err, opened);
         return false;
     }
-    const links::LinkTarget link = session.Target();
-    config::ops::ScanRequest request;
-    request.kind = link.kind;
-    request.handle = link.handle;
-    request.binding = link.binding;
-    request.firstAddress = options.scan.firstAddress;
-    request.lastAddress = options.scan.lastAddress;
-    request.baudIndexes = {baudIndex};
-    const config::ops::ScanResult result = config::ops::ScanModules(request);
+    const config::ops::ScanResult result = config::ops::ScanModules(
+        session.ScanRequestFor(options.scan.firstAddress, options.scan.lastAddress, {baudIndex}));
     if (result.code != 0) {
-        Failure refused = session.FailureOf(result.code);
-        refused.text = "Chyba inicializace připojení - " + refused.text;
-        ReportFailure(err, refused);
+        ReportFailure(err, session.OpenFailureOf(result.code));
         return false;
     }
     for (const config::ops::ScanHit& hit : result.hits) {

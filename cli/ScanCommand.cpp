@@ -27,14 +27,8 @@ int RunScan(const Options& options, const data::TData& record, std::ostream& out
         return ReportFailure(err, failure);
     }
     nlohmann::json found = nlohmann::json::array();
-    config::ops::ScanRequest request;
-    const links::LinkTarget link = session.Target();
-    request.kind = link.kind;
-    request.handle = link.handle;
-    request.binding = link.binding;
-    request.firstAddress = static_cast<uint8_t>(scan.firstAddress);
-    request.lastAddress = static_cast<uint8_t>(scan.lastAddress);
-    request.baudIndexes = baudIndexes;
+    const config::ops::ScanRequest request =
+        session.ScanRequestFor(scan.firstAddress, scan.lastAddress, baudIndexes);
     config::ops::ScanCallbacks callbacks;
     if (scan.progress) {
         callbacks.attempt = [&err](uint8_t address, uint8_t baudIndex, int) {
@@ -63,9 +57,7 @@ int RunScan(const Options& options, const data::TData& record, std::ostream& out
     };
     const config::ops::ScanResult result = config::ops::ScanModules(request, callbacks);
     if (result.code != 0) {
-        Failure refused = session.FailureOf(result.code);
-        refused.text = "Chyba inicializace připojení - " + refused.text;
-        return ReportFailure(err, refused);
+        return ReportFailure(err, session.OpenFailureOf(result.code));
     }
     const std::size_t count = result.hits.size();
     if (scan.progress) {

@@ -4,6 +4,8 @@
 #include "config/ops/ConnectRequest.h"
 #include "platform/Win1250.h"
 
+#include <utility>
+
 namespace cli {
 
 namespace {
@@ -16,6 +18,23 @@ Session::Session(const data::TData& record) : record_(record) {}
 
 Failure Session::FailureOf(uint32_t code) const {
     return {code, link_.MessageText(code)};
+}
+
+Failure Session::OpenFailureOf(uint32_t code) const {
+    return {code, kInitFailed + link_.MessageText(code)};
+}
+
+config::ops::ScanRequest Session::ScanRequestFor(uint8_t first, uint8_t last,
+                                                 std::vector<uint8_t> baudIndexes) const {
+    const links::LinkTarget link = link_.Target();
+    config::ops::ScanRequest request;
+    request.kind = link.kind;
+    request.handle = link.handle;
+    request.binding = link.binding;
+    request.firstAddress = first;
+    request.lastAddress = last;
+    request.baudIndexes = std::move(baudIndexes);
+    return request;
 }
 
 // The sequence closes the link itself after a failure past Init and takes each failed call's

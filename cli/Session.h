@@ -2,6 +2,7 @@
 // One open link of rt417ctl: opened, configured and the module identified, closed when the
 // session ends.
 
+#include "config/ops/ModuleScan.h"
 #include "data/ProgramData.h"
 #include "links/RegisterAccess.h"
 #include "links/Result.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -41,6 +43,12 @@ public:
     uint32_t Transact(uint8_t command, uint8_t index, DataBytes& d);
     // The failure for a result code.
     Failure FailureOf(uint32_t code) const;
+    // The failure for a code that refused the link itself, as the connection dialog tells an
+    // Init failure.
+    Failure OpenFailureOf(uint32_t code) const;
+    // A scan on this session's open link of the addresses first-last at the given rates.
+    config::ops::ScanRequest ScanRequestFor(uint8_t first, uint8_t last,
+                                            std::vector<uint8_t> baudIndexes) const;
 
 private:
     // Runs the connection sequence at a baud rate, identifying or not; a failure as rt417ctl
