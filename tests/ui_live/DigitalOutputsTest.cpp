@@ -1,6 +1,5 @@
 #include "links/ModuleTransaction.h"
-#include "tests/support/JournalFile.h"
-#include "tests/support/ScratchDirectory.h"
+#include "tests/ui_live/JournalledWriteCheck.h"
 #include "tests/ui_live/LiveWindowFixture.h"
 #include "ui/live/OkamDOUT.h"
 
@@ -65,41 +64,12 @@ TEST_F(DigitalOutputsTest, FailedWriteShowsTheTextAndKeepsTheBoxes) {
 // The outputs written are on record, the ones they replaced unknown (nothing is read); a journal
 // that cannot be written refuses the write.
 TEST_F(DigitalOutputsTest, AWriteIsOnRecordAndAnUnwritableJournalRefusesIt) {
-    testsupport::ScratchDirectory scratch;
-    {
-        const testsupport::JournalFile journal(scratch.PathOf("journal.jsonl"));
-        module.FailAt(1, 7);
-        ui::live::TForm9 window;
-        testsupport::Open(window, data);
-        Tick(window, {0, 7});
-        Write(window)->click();
-        Write(window)->click();
-        EXPECT_EQ(window.StatusText(), FailureText(7));
-        const std::vector<journal::Entry> entries = journal.Entries();
-        ASSERT_EQ(entries.size(), 4u);
-        const journal::Outcome outcomes[] = {journal::Outcome::Interrupted, journal::Outcome::Ok,
-                                             journal::Outcome::Interrupted,
-                                             journal::Outcome::Failed};
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            EXPECT_EQ(entries[i].outcome, outcomes[i]) << i;
-            EXPECT_EQ(entries[i].program, "rt417");
-            EXPECT_EQ(entries[i].operation, "outputs");
-            EXPECT_EQ(entries[i].address, kAddress);
-            ASSERT_EQ(entries[i].changes.size(), 1u);
-            EXPECT_EQ(entries[i].changes[0].name, "outputs");
-            EXPECT_TRUE(entries[i].changes[0].before.is_null());
-            EXPECT_EQ(entries[i].changes[0].after, 0x81);
-        }
-        EXPECT_EQ(" " + entries[3].detail, FailureText(7).toStdString());
-    }
-    const testsupport::JournalFile journal(testsupport::kUnwritableJournal);
-    module.requests.clear();
-    ui::live::TForm9 window;
-    testsupport::Open(window, data);
-    Write(window)->click();
-    EXPECT_TRUE(module.requests.empty());
-    EXPECT_EQ(window.StatusText(),
-              QString::fromUtf8(ui::common::ModuleWindow::kJournalRefusedText));
+    ExpectWritesOnRecord<ui::live::TForm9>(*this,
+                                           [](ui::live::TForm9& window) {
+                                               Tick(window, {0, 7});
+                                               Write(window)->click();
+                                           },
+                                           "outputs", {"outputs", nullptr, 0x81});
 }
 
 TEST_F(DigitalOutputsTest, SendsNothingWhileTheLinkIsNotInitialised) {

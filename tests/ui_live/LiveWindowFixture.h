@@ -20,7 +20,7 @@ inline QString FailureText(int code) {
 }
 
 class LiveWindowTest : public ::testing::Test {
-protected:
+public:
     static constexpr uint8_t kAddress = 7;
 
     void SetUp() override {

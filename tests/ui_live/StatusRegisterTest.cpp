@@ -1,6 +1,5 @@
 #include "links/ModuleTransaction.h"
-#include "tests/support/JournalFile.h"
-#include "tests/support/ScratchDirectory.h"
+#include "tests/ui_live/JournalledWriteCheck.h"
 #include "tests/ui_live/LiveWindowFixture.h"
 #include "ui/live/StatReg.h"
 
@@ -106,40 +105,10 @@ TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
 
 // A clear is on record as the bridge records one; a journal that cannot be written refuses it.
 TEST_F(StatusRegisterTest, AClearIsOnRecordAndAnUnwritableJournalRefusesIt) {
-    testsupport::ScratchDirectory scratch;
-    {
-        const testsupport::JournalFile journal(scratch.PathOf("journal.jsonl"));
-        module.FailAt(1, 8);
-        ui::live::TForm15 window;
-        testsupport::Open(window, data);
-        QPushButton* clear = window.findChild<QPushButton*>("Button2");
-        clear->click();
-        clear->click();
-        EXPECT_EQ(window.StatusText(), FailureText(8));
-        const std::vector<journal::Entry> entries = journal.Entries();
-        ASSERT_EQ(entries.size(), 4u);
-        const journal::Outcome outcomes[] = {journal::Outcome::Interrupted, journal::Outcome::Ok,
-                                             journal::Outcome::Interrupted,
-                                             journal::Outcome::Failed};
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            EXPECT_EQ(entries[i].outcome, outcomes[i]) << i;
-            EXPECT_EQ(entries[i].program, "rt417");
-            EXPECT_EQ(entries[i].operation, "status clear");
-            EXPECT_EQ(entries[i].address, kAddress);
-            ASSERT_EQ(entries[i].changes.size(), 1u);
-            EXPECT_EQ(entries[i].changes[0].name, "status");
-            EXPECT_EQ(entries[i].changes[0].after, 0);
-        }
-        EXPECT_EQ(" " + entries[3].detail, FailureText(8).toStdString());
-    }
-    const testsupport::JournalFile journal(testsupport::kUnwritableJournal);
-    module.requests.clear();
-    ui::live::TForm15 window;
-    testsupport::Open(window, data);
-    window.findChild<QPushButton*>("Button2")->click();
-    EXPECT_TRUE(module.requests.empty());
-    EXPECT_EQ(window.StatusText(),
-              QString::fromUtf8(ui::common::ModuleWindow::kJournalRefusedText));
+    ExpectWritesOnRecord<ui::live::TForm15>(
+        *this,
+        [](ui::live::TForm15& window) { window.findChild<QPushButton*>("Button2")->click(); },
+        "status clear", {"status", nullptr, 0});
 }
 
 TEST_F(StatusRegisterTest, SendsNothingWhileTheLinkIsNotInitialised) {
