@@ -497,7 +497,7 @@ int RunConfig(const Options& options, const data::TData& record, std::ostream& o
         }
     }
     Session session(record);
-    const Failure failure = session.Connect();
+    const Failure failure = session.Connect(options.link.retries);
     if (!failure.Ok()) {
         return ReportFailure(err, failure);
     }

@@ -190,7 +190,7 @@ int RunFleetDiff(const Options& options, const data::TData& record, std::ostream
             out << "modul " << static_cast<unsigned>(address) << ", " << profile.path << ":\n";
         }
         Session session(one);
-        Failure failure = session.Connect();
+        Failure failure = session.Connect(options.link.retries);
         if (!failure.Ok()) {
             failure.text = "modul " + std::to_string(address) + ": " + failure.text;
             ReportFailure(err, failure);

@@ -32,8 +32,8 @@ std::string BitText(uint32_t word, int bit) {
     return ((word >> bit) & 1) != 0 ? "1" : "0";
 }
 
-int Connected(Session& session, std::ostream& err) {
-    const Failure failure = session.Connect();
+int Connected(Session& session, uint32_t retries, std::ostream& err) {
+    const Failure failure = session.Connect(retries);
     return failure.Ok() ? kExitOk : ReportFailure(err, failure);
 }
 
@@ -42,7 +42,7 @@ int Connected(Session& session, std::ostream& err) {
 int RunIdent(const Options& options, const data::TData& record, std::ostream& out,
              std::ostream& err) {
     Session session(record);
-    if (const int status = Connected(session, err); status != kExitOk) {
+    if (const int status = Connected(session, options.link.retries, err); status != kExitOk) {
         return status;
     }
     if (options.json) {
@@ -101,7 +101,7 @@ int ReportFailureAt(std::ostream& err, const std::string& time, const Failure& f
 int RunInputs(const Options& options, const data::TData& record, std::ostream& out,
               std::ostream& err) {
     Session session(record);
-    if (const int status = Connected(session, err); status != kExitOk) {
+    if (const int status = Connected(session, options.link.retries, err); status != kExitOk) {
         return status;
     }
     if (options.watch.csv && !options.json) {
@@ -140,7 +140,7 @@ int RunInputs(const Options& options, const data::TData& record, std::ostream& o
 int RunOutputs(const Options& options, const data::TData& record, std::ostream& out,
                std::ostream& err) {
     Session session(record);
-    if (const int status = Connected(session, err); status != kExitOk) {
+    if (const int status = Connected(session, options.link.retries, err); status != kExitOk) {
         return status;
     }
     // The outputs are not read back: the module's answer is the result.
@@ -259,7 +259,7 @@ int ReportMissing(const Reading& reading, const Session& session, bool watch, st
 int RunFreq(const Options& options, const data::TData& record, std::ostream& out,
             std::ostream& err) {
     Session session(record);
-    if (const int status = Connected(session, err); status != kExitOk) {
+    if (const int status = Connected(session, options.link.retries, err); status != kExitOk) {
         return status;
     }
     if (options.watch.csv && !options.json) {
@@ -277,7 +277,7 @@ int RunFreq(const Options& options, const data::TData& record, std::ostream& out
 int RunStatus(const Options& options, const data::TData& record, std::ostream& out,
               std::ostream& err) {
     Session session(record);
-    if (const int status = Connected(session, err); status != kExitOk) {
+    if (const int status = Connected(session, options.link.retries, err); status != kExitOk) {
         return status;
     }
     if (options.clearStatus) {

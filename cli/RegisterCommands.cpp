@@ -40,7 +40,7 @@ template <typename Transaction> auto Retried(uint32_t retries, Transaction trans
 int RunRegisterRead(const Options& options, const data::TData& record, std::ostream& out,
                     std::ostream& err) {
     Session session(record);
-    if (const Failure connected = session.Connect(); !connected.Ok()) {
+    if (const Failure connected = session.Connect(options.link.retries); !connected.Ok()) {
         return ReportFailure(err, connected);
     }
     nlohmann::json document = nlohmann::json::object();
@@ -86,7 +86,7 @@ journal::Change RegisterChange(const Options& options, Session& session, uint8_t
 int RunRegisterWrite(const Options& options, const data::TData& record, std::ostream& out,
                      std::ostream& err) {
     Session session(record);
-    if (const Failure connected = session.Connect(); !connected.Ok()) {
+    if (const Failure connected = session.Connect(options.link.retries); !connected.Ok()) {
         return ReportFailure(err, connected);
     }
     const uint8_t reg = options.firstRegister;

@@ -1,5 +1,6 @@
 #include "cli/Session.h"
 
+#include "cli/Retry.h"
 #include "config/model/BaudTable.h"
 #include "config/ops/ConnectRequest.h"
 #include "platform/Win1250.h"
@@ -47,6 +48,7 @@ links::Result Session::Run(uint8_t baudIndex, bool identify) {
     request.address = record_.ModuleAddress;
     const links::ConnectResult result =
         identify ? links::ConnectAndIdentify(link_, request) : links::ConnectLink(link_, request);
+    identifyFailed_ = !result.Ok() && result.step == links::ConnectStep::Identify;
     if (result.Ok()) {
         ident_ = platform::Win1250ToUtf8(result.identBytes);
         return {};
@@ -62,8 +64,16 @@ links::Result Session::Open(uint8_t baudIndex) {
     return Run(baudIndex, false);
 }
 
-links::Result Session::Connect() {
-    return Run(config::model::BaudIndexFromRate(record_.BaudRate), true);
+links::Result Session::Connect(uint32_t retries) {
+    const uint8_t baudIndex = config::model::BaudIndexFromRate(record_.BaudRate);
+    links::Result result = Run(baudIndex, true);
+    // A lost answer leaves the sequence's link closed, and the identification carries D0 from
+    // one read into the next: the whole sequence is repeated, not the one read.
+    for (uint32_t repeat = 0; repeat < retries && identifyFailed_ && Repeatable(result.code);
+         ++repeat) {
+        result = Run(baudIndex, true);
+    }
+    return result;
 }
 
 uint32_t Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {

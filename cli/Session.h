@@ -27,8 +27,9 @@ public:
     explicit Session(const data::TData& record);
 
     // Opens the link, configures it for the record's baud rate and reads the identification of
-    // the record's module, as the connection dialog does.
-    links::Result Connect();
+    // the record's module, as the connection dialog does. An identification whose answer was lost
+    // or damaged is tried again, from the start, up to retries times.
+    links::Result Connect(uint32_t retries = 0);
     // Opens the link and configures it for a rate of the baud table, identifying nothing: a scan
     // goes on from there.
     links::Result Open(uint8_t baudIndex);
@@ -58,6 +59,7 @@ private:
     data::TData record_;
     links::Session link_;
     std::string ident_;
+    bool identifyFailed_ = false; // the last sequence failed at an identification read
 };
 
 } // namespace cli

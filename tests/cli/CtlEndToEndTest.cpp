@@ -598,6 +598,20 @@ TEST(CtlRetries, LostDatagramsAreRepeatedAndAFailedLoadSaysWhatIsWritten) {
                            " --address 1 --baud 9600 config load " + profile + "\n"),
               std::string::npos)
         << run.err;
+
+    // Every fourth request lost. A lost identification answer is repeated too, by opening the
+    // link again: the third command's third identification read is the twelfth request. Run
+    // bare, since the helper repeats a run that met a time-out.
+    faults.drop.everyNth = 4;
+    bus->SetFaults(faults);
+    const auto read = [&](const char* retries) {
+        return RunProgram(kCtl, {"--link", lan, "--address", "1", "-t", "100", "--retries", retries,
+                                 "register", "read", "0"});
+    };
+    EXPECT_EQ(read("0").status, 1); // requests 1-4, the read's answer lost
+    EXPECT_EQ(read("1").status, 0); // 5-9, the read repeated
+    run = read("1");                // 10-17, the identification and the read repeated
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
