@@ -55,17 +55,28 @@ constexpr int kBareRounds = 4000;
 constexpr auto kWarmUp = 5s;
 constexpr auto kCpuWindow = 10s;
 
-// Wall-clock microseconds since the epoch of a "2026-12-15T09:54:18.123456Z" time stamp.
+// Wall-clock microseconds since the epoch of a payload's time stamp, in the programs' one format
+// ("2026-03-14T09:26:53.589+01:00": the machine's zone, milliseconds, the offset); 0 when it
+// is not one. The stamp keeps milliseconds, so a delay taken from it is up to 1 ms long.
 int64_t StampMicros(const std::string& stamp) {
-    std::tm utc{};
-    int micros = 0;
-    if (std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
-                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &micros) != 7) {
+    std::tm fields{};
+    int millis = 0;
+    char sign = 0;
+    int offsetHours = 0;
+    int offsetMinutes = 0;
+    if (std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%3d%c%d:%d", &fields.tm_year, &fields.tm_mon,
+                    &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &millis,
+                    &sign, &offsetHours, &offsetMinutes) != 10 ||
+        (sign != '+' && sign != '-')) {
         return 0;
     }
-    utc.tm_year -= 1900;
-    utc.tm_mon -= 1;
-    return static_cast<int64_t>(timegm(&utc)) * 1000000 + micros;
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    // The fields are the zone's time: as UTC they are ahead of it by the offset.
+    const int64_t offsetSeconds =
+        (sign == '-' ? -1 : 1) * (static_cast<int64_t>(offsetHours) * 3600 + offsetMinutes * 60);
+    return (static_cast<int64_t>(timegm(&fields)) - offsetSeconds) * 1000000 +
+           static_cast<int64_t>(millis) * 1000;
 }
 
 int64_t NowMicros() {
