@@ -1,6 +1,7 @@
 // The floor of the tool's start-up: a bare Qt Widgets main window with a menu and a status bar,
 // shown and run until it is closed (the start-up benchmark preloads CloseWhenShown into it, as
-// into the tool).
+// into the tool). It has the main window's size, 600 x 400, so that both paint and hold a
+// backing store of as many pixels.
 
 #include <QApplication>
 #include <QMainWindow>
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
     QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Soubor"));
     menu->addAction(QStringLiteral("Konec"), &window, &QWidget::close);
     window.statusBar()->showMessage(QStringLiteral(" "));
-    window.resize(400, 300);
+    window.resize(600, 400);
     window.show();
     return application.exec();
 }

@@ -38,7 +38,7 @@ constexpr uint8_t kRegister = 63;
 class BoundFixture {
 public:
     BoundFixture() : driver_(data::kLinkLan) {
-        if (ConnectForTest(data_, data::kLinkLan) != 0) {
+        if (fixtures::ConnectForTest(data_, data::kLinkLan) != 0) {
             throw std::runtime_error("the fixture driver did not open");
         }
         const std::string path =

@@ -1,6 +1,7 @@
 // How long the tool takes from being started to its main window on the screen and, closed at
-// once, to its end, offscreen. Each way is run --runs times (20 by default) after one run that
-// is not counted, each in a fresh process; median and p90 are reported.
+// once, to its end, offscreen. The harness is run --runs times (20 by default) after one run
+// that is not counted, the tool and the bare window three times as often, each in a fresh
+// process; median and p90 are reported.
 //
 //   harness  this program started again with --sample: the tool's application and main window
 //            as its main() makes them, each step timed from inside (StartupSample)
@@ -9,9 +10,12 @@
 //   bare     the floor: a bare Qt Widgets main window with a menu and a status bar
 //            (rt417_bare_qt_window), closed the same way, run in turn with the tool
 //
-// The tool and the bare window run in pairs, the order turning every pair, and each pair gives
-// the ratios of its time to the main window shown and of its peak resident memory; the figures
-// are the medians of those ratios with their quartiles.
+// The tool and the bare window run in --runs pairs, a pair being three runs of each, one after
+// the other in turn, the order turning every pair. Each pair gives the ratios of the medians of
+// its runs' times to the main window shown and of their peak resident memory; the figures are
+// the medians of those ratios with their quartiles. A process's start-up varies by a tenth from
+// one run to the next on a virtual machine; three runs a side make a pair's ratio steadier than
+// one would, so that the quartiles show the figure's spread rather than one run's.
 //
 // Usage: rt417_startup_bench [--runs N]
 
@@ -41,6 +45,7 @@ using namespace std::chrono_literals;
 // A run that has not ended by then has hung.
 constexpr auto kRunLimit = 20s;
 constexpr const char* kOffscreen = "QT_QPA_PLATFORM=offscreen";
+constexpr long kRunsPerPair = 3;
 
 // The "<STEP> <ns>" lines among what a run wrote (the platform's own messages come between).
 std::map<std::string, int64_t> ParseSteps(const std::string& output) {
@@ -218,24 +223,32 @@ bool MeasureToolAgainstBare(long runs, const testsupport::ScratchDirectory& scra
                                     Series({kStart, kShown, kExit})};
     std::array<std::vector<double>, 2> peakMb;
     std::vector<double> timeRatio, memoryRatio;
-    // The first pair is not counted.
+    // The first pair is not counted. A pair is kRunsPerPair runs of each way, alternating, and
+    // compares their medians.
     for (long pair = 0; pair <= runs; ++pair) {
-        std::array<ChildRun, 2> run;
-        for (long k = 0; k < 2; ++k) {
+        std::array<std::vector<double>, 2> shownMs, peakKb;
+        for (long k = 0; k < 2 * kRunsPerPair; ++k) {
             const auto side = static_cast<size_t>((pair + k) % 2);
-            if (!RunOnce(ways[side], pair > 0, series[side], run[side])) {
+            ChildRun run;
+            if (!RunOnce(ways[side], pair > 0, series[side], run)) {
                 return false;
+            }
+            if (pair > 0) {
+                shownMs[side].push_back(series[side].LastShownMs());
+                peakKb[side].push_back(static_cast<double>(run.peakRssKb));
             }
         }
         if (pair == 0) {
             continue;
         }
+        std::array<double, 2> shown{}, peak{};
         for (size_t side = 0; side < 2; ++side) {
-            peakMb[side].push_back(static_cast<double>(run[side].peakRssKb) / 1024.0);
+            shown[side] = SpreadOf(shownMs[side]).median;
+            peak[side] = SpreadOf(peakKb[side]).median;
+            peakMb[side].push_back(peak[side] / 1024.0);
         }
-        timeRatio.push_back(series[0].LastShownMs() / series[1].LastShownMs());
-        memoryRatio.push_back(static_cast<double>(run[0].peakRssKb) /
-                              static_cast<double>(run[1].peakRssKb));
+        timeRatio.push_back(shown[0] / shown[1]);
+        memoryRatio.push_back(peak[0] / peak[1]);
     }
     series[0].Print("tool (rt417, closed by the preloaded CloseWhenShown)", "startup_tool");
     series[1].Print("bare Qt Widgets window (menu, status bar), closed the same way",

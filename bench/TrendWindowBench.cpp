@@ -24,8 +24,10 @@
 #include <QtCore/qtestsupport_core.h>
 #include <QtWidgets/qtestsupport_widgets.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -96,6 +99,20 @@ Deciles DecilesOf(std::vector<double> ms) {
     return {at(0.5), at(0.1), at(0.9), ms.front(), ms.back()};
 }
 
+// How far the p90 of a run moves: the p90s of its consecutive fifths, with their spread.
+constexpr size_t kParts = 5;
+
+Spread SpreadOfP90(const std::vector<double>& ms) {
+    std::vector<double> p90s;
+    const size_t part = ms.size() / kParts;
+    for (size_t i = 0; i < kParts; ++i) {
+        const auto begin = ms.begin() + static_cast<std::ptrdiff_t>(i * part);
+        p90s.push_back(
+            DecilesOf(std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(part))).p90);
+    }
+    return SpreadOf(p90s);
+}
+
 class Feeder {
 public:
     explicit Feeder(ui::tools::FrequencyTrendWindow& window)
@@ -157,7 +174,7 @@ private:
 int main(int argc, char** argv) {
     int timed = 300;
     if (argc == 3 && std::strcmp(argv[1], "--samples") == 0) {
-        timed = std::max(10, std::atoi(argv[2]));
+        timed = std::max(static_cast<int>(10 * kParts), std::atoi(argv[2]));
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const testsupport::ScratchDirectory scratch;
@@ -193,14 +210,19 @@ int main(int argc, char** argv) {
         std::printf("  %-36s medians: add %.3f ms, pending events %.3f ms, repaint %.3f ms\n", "",
                     DecilesOf(t.add).median, DecilesOf(t.events).median,
                     DecilesOf(t.repaint).median);
+        const Spread p90 = SpreadOfP90(t.total);
+        std::printf("  %-36s p90 of each fifth: median %.3f ms (quartiles %.3f-%.3f, range "
+                    "%.3f-%.3f)\n",
+                    "", p90.median, p90.p25, p90.p75, p90.min, p90.max);
         const Deciles cpu = DecilesOf(t.cpu);
         std::printf("  %-36s CPU time: median %.3f ms  p90 %.3f  max %.3f\n", "", cpu.median,
                     cpu.p90, cpu.max);
-        return std::make_pair(s, cpu);
+        return std::make_tuple(s, p90, cpu);
     };
-    const auto [hour, hourCpu] = report("add a sample + repaint, span 1 h", feeder.Time(timed));
+    const auto [hour, hourP90, hourCpu] =
+        report("add a sample + repaint, span 1 h", feeder.Time(timed));
     span->setCurrentIndex(static_cast<int>(trend::kDefaultSpan));
-    const auto [tenMinutes, tenMinutesCpu] =
+    const auto [tenMinutes, tenMinutesP90, tenMinutesCpu] =
         report("add a sample + repaint, span 10 min", feeder.Time(timed));
     span->setCurrentIndex(static_cast<int>(trend::kSpansMs.size()) - 1);
     feeder.Time(10);
@@ -213,9 +235,14 @@ int main(int argc, char** argv) {
     mainWindow.close();
 
     PrintFigure("trend_add_repaint_1h_median_ms", hour.median, "ms");
+    // The p90 of the whole run, with the quartiles of its fifths' p90s as its spread.
     PrintFigure("trend_add_repaint_1h_p90_ms", hour.p90, "ms");
+    PrintFigure("trend_add_repaint_1h_p90_ms_p25", hourP90.p25, "ms");
+    PrintFigure("trend_add_repaint_1h_p90_ms_p75", hourP90.p75, "ms");
     PrintFigure("trend_add_repaint_10min_median_ms", tenMinutes.median, "ms");
     PrintFigure("trend_add_repaint_10min_p90_ms", tenMinutes.p90, "ms");
+    PrintFigure("trend_add_repaint_10min_p90_ms_p25", tenMinutesP90.p25, "ms");
+    PrintFigure("trend_add_repaint_10min_p90_ms_p75", tenMinutesP90.p75, "ms");
     // What a loaded machine's preemption leaves out: the same in the thread's CPU time.
     PrintFigure("trend_add_repaint_1h_cpu_p90_ms", hourCpu.p90, "ms");
     PrintFigure("trend_add_repaint_10min_cpu_p90_ms", tenMinutesCpu.p90, "ms");

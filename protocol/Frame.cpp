@@ -6,21 +6,36 @@ namespace protocol {
 
 namespace {
 
-// The CRC of every byte value, so that a frame costs one look-up per byte rather than eight
-// shifts: every exchange computes two.
-constexpr std::array<uint16_t, 256> MakeCrcTable() {
-    std::array<uint16_t, 256> table{};
-    for (unsigned value = 0; value < 256; ++value) {
-        auto crc = static_cast<uint16_t>(value);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
-                            : static_cast<uint16_t>(crc >> 1);
-        }
-        table[value] = crc;
+// The CRC of every byte value, and of every byte value followed by a zero byte. The CRC is
+// linear, so two bytes' steps come down to two look-ups that do not wait for each other: a
+// frame costs one short step per two bytes rather than sixteen shifts, and every exchange
+// computes two.
+constexpr uint16_t CrcOfByte(unsigned value) {
+    auto crc = static_cast<uint16_t>(value);
+    for (int bit = 0; bit < 8; ++bit) {
+        crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
+                        : static_cast<uint16_t>(crc >> 1);
     }
-    return table;
+    return crc;
 }
-constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+
+struct CrcTables {
+    std::array<uint16_t, 256> one{}; // a byte
+    std::array<uint16_t, 256> two{}; // a byte and then a zero byte
+};
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables;
+    for (unsigned value = 0; value < 256; ++value) {
+        tables.one[value] = CrcOfByte(value);
+    }
+    for (unsigned value = 0; value < 256; ++value) {
+        const uint16_t first = tables.one[value];
+        tables.two[value] = static_cast<uint16_t>((first >> 8) ^ tables.one[first & 0xFF]);
+    }
+    return tables;
+}
+constexpr CrcTables kCrc = MakeCrcTables();
 
 void PutCrc(uint8_t* frame, std::size_t sizeWithCrc) {
     const uint16_t crc = Crc16Modbus(frame, sizeWithCrc - 2);
@@ -37,8 +52,13 @@ bool CrcMatches(const uint8_t* frame, std::size_t sizeWithCrc) {
 
 uint16_t Crc16Modbus(const uint8_t* data, std::size_t size) {
     uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
+    std::size_t i = 0;
+    for (; i + 2 <= size; i += 2) {
+        const auto both = static_cast<uint16_t>(crc ^ data[i] ^ (data[i + 1] << 8));
+        crc = static_cast<uint16_t>(kCrc.two[both & 0xFF] ^ kCrc.one[both >> 8]);
+    }
+    if (i < size) {
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrc.one[(crc ^ data[i]) & 0xFF]);
     }
     return crc;
 }

@@ -79,24 +79,27 @@ ShownSpan SpanEndingWith(int64_t newestMs, int64_t spanMs, int buckets) {
 std::vector<Segment> Decimate(const SampleStore& store, std::size_t from, const ShownSpan& span,
                               Quantity q) {
     SegmentBuilder builder;
+    // The bucket of the samples before, as the times it holds: samples come in time order, so a
+    // division is made once a bucket rather than once a sample.
     bool first = true;
-    int64_t bucket = 0;
+    int64_t bucketStart = 0;
+    int64_t bucketEnd = 0;
     for (std::size_t i = from; i < store.Size(); ++i) {
-        const Sample& sample = store[i];
-        if (sample.steadyMs < span.startMs) {
+        const int64_t steadyMs = store.SteadyMs(i);
+        if (steadyMs < span.startMs) {
             continue;
         }
-        if (sample.steadyMs >= span.endMs) {
+        if (steadyMs >= span.endMs) {
             break;
         }
-        const int64_t b = FloorDivide(sample.steadyMs, span.bucketMs);
-        if (first || b != bucket) {
+        if (first || steadyMs < bucketStart || steadyMs >= bucketEnd) {
             builder.Flush();
-            bucket = b;
+            bucketStart = FloorDivide(steadyMs, span.bucketMs) * span.bucketMs;
+            bucketEnd = bucketStart + span.bucketMs;
             first = false;
         }
-        if (sample.Has(q)) {
-            builder.Take({static_cast<double>(sample.steadyMs), sample.Value(q)});
+        if (store.Has(i, q)) {
+            builder.Take({static_cast<double>(steadyMs), store.Value(i, q)});
         } else {
             builder.MarkGap();
         }

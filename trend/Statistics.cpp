@@ -8,11 +8,10 @@ Summary Summarise(const SampleStore& store, std::size_t from, Quantity q) {
     Summary s;
     double sum = 0.0;
     for (std::size_t i = from; i < store.Size(); ++i) {
-        const Sample& sample = store[i];
-        if (!sample.Has(q)) {
+        if (!store.Has(i, q)) {
             continue;
         }
-        const double value = sample.Value(q);
+        const double value = store.Value(i, q);
         if (s.count == 0 || value < s.min) {
             s.min = value;
             s.minIndex = i;
@@ -21,7 +20,7 @@ Summary Summarise(const SampleStore& store, std::size_t from, Quantity q) {
             s.max = value;
             s.maxIndex = i;
         }
-        s.places = std::max(s.places, sample.Places(q));
+        s.places = std::max(s.places, store.Places(i, q));
         sum += value;
         ++s.count;
     }

@@ -66,9 +66,13 @@ uint32_t Exchange(uint32_t handle, const uint32_t* request, protocol::AnswerFram
     }
     const std::lock_guard<std::mutex> lock(link->mutex);
     frame.sequence = link->sequence.Next();
+    if (link->traceFd < 0) {
+        // The clock is read only for a trace: untraced, an exchange costs what its transport does.
+        return link->transport->Exchange(frame, answer);
+    }
     const auto start = std::chrono::steady_clock::now();
     const uint32_t code = link->transport->Exchange(frame, answer);
-    TraceExchange(frame, answer, code, std::chrono::steady_clock::now() - start);
+    TraceExchange(link->traceFd, frame, answer, code, std::chrono::steady_clock::now() - start);
     return code;
 }
 
@@ -92,7 +96,8 @@ uint32_t InitLink(uint32_t* handle, const TransportOpener& open) {
     if (code != kOk) {
         return code;
     }
-    auto link = std::make_shared<Link>(std::move(transport), FirstSequence());
+    // The trace is asked for before a link is opened, so it is looked up here, not per exchange.
+    auto link = std::make_shared<Link>(std::move(transport), FirstSequence(), TraceDescriptor());
     uint32_t issued = 0;
     {
         const std::lock_guard<std::mutex> lock(State().mutex);

@@ -22,18 +22,22 @@ std::string Hex(const uint8_t* bytes, std::size_t size) {
 
 } // namespace
 
-void TraceExchange(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer,
-                   uint32_t code, std::chrono::steady_clock::duration took) {
-    // Read at every exchange: the variable is the program's to set before it opens a link.
+int TraceDescriptor() {
     const char* variable = std::getenv("RT417_TRACE_FD");
     if (variable == nullptr || *variable == '\0') {
-        return;
+        return -1;
     }
     char* end = nullptr;
     const long fd = std::strtol(variable, &end, 10);
     if (*end != '\0' || fd < 0 || fd > 1024) {
-        return;
+        return -1;
     }
+    return static_cast<int>(fd);
+}
+
+void TraceExchange(int fd, const protocol::RequestFrame& request,
+                   const protocol::AnswerFrame& answer, uint32_t code,
+                   std::chrono::steady_clock::duration took) {
     const protocol::RequestBytes sent = protocol::EncodeRequest(request);
     char milliseconds[32];
     std::snprintf(milliseconds, sizeof milliseconds, " (%.3f ms)\n",
@@ -47,7 +51,7 @@ void TraceExchange(const protocol::RequestFrame& request, const protocol::Answer
     }
     text += milliseconds;
     // One write, so that the two lines stay together beside other output.
-    const ssize_t written = ::write(static_cast<int>(fd), text.data(), text.size());
+    const ssize_t written = ::write(fd, text.data(), text.size());
     static_cast<void>(written); // a trace that cannot be written is no failure of the exchange
 }
 

@@ -19,13 +19,14 @@
 namespace drivers {
 
 struct Link {
-    explicit Link(std::unique_ptr<Transport> t, uint8_t firstSequence)
-        : transport(std::move(t)), sequence(firstSequence) {}
+    Link(std::unique_ptr<Transport> t, uint8_t firstSequence, int trace)
+        : transport(std::move(t)), sequence(firstSequence), traceFd(trace) {}
 
     std::mutex mutex; // held for every use of the members below
     std::unique_ptr<Transport> transport;
     protocol::SequenceCounter sequence;
     LineConfig config;
+    const int traceFd; // where each exchange is traced, -1 for nowhere; fixed when opened
 };
 
 class LinkTable {

@@ -1,4 +1,5 @@
 #include "drivers/core/DriverCodes.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Win1250.h"
 
 #include "DriverLibrary.h"
@@ -7,7 +8,9 @@
 #include "TestFrames.h"
 #include "UdpResponder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -394,4 +397,53 @@ TEST_F(LanDriverTest, OtherLinksAreServedWhileOneWaits) {
     uint32_t stale = closing;
     EXPECT_EQ(driver_.Done(&stale), kBadHandle);
     EXPECT_EQ(driver_.Done(&other), kOk);
+}
+
+// The variable is read when a link is opened: a link opened with it traces each exchange to the
+// descriptor it names, one opened without it (or with a value that names none) writes nothing.
+TEST_F(LanDriverTest, TracesToTheDescriptorNamedWhenTheLinkWasOpened) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const platform::FileDescriptor readEnd(ends[0]);
+    const platform::FileDescriptor writeEnd(ends[1]);
+    const auto traced = [&] {
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(readEnd.Get(), buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    };
+    const auto openWith = [&](const char* variable, uint32_t& handle) {
+        if (variable != nullptr) {
+            ::setenv("RT417_TRACE_FD", variable, 1);
+        }
+        const uint32_t code = Init("127.0.0.1", converter_.Port(), 300, &handle);
+        ::unsetenv("RT417_TRACE_FD");
+        return code;
+    };
+    uint32_t tracing = 0, silent = 0, badValue = 0;
+    ASSERT_EQ(openWith(std::to_string(writeEnd.Get()).c_str(), tracing), kOk);
+    ASSERT_EQ(openWith(nullptr, silent), kOk);
+    ASSERT_EQ(openWith("2x", badValue), kOk);
+
+    Block request{};
+    request[0] = 1;
+    request[1] = 102;
+    Block answer{};
+    uint32_t status = 0, result = 0;
+    ASSERT_EQ(SendAnswered(tracing, request, 0, answer, status, result), kOk);
+    const std::string text = traced();
+    EXPECT_EQ(text.rfind("\u2192 A5 01 ", 0), 0u) << text;
+    EXPECT_NE(text.find("\n\u2190 5A 01 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" ms)\n"), std::string::npos) << text;
+
+    ::setenv("RT417_TRACE_FD", std::to_string(writeEnd.Get()).c_str(), 1);
+    EXPECT_EQ(SendAnswered(silent, request, 0, answer, status, result), kOk);
+    EXPECT_EQ(SendAnswered(badValue, request, 0, answer, status, result), kOk);
+    ::unsetenv("RT417_TRACE_FD");
+    EXPECT_EQ(traced(), "") << "set after the link was opened, the variable does not count";
+    for (uint32_t* handle : {&tracing, &silent, &badValue}) {
+        EXPECT_EQ(driver_.Done(handle), kOk);
+    }
 }

@@ -6,9 +6,23 @@
 
 namespace {
 
-TEST(Crc16Modbus, MatchesTheStandardCheckValue) {
-    const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(protocol::Crc16Modbus(text, sizeof text), 0x4B37);
+// The standard check value and frames of both lengths: the bytes go two at a time, an odd last
+// one alone.
+TEST(Crc16Modbus, MatchesTheStandardCheckValueAndKnownFrames) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        uint16_t crc;
+    };
+    const Case cases[] = {
+        {{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x4B37},
+        {{0xA5, 0x01, 0xE8, 0x66, 0x00, 0x00, 0x3F, 0x3F, 0x00, 0x00}, 0xF55E}, // a request
+        {{0x5A, 0x01, 0xE8, 0x00, 0x00, 0x3F, 0x3F, 0x01, 0x00}, 0x191C},       // its answer
+        {{0x00}, 0x40BF},
+        {{}, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(protocol::Crc16Modbus(c.bytes.data(), c.bytes.size()), c.crc) << c.bytes.size();
+    }
 }
 
 TEST(FrameCodec, RequestRoundTripAndLayout) {
