@@ -51,6 +51,8 @@ double Seconds(int64_t ns) {
 class BareLink {
 public:
     explicit BareLink(uint16_t port) : client_(port) {}
+    // Waits that end at their time-out to the millisecond, as the driver's do.
+    void KeepExactTimeouts() { client_.KeepExactTimeouts(); }
     // One request; true when its answer came within timeoutMs.
     bool Exchange(uint8_t address, uint8_t command, uint8_t index, std::array<uint8_t, 5> d,
                   int timeoutMs) {
@@ -115,6 +117,7 @@ void MeasureScan(fixtures::RunningSimulator& module) {
     // 255 addresses without a module, each one time-out.
     const double timeouts = 255 * kTimeoutMs / 1000.0;
     BareLink bare(module.Port());
+    bare.KeepExactTimeouts();
     Ratios overTimeouts;
     Ratios overBare;
     for (int pair = 0; pair < kScanPairs; ++pair) {

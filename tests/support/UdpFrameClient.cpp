@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -42,6 +43,14 @@ bool UdpFrameClient::Send(const protocol::RequestFrame& request) {
 std::size_t UdpFrameClient::Receive(uint8_t* buffer, std::size_t size, int timeoutMs) {
     if (timeoutMs <= 0) {
         return 0;
+    }
+    if (exactTimeouts_) {
+        pollfd ready{socket_.Get(), POLLIN, 0};
+        if (::poll(&ready, 1, timeoutMs) != 1) {
+            return 0;
+        }
+        const ssize_t got = ::recv(socket_.Get(), buffer, size, MSG_DONTWAIT);
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
     // A blocking recv under the socket's own receive time-out, set only when it changes: the
     // floor a benchmark compares with is a send and a recv, no poll between them.

@@ -16,6 +16,12 @@ class UdpFrameClient {
 public:
     explicit UdpFrameClient(uint16_t port);
 
+    // From now on a wait lasts its time-out to the millisecond: poll with the time left, then a
+    // receive that does not wait. A floor of time-outs (a scan's silent addresses) needs it: the
+    // socket's receive time-out that the exchange's floor waits under is rounded up to the
+    // kernel's tick.
+    void KeepExactTimeouts() { exactTimeouts_ = true; }
+
     // The socket was made and connected.
     bool Ok() const { return connected_; }
 
@@ -35,6 +41,7 @@ private:
     platform::FileDescriptor socket_;
     bool connected_ = false;
     int receiveTimeoutMs_ = 0; // the socket's SO_RCVTIMEO; 0 = none set (blocks for ever)
+    bool exactTimeouts_ = false;
 };
 
 } // namespace testsupport
