@@ -1,5 +1,7 @@
 #include "bench/BareUdpClient.h"
 
+namespace bench {
+
 BareUdpClient::BareUdpClient(uint16_t port, const Request& request) : client_(port) {
     for (int sequence = 0; sequence < 256; ++sequence) {
         protocol::RequestFrame frame;
@@ -31,3 +33,5 @@ bool BareUdpClient::Exchange(std::string& error) {
     ++sequence_;
     return true;
 }
+
+} // namespace bench

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace bench {
+
 class BareUdpClient {
 public:
     // A request of one command to one module at 127.0.0.1:port.
@@ -32,3 +34,5 @@ private:
     std::array<protocol::RequestBytes, 256> frames_{};
     uint8_t sequence_ = 0;
 };
+
+} // namespace bench

@@ -159,8 +159,8 @@ BENCHMARK(BM_RegisterWriteWithReadBack)->ComputeStatistics("min", Fastest);
 } // namespace
 
 int main(int argc, char** argv) {
-    RatioReporter reporter;
-    if (!RunBenchmarks(argc, argv, reporter)) {
+    bench::RatioReporter reporter;
+    if (!bench::RunBenchmarks(argc, argv, reporter)) {
         return 1;
     }
 
@@ -176,8 +176,9 @@ int main(int argc, char** argv) {
                 transaction - direct);
     std::printf("register write with read-back (2 tx)  %8.1f ns, own work %.1f ns per tx\n", write,
                 (write - 2 * direct) / 2);
-    PrintFigure("transaction_fixture_send_ns", direct, "ns");
-    PrintFigure("transaction_overhead_ns", transaction - direct, "ns");
-    PrintFigure("register_write_overhead_per_transaction_ns", (write - 2 * direct) / 2, "ns");
+    bench::PrintFigure("transaction_fixture_send_ns", direct, "ns");
+    bench::PrintFigure("transaction_overhead_ns", transaction - direct, "ns");
+    bench::PrintFigure("register_write_overhead_per_transaction_ns", (write - 2 * direct) / 2,
+                       "ns");
     return 0;
 }

@@ -193,14 +193,14 @@ double ThreadCpuSeconds() {
 // The CPU time a bare client spends per round of a module's exchanges (the bridge's poll mix),
 // against the simulated bus at port, in microseconds; negative when an exchange failed.
 double BareMicrosPerRound(uint16_t port) {
-    std::vector<BareUdpClient> clients;
+    std::vector<bench::BareUdpClient> clients;
     for (uint8_t address = 1; address <= kModulesPerBus; ++address) {
-        for (const BareUdpClient::Request& r :
-             {BareUdpClient::Request{address, kCmdReadLive, kLiveFrequency, {}},
-              BareUdpClient::Request{address, kCmdReadLive, kLivePeriod, {}},
-              BareUdpClient::Request{address, kCmdReadLive, kLiveConverted, {}},
-              BareUdpClient::Request{address, kCmdReadLive, kLiveDigitalIo, {}},
-              BareUdpClient::Request{address, kCmdReadStatus, 0, {}}}) {
+        for (const bench::BareUdpClient::Request& r :
+             {bench::BareUdpClient::Request{address, kCmdReadLive, kLiveFrequency, {}},
+              bench::BareUdpClient::Request{address, kCmdReadLive, kLivePeriod, {}},
+              bench::BareUdpClient::Request{address, kCmdReadLive, kLiveConverted, {}},
+              bench::BareUdpClient::Request{address, kCmdReadLive, kLiveDigitalIo, {}},
+              bench::BareUdpClient::Request{address, kCmdReadStatus, 0, {}}}) {
             clients.emplace_back(port, r);
         }
     }
@@ -208,7 +208,7 @@ double BareMicrosPerRound(uint16_t port) {
     const double start = ThreadCpuSeconds();
     for (int round = 0; round < kBareRounds; ++round) {
         for (int i = 0; i < kExchangesPerRound; ++i) {
-            BareUdpClient& client = clients[static_cast<std::size_t>(
+            bench::BareUdpClient& client = clients[static_cast<std::size_t>(
                 (round % kModulesPerBus) * kExchangesPerRound + i)];
             if (!client.Ok() || !client.Exchange(error)) {
                 std::cerr << error << '\n';
@@ -346,14 +346,14 @@ int main(int argc, char** argv) {
                 perSample - barePerSample);
     std::printf("machine: %ld CPUs, load average %s before measuring, %s after\n",
                 sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
-    PrintFigure("bridge_cpu_us_per_sample", perSample, "us");
-    PrintFigure("bridge_bare_udp_us_per_sample", barePerSample, "us");
-    PrintFigure("bridge_publish_delay_median_ms", Percentile(delays, 0.5), "ms");
-    PrintFigure("bridge_cpu_median_percent", Percentile(cpuPercent, 0.5), "%");
-    PrintFigure("bridge_peak_rss_mb", peakMb, "MB");
-    PrintFigure("bridge_polls_behind", static_cast<double>(behind), "polls");
-    PrintFigure("bridge_samples_missing_percent",
-                100.0 * std::max(0.0, expected - static_cast<double>(delays.size())) / expected,
-                "%");
+    bench::PrintFigure("bridge_cpu_us_per_sample", perSample, "us");
+    bench::PrintFigure("bridge_bare_udp_us_per_sample", barePerSample, "us");
+    bench::PrintFigure("bridge_publish_delay_median_ms", Percentile(delays, 0.5), "ms");
+    bench::PrintFigure("bridge_cpu_median_percent", Percentile(cpuPercent, 0.5), "%");
+    bench::PrintFigure("bridge_peak_rss_mb", peakMb, "MB");
+    bench::PrintFigure("bridge_polls_behind", static_cast<double>(behind), "polls");
+    bench::PrintFigure(
+        "bridge_samples_missing_percent",
+        100.0 * std::max(0.0, expected - static_cast<double>(delays.size())) / expected, "%");
     return status == 0 ? 0 : 1;
 }

@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace bench {
+
 namespace {
 
 // How long a child whose output has closed may still take to end.
@@ -165,3 +167,5 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     }
     return run;
 }
+
+} // namespace bench

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace bench {
+
 struct ChildRun {
     bool exited = false; // ended by itself within the limit (else it was killed, or never ran)
     int exitCode = -1;   // its exit code when it exited normally, else -1
@@ -24,3 +26,5 @@ struct ChildRun {
 // passed is killed.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
                   const std::vector<std::string>& environment, std::chrono::milliseconds limit);
+
+} // namespace bench

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QWindow>
 
+namespace bench {
+
 void CloseWhenShown::InstallOnApplication() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application != nullptr) {
@@ -40,3 +42,5 @@ void CloseWhenShown::CloseIfShown() {
         }
     }
 }
+
+} // namespace bench

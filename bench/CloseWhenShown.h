@@ -8,6 +8,8 @@
 
 class QEvent;
 
+namespace bench {
+
 class CloseWhenShown : public QObject {
 public:
     // Installs a filter owned by the application on it.
@@ -22,3 +24,5 @@ private:
 
     bool closed_ = false;
 };
+
+} // namespace bench

@@ -9,7 +9,7 @@
 namespace {
 
 void InstallWhenApplicationStarts() {
-    CloseWhenShown::InstallOnApplication();
+    bench::CloseWhenShown::InstallOnApplication();
 }
 
 } // namespace

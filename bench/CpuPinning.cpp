@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace bench {
+
 bool PinToCpu(int cpu, std::string& error) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -25,3 +27,5 @@ bool PinToCpu(int cpu, std::string& error) {
     }
     return true;
 }
+
+} // namespace bench

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace bench {
+
 // Pins the calling thread, and the processes it starts from then on, to CPU cpu. False, with
 // why in error, when cpu is not one this process may run on.
 bool PinToCpu(int cpu, std::string& error);
+
+} // namespace bench

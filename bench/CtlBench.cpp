@@ -79,14 +79,14 @@ struct Ratios {
         }
         const double least = *std::min_element(values.begin(), values.end());
         const double greatest = *std::max_element(values.begin(), values.end());
-        const double median = Summarise(values).median;
+        const double median = bench::Summarise(values).median;
         std::printf("%s = %.3f (least %.3f, greatest %.3f, %zu pairs", key.c_str(), median, least,
                     greatest, values.size());
         if (target > 0) {
             std::printf("; target at most %.2f", target);
         }
         std::printf(")\n");
-        PrintFigure(key, median, "x");
+        bench::PrintFigure(key, median, "x");
     }
 };
 
@@ -121,15 +121,15 @@ void MeasureScan(fixtures::RunningSimulator& module) {
     Ratios overTimeouts;
     Ratios overBare;
     for (int pair = 0; pair < kScanPairs; ++pair) {
-        const ChildRun run = RunChild(ctl, args, {}, std::chrono::seconds(60));
+        const bench::ChildRun run = bench::RunChild(ctl, args, {}, std::chrono::seconds(60));
         if (!run.Succeeded() || run.output.find("adresa 1, ") == std::string::npos ||
             run.output.find(": RT417SIM") == std::string::npos) {
             std::printf("scan failed: %s%s\n", run.error.c_str(), run.output.c_str());
             return;
         }
-        const int64_t start = MonotonicNanoseconds();
+        const int64_t start = bench::MonotonicNanoseconds();
         BareScan(bare);
-        const double bareSeconds = Seconds(MonotonicNanoseconds() - start);
+        const double bareSeconds = Seconds(bench::MonotonicNanoseconds() - start);
         const double scanSeconds = Seconds(run.endNs - run.startNs);
         std::printf("pair %d: scan %.3f s, bare %.3f s, time-outs %.3f s\n", pair + 1, scanSeconds,
                     bareSeconds, timeouts);
@@ -181,16 +181,16 @@ void MeasureConfigShow(fixtures::RunningSimulator& module) {
     for (int pair = -1; pair < kShowPairs; ++pair) { // the first pair warms every side up
         std::ostringstream out;
         std::ostringstream err;
-        const int64_t start = MonotonicNanoseconds();
+        const int64_t start = bench::MonotonicNanoseconds();
         const int status = cli::RunCommand(options, record, out, err);
-        const int64_t shown = MonotonicNanoseconds();
+        const int64_t shown = bench::MonotonicNanoseconds();
         BareConfigShow(bare);
-        const int64_t bared = MonotonicNanoseconds();
+        const int64_t bared = bench::MonotonicNanoseconds();
         uint32_t handle = 0;
         links::LinkInit(data::kLinkLan, &handle, cells);
         links::LinkSetConfig(data::kLinkLan, handle, 9600, 13, 2);
         links::LinkDone(data::kLinkLan, &handle);
-        const int64_t end = MonotonicNanoseconds();
+        const int64_t end = bench::MonotonicNanoseconds();
         if (status != 0) {
             std::printf("config show failed: %s\n", err.str().c_str());
             return;
@@ -209,7 +209,8 @@ void MeasureConfigShow(fixtures::RunningSimulator& module) {
     }
     std::printf("medians: config show %.0f us, bare transactions %.0f us, link opened and "
                 "closed %.0f us\n",
-                Summarise(showUs).median, Summarise(bareUs).median, Summarise(openingUs).median);
+                bench::Summarise(showUs).median, bench::Summarise(bareUs).median,
+                bench::Summarise(openingUs).median);
     whole.Report("ctl_config_show_with_driver_load_over_bare", 0);
     lessOpening.Report("ctl_config_show_over_bare", 1.2);
 }

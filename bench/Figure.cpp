@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace bench {
+
 SampleSummary Summarise(std::vector<double> samples) {
     SampleSummary summary;
     if (samples.empty()) {
@@ -68,3 +70,5 @@ void PrintStep(const char* step, int64_t ns) {
     std::printf("%s %lld\n", step, static_cast<long long>(ns));
     std::fflush(stdout);
 }
+
+} // namespace bench

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace bench {
+
 struct SampleSummary {
     double median = 0.0;
     double p90 = 0.0; // nearest rank: at least 90 % of the samples are at or below it
@@ -42,3 +44,5 @@ inline int64_t MonotonicNanoseconds() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+} // namespace bench

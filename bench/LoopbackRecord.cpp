@@ -1,5 +1,7 @@
 #include "bench/LoopbackRecord.h"
 
+namespace bench {
+
 void PointAtLoopback(data::TData& data, uint16_t port) {
     data.LinkKind = data::kLinkLan;
     data.IpAddress = "127.0.0.1";
@@ -8,3 +10,5 @@ void PointAtLoopback(data::TData& data, uint16_t port) {
     data.ModuleAddress = 1;
     data.BaudRate = 9600;
 }
+
+} // namespace bench

@@ -6,5 +6,9 @@
 
 #include <cstdint>
 
+namespace bench {
+
 // LAN converter at 127.0.0.1:port, time-out 100 ms, module address 1 at 9600 Bd.
 void PointAtLoopback(data::TData& data, uint16_t port);
+
+} // namespace bench

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace bench {
+
 RatioReporter::RatioReporter()
     : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
@@ -35,3 +37,5 @@ double RatioReporter::Nanoseconds(const std::string& prefix) const {
     }
     return 0.0;
 }
+
+} // namespace bench

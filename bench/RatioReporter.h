@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace bench {
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Colours only on a terminal, so that output kept in a file stays plain text.
@@ -21,3 +23,5 @@ public:
 private:
     std::map<std::string, double> times_;
 };
+
+} // namespace bench

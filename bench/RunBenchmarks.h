@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace bench {
+
 // False, with nothing run, when the command line holds an option Google Benchmark does not know.
 inline bool RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
     benchmark::Initialize(&argc, argv);
@@ -14,3 +16,5 @@ inline bool RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& r
     benchmark::Shutdown();
     return true;
 }
+
+} // namespace bench

@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace bench {
+
 namespace {
 
 // How long a stopped peer may take to save and end before it is killed.
@@ -112,3 +114,5 @@ ServerProcess::~ServerProcess() {
         ::usleep(1000);
     }
 }
+
+} // namespace bench

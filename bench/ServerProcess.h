@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace bench {
+
 class ServerProcess {
 public:
     // Starts program with args (argv[0] is program) and reads its output until a line starts
@@ -29,3 +31,5 @@ private:
     uint16_t port_ = 0;
     std::string error_;
 };
+
+} // namespace bench

@@ -78,7 +78,7 @@ public:
     explicit Series(std::vector<Step> steps) : steps_(std::move(steps)) {}
 
     // Takes one run: its start, the steps it wrote, its end. False when a step is missing.
-    bool Add(const ChildRun& run) {
+    bool Add(const bench::ChildRun& run) {
         std::map<std::string, int64_t> times = ParseSteps(run.output);
         times[kStart.name] = run.startNs;
         times[kExit.name] = run.endNs;
@@ -103,19 +103,19 @@ public:
         std::printf("%s, %zu runs, milliseconds:\n  %-40s %8s %8s\n", title, whole_.size(),
                     "step (time since the step before)", "median", "p90");
         for (size_t i = 1; i < steps_.size(); ++i) {
-            PrintRow(steps_[i].label, Summarise(milliseconds_.at(steps_[i].name)));
+            PrintRow(steps_[i].label, bench::Summarise(milliseconds_.at(steps_[i].name)));
         }
-        const SampleSummary shown = Summarise(shown_);
-        const SampleSummary whole = Summarise(whole_);
+        const bench::SampleSummary shown = bench::Summarise(shown_);
+        const bench::SampleSummary whole = bench::Summarise(whole_);
         PrintRow("total: start to main window shown", shown);
         PrintRow("total: start to end (shown, closed)", whole);
-        PrintFigure(figureKey + "_shown_median_s", shown.median / 1e3, "s");
-        PrintFigure(figureKey + "_median_s", whole.median / 1e3, "s");
-        PrintFigure(figureKey + "_p90_s", whole.p90 / 1e3, "s");
+        bench::PrintFigure(figureKey + "_shown_median_s", shown.median / 1e3, "s");
+        bench::PrintFigure(figureKey + "_median_s", whole.median / 1e3, "s");
+        bench::PrintFigure(figureKey + "_p90_s", whole.p90 / 1e3, "s");
     }
 
 private:
-    static void PrintRow(const char* what, const SampleSummary& summary) {
+    static void PrintRow(const char* what, const bench::SampleSummary& summary) {
         std::printf("  %-40s %8.1f %8.1f\n", what, summary.median, summary.p90);
     }
 
@@ -128,7 +128,7 @@ private:
 bool WriteSettingsFile(const std::filesystem::path& folder) {
     data::TData data;
     data::SetDefaults(&data);
-    PointAtLoopback(data, 5000);
+    bench::PointAtLoopback(data, 5000);
     return data::SaveSettings(&data, (folder / data::kSettingsFileName).string());
 }
 
@@ -150,10 +150,10 @@ bool Rewritten(const std::filesystem::path& file, std::filesystem::file_time_typ
 
 // One run of a way, checked: it must end by itself with exit code 0 and report every step, and
 // the tool must have saved its settings (only the main window's own close does that).
-bool RunOnce(const Way& way, bool counted, Series& series, ChildRun& run) {
+bool RunOnce(const Way& way, bool counted, Series& series, bench::ChildRun& run) {
     std::error_code error;
     const auto before = std::filesystem::last_write_time(way.settingsFile, error);
-    run = RunChild(way.program, way.args, way.environment, kRunLimit);
+    run = bench::RunChild(way.program, way.args, way.environment, kRunLimit);
     const char* failure = !run.Succeeded() ? "failed"
                           : !way.settingsFile.empty() && !Rewritten(way.settingsFile, before)
                               ? "saved no settings"
@@ -170,7 +170,7 @@ bool RunOnce(const Way& way, bool counted, Series& series, ChildRun& run) {
 // Runs one way runs + 1 times and keeps all but the first; false on any failure.
 bool Measure(const Way& way, long runs, Series& series) {
     for (long i = 0; i <= runs; ++i) {
-        ChildRun run;
+        bench::ChildRun run;
         if (!RunOnce(way, i > 0, series, run)) {
             return false;
         }
@@ -229,7 +229,7 @@ bool MeasureToolAgainstBare(long runs, const testsupport::ScratchDirectory& scra
         std::array<std::vector<double>, 2> shownMs, peakKb;
         for (long k = 0; k < 2 * kRunsPerPair; ++k) {
             const auto side = static_cast<size_t>((pair + k) % 2);
-            ChildRun run;
+            bench::ChildRun run;
             if (!RunOnce(ways[side], pair > 0, series[side], run)) {
                 return false;
             }
@@ -243,8 +243,8 @@ bool MeasureToolAgainstBare(long runs, const testsupport::ScratchDirectory& scra
         }
         std::array<double, 2> shown{}, peak{};
         for (size_t side = 0; side < 2; ++side) {
-            shown[side] = SpreadOf(shownMs[side]).median;
-            peak[side] = SpreadOf(peakKb[side]).median;
+            shown[side] = bench::SpreadOf(shownMs[side]).median;
+            peak[side] = bench::SpreadOf(peakKb[side]).median;
             peakMb[side].push_back(peak[side] / 1024.0);
         }
         timeRatio.push_back(shown[0] / shown[1]);
@@ -254,13 +254,14 @@ bool MeasureToolAgainstBare(long runs, const testsupport::ScratchDirectory& scra
     series[1].Print("bare Qt Widgets window (menu, status bar), closed the same way",
                     "startup_bare_qt");
     std::printf("peak resident memory, MiB:\n");
-    PrintSpread("  tool", SpreadOf(peakMb[0]), "MiB");
-    PrintSpread("  bare Qt window", SpreadOf(peakMb[1]), "MiB");
+    bench::PrintSpread("  tool", bench::SpreadOf(peakMb[0]), "MiB");
+    bench::PrintSpread("  bare Qt window", bench::SpreadOf(peakMb[1]), "MiB");
     std::printf("ratios of the pairs, tool / bare Qt window:\n");
-    PrintSpread("  start to main window shown", SpreadOf(timeRatio), "x");
-    PrintSpread("  peak resident memory", SpreadOf(memoryRatio), "x");
-    const bool time = ReportOverFloor("startup_over_bare_qt", SpreadOf(timeRatio));
-    const bool memory = ReportOverFloor("startup_memory_over_bare_qt", SpreadOf(memoryRatio));
+    bench::PrintSpread("  start to main window shown", bench::SpreadOf(timeRatio), "x");
+    bench::PrintSpread("  peak resident memory", bench::SpreadOf(memoryRatio), "x");
+    const bool time = bench::ReportOverFloor("startup_over_bare_qt", bench::SpreadOf(timeRatio));
+    const bool memory =
+        bench::ReportOverFloor("startup_memory_over_bare_qt", bench::SpreadOf(memoryRatio));
     return time && memory;
 }
 
@@ -273,7 +274,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--sample") == 0) {
-        return RunStartupSample(argv[0], argv[2]);
+        return bench::RunStartupSample(argv[0], argv[2]);
     }
     long runs = 20;
     if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) {

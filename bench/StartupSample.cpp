@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace bench {
+
 int RunStartupSample(const char* programName, const std::string& settingsPath) {
     const int64_t mainNs = MonotonicNanoseconds();
     // Only the program name: the sample's own options are no business of the application.
@@ -29,3 +31,5 @@ int RunStartupSample(const char* programName, const std::string& settingsPath) {
     }
     return result;
 }
+
+} // namespace bench

@@ -6,5 +6,9 @@
 
 #include <string>
 
+namespace bench {
+
 // The exit code of the message loop.
 int RunStartupSample(const char* programName, const std::string& settingsPath);
+
+} // namespace bench

@@ -52,7 +52,7 @@
 
 namespace {
 
-using namespace transactionbench;
+using namespace bench;
 
 constexpr auto kStartLimit = std::chrono::seconds(10);
 // Exchanges between two readings of the thread's CPU time. The reading is a system call, so a
@@ -122,14 +122,14 @@ std::string SelfPath() {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-ServerProcess StartModule() {
-    return ServerProcess(std::string(RT417_BIN_DIR) + "/rt417-sim",
-                         {"rt417-sim", "--udp-port", "0"}, "udp 127.0.0.1 ", kStartLimit);
+bench::ServerProcess StartModule() {
+    return bench::ServerProcess(std::string(RT417_BIN_DIR) + "/rt417-sim",
+                                {"rt417-sim", "--udp-port", "0"}, "udp 127.0.0.1 ", kStartLimit);
 }
 
 // N exchanges of one side alone, for strace.
 int RunOneSide(const std::string& side, int exchanges) {
-    const ServerProcess module = StartModule();
+    const bench::ServerProcess module = StartModule();
     if (!module.Ok()) {
         std::fprintf(stderr, "rt417-sim: %s\n", module.Error().c_str());
         return 1;
@@ -138,12 +138,12 @@ int RunOneSide(const std::string& side, int exchanges) {
     std::vector<double> each;
     bool done = false;
     if (side == "driver") {
-        DriverSide driver(module.Port());
+        bench::DriverSide driver(module.Port());
         done = driver.Ok() && TimedRun([&](std::string& e) { return driver.Exchange(e); },
                                        exchanges, 0, each, error)
                                       .mean >= 0;
     } else {
-        BareUdpClient floor(module.Port(), kFloorRequest);
+        bench::BareUdpClient floor(module.Port(), kFloorRequest);
         done = floor.Ok() && TimedRun([&](std::string& e) { return floor.Exchange(e); }, exchanges,
                                       0, each, error)
                                      .mean >= 0;
@@ -158,20 +158,20 @@ int RunOneSide(const std::string& side, int exchanges) {
 // The rounds of one process, against peers of its own, written as "ROUND" lines for the process
 // that started it: for each side the middle exchange, the mean and the CPU time.
 int MeasureRounds(int rounds, int exchanges) {
-    const ServerProcess module = StartModule();
+    const bench::ServerProcess module = StartModule();
     if (!module.Ok()) {
         std::fprintf(stderr, "rt417-sim: %s\n", module.Error().c_str());
         return 1;
     }
-    const ServerProcess modbusServer(SelfPath(), {"rt417_bench", "--modbus-server"}, "port ",
-                                     kStartLimit);
+    const bench::ServerProcess modbusServer(SelfPath(), {"rt417_bench", "--modbus-server"}, "port ",
+                                            kStartLimit);
     if (!modbusServer.Ok()) {
         std::fprintf(stderr, "libmodbus server: %s\n", modbusServer.Error().c_str());
         return 1;
     }
-    DriverSide driver(module.Port());
-    BareUdpClient floor(module.Port(), kFloorRequest);
-    ModbusSide modbus(modbusServer.Port());
+    bench::DriverSide driver(module.Port());
+    bench::BareUdpClient floor(module.Port(), kFloorRequest);
+    bench::ModbusSide modbus(modbusServer.Port());
     if (!driver.Ok() || !floor.Ok() || !modbus.Ok()) {
         std::fprintf(stderr, "a link did not open (driver %d, floor %d, libmodbus %d)\n",
                      driver.Ok(), floor.Ok(), modbus.Ok());
@@ -251,7 +251,7 @@ bool MeasureInProcesses(int rounds, int exchanges, int processes, std::optional<
         if (cpu) {
             args.insert(args.end(), {"--cpu", std::to_string(*cpu)});
         }
-        const ChildRun run = RunChild(self, args, {}, std::chrono::minutes(30));
+        const bench::ChildRun run = bench::RunChild(self, args, {}, std::chrono::minutes(30));
         std::vector<Round> measured;
         if (!run.Succeeded() || !ReadRounds(run.output, measured)) {
             std::fprintf(stderr, "measuring process %d failed (exit code %d) %s; its output:\n%s\n",
@@ -296,53 +296,57 @@ int Report(const std::vector<std::vector<Round>>& byProcess, int exchanges,
                 cpu ? (", all on CPU " + std::to_string(*cpu)).c_str() : "");
     std::printf("time per exchange, middle exchange of each run:\n");
     for (int side = 0; side < kSides; ++side) {
-        PrintSpread(kSideNames[side], SpreadOf(Each(rounds, side, &RunTime::median)), "us");
+        bench::PrintSpread(kSideNames[side], bench::SpreadOf(Each(rounds, side, &RunTime::median)),
+                           "us");
     }
     std::printf("time per exchange, mean of each run:\n");
     for (int side = 0; side < kSides; ++side) {
-        PrintSpread(kSideNames[side], SpreadOf(Each(rounds, side, &RunTime::mean)), "us");
+        bench::PrintSpread(kSideNames[side], bench::SpreadOf(Each(rounds, side, &RunTime::mean)),
+                           "us");
     }
     std::printf("CPU time per exchange (user + system), median block of %d in each run:\n",
                 kCpuBlock);
     for (int side = 0; side < kSides; ++side) {
-        PrintSpread(kSideNames[side], SpreadOf(Each(rounds, side, &RunTime::cpu)), "us");
+        bench::PrintSpread(kSideNames[side], bench::SpreadOf(Each(rounds, side, &RunTime::cpu)),
+                           "us");
     }
     // The figures compare each run's middle exchange: what an exchange costs when nothing else
     // takes the CPU from it, which other work on a shared machine disturbs least. The ratio of
     // the runs' means (throughput, with every preemption in it) is shown beside them.
-    const Spread floorRatio = SpreadOf(Ratios(rounds, 0, 1, &RunTime::median));
-    const Spread modbusRatio = SpreadOf(Ratios(rounds, 0, 2, &RunTime::median));
+    const bench::Spread floorRatio = bench::SpreadOf(Ratios(rounds, 0, 1, &RunTime::median));
+    const bench::Spread modbusRatio = bench::SpreadOf(Ratios(rounds, 0, 2, &RunTime::median));
     std::printf("ratios of the middle exchange of the runs of one round (the figures):\n");
-    PrintSpread("ours / floor", floorRatio, "x ");
-    PrintSpread("ours / libmodbus", modbusRatio, "x ");
+    bench::PrintSpread("ours / floor", floorRatio, "x ");
+    bench::PrintSpread("ours / libmodbus", modbusRatio, "x ");
     std::printf("  ours / floor, median of each process:");
     for (const std::vector<Round>& process : byProcess) {
-        std::printf(" %.3f", SpreadOf(Ratios(process, 0, 1, &RunTime::median)).median);
+        std::printf(" %.3f", bench::SpreadOf(Ratios(process, 0, 1, &RunTime::median)).median);
     }
     std::printf("\n");
     std::printf("ratios of the mean exchange of the runs of one round (for comparison):\n");
-    PrintSpread("ours / floor", SpreadOf(Ratios(rounds, 0, 1, &RunTime::mean)), "x ");
-    PrintSpread("ours / libmodbus", SpreadOf(Ratios(rounds, 0, 2, &RunTime::mean)), "x ");
+    bench::PrintSpread("ours / floor", bench::SpreadOf(Ratios(rounds, 0, 1, &RunTime::mean)), "x ");
+    bench::PrintSpread("ours / libmodbus", bench::SpreadOf(Ratios(rounds, 0, 2, &RunTime::mean)),
+                       "x ");
 
     std::printf("ratio of the CPU time of the runs of one round:\n");
     const std::vector<double> cpuRatios = Ratios(rounds, 0, 1, &RunTime::cpu);
     const bool cpuMeasured = !cpuRatios.empty();
-    const Spread cpuRatio = cpuMeasured ? SpreadOf(cpuRatios) : Spread{};
+    const bench::Spread cpuRatio = cpuMeasured ? bench::SpreadOf(cpuRatios) : bench::Spread{};
     if (cpuMeasured) {
-        PrintSpread("ours / floor", cpuRatio, "x ");
+        bench::PrintSpread("ours / floor", cpuRatio, "x ");
     }
 
     // The floor does less than the driver with the same peer and frames: a ratio below 1.00 is
     // noise or a fault of the measurement, never the driver beating it.
-    int status = ReportOverFloor("transaction_lkn1418_over_udp_floor", floorRatio) ? 0 : 1;
+    int status = bench::ReportOverFloor("transaction_lkn1418_over_udp_floor", floorRatio) ? 0 : 1;
     if (!cpuMeasured) {
         std::printf("CPU time not measured: the floor's runs took no measurable CPU time\n");
-    } else if (!ReportOverFloor("transaction_lkn1418_cpu_over_udp_floor", cpuRatio)) {
+    } else if (!bench::ReportOverFloor("transaction_lkn1418_cpu_over_udp_floor", cpuRatio)) {
         status = 1;
     }
-    PrintFigure("transaction_lkn1418_over_libmodbus", modbusRatio.median, "x");
-    PrintFigure("transaction_lkn1418_over_libmodbus_p25", modbusRatio.p25, "x");
-    PrintFigure("transaction_lkn1418_over_libmodbus_p75", modbusRatio.p75, "x");
+    bench::PrintFigure("transaction_lkn1418_over_libmodbus", modbusRatio.median, "x");
+    bench::PrintFigure("transaction_lkn1418_over_libmodbus_p25", modbusRatio.p25, "x");
+    bench::PrintFigure("transaction_lkn1418_over_libmodbus_p75", modbusRatio.p75, "x");
     return status;
 }
 
@@ -382,7 +386,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--modbus-server") {
-            return ServeModbus();
+            return bench::ServeModbus();
         }
         if (option == "--help") {
             return Usage(argv[0], stdout, 0);
@@ -429,7 +433,7 @@ int main(int argc, char** argv) {
     }
     if (cpu) {
         std::string error;
-        if (!PinToCpu(*cpu, error)) {
+        if (!bench::PinToCpu(*cpu, error)) {
             std::fprintf(stderr, "%s: --cpu: %s\n", argv[0], error.c_str());
             return 2;
         }

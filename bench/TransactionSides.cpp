@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace transactionbench {
+namespace bench {
 
 DriverSide::DriverSide(uint16_t port) {
     links::LinkSetLibraryDirectory(RT417_BIN_DIR);
@@ -90,4 +90,4 @@ int ServeModbus() {
     }
 }
 
-} // namespace transactionbench
+} // namespace bench

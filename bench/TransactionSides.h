@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace transactionbench {
+namespace bench {
 
 constexpr uint8_t kModule = 1; // rt417-sim's address by factory default
 constexpr uint8_t kAddressRegister = 63;
@@ -61,4 +61,4 @@ private:
 // one client until it goes. Prints "port N" once listening; returns the exit code.
 int ServeModbus();
 
-} // namespace transactionbench
+} // namespace bench

@@ -102,7 +102,7 @@ Deciles DecilesOf(std::vector<double> ms) {
 // How far the p90 of a run moves: the p90s of its consecutive fifths, with their spread.
 constexpr size_t kParts = 5;
 
-Spread SpreadOfP90(const std::vector<double>& ms) {
+bench::Spread SpreadOfP90(const std::vector<double>& ms) {
     std::vector<double> p90s;
     const size_t part = ms.size() / kParts;
     for (size_t i = 0; i < kParts; ++i) {
@@ -110,7 +110,7 @@ Spread SpreadOfP90(const std::vector<double>& ms) {
         p90s.push_back(
             DecilesOf(std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(part))).p90);
     }
-    return SpreadOf(p90s);
+    return bench::SpreadOf(p90s);
 }
 
 class Feeder {
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
         std::printf("  %-36s medians: add %.3f ms, pending events %.3f ms, repaint %.3f ms\n", "",
                     DecilesOf(t.add).median, DecilesOf(t.events).median,
                     DecilesOf(t.repaint).median);
-        const Spread p90 = SpreadOfP90(t.total);
+        const bench::Spread p90 = SpreadOfP90(t.total);
         std::printf("  %-36s p90 of each fifth: median %.3f ms (quartiles %.3f-%.3f, range "
                     "%.3f-%.3f)\n",
                     "", p90.median, p90.p25, p90.p75, p90.min, p90.max);
@@ -234,18 +234,18 @@ int main(int argc, char** argv) {
     window.reset();
     mainWindow.close();
 
-    PrintFigure("trend_add_repaint_1h_median_ms", hour.median, "ms");
+    bench::PrintFigure("trend_add_repaint_1h_median_ms", hour.median, "ms");
     // The p90 of the whole run, with the quartiles of its fifths' p90s as its spread.
-    PrintFigure("trend_add_repaint_1h_p90_ms", hour.p90, "ms");
-    PrintFigure("trend_add_repaint_1h_p90_ms_p25", hourP90.p25, "ms");
-    PrintFigure("trend_add_repaint_1h_p90_ms_p75", hourP90.p75, "ms");
-    PrintFigure("trend_add_repaint_10min_median_ms", tenMinutes.median, "ms");
-    PrintFigure("trend_add_repaint_10min_p90_ms", tenMinutes.p90, "ms");
-    PrintFigure("trend_add_repaint_10min_p90_ms_p25", tenMinutesP90.p25, "ms");
-    PrintFigure("trend_add_repaint_10min_p90_ms_p75", tenMinutesP90.p75, "ms");
+    bench::PrintFigure("trend_add_repaint_1h_p90_ms", hour.p90, "ms");
+    bench::PrintFigure("trend_add_repaint_1h_p90_ms_p25", hourP90.p25, "ms");
+    bench::PrintFigure("trend_add_repaint_1h_p90_ms_p75", hourP90.p75, "ms");
+    bench::PrintFigure("trend_add_repaint_10min_median_ms", tenMinutes.median, "ms");
+    bench::PrintFigure("trend_add_repaint_10min_p90_ms", tenMinutes.p90, "ms");
+    bench::PrintFigure("trend_add_repaint_10min_p90_ms_p25", tenMinutesP90.p25, "ms");
+    bench::PrintFigure("trend_add_repaint_10min_p90_ms_p75", tenMinutesP90.p75, "ms");
     // What a loaded machine's preemption leaves out: the same in the thread's CPU time.
-    PrintFigure("trend_add_repaint_1h_cpu_p90_ms", hourCpu.p90, "ms");
-    PrintFigure("trend_add_repaint_10min_cpu_p90_ms", tenMinutesCpu.p90, "ms");
-    PrintFigure("trend_window_memory_mb", withWindow - mainOnly, "MB");
+    bench::PrintFigure("trend_add_repaint_1h_cpu_p90_ms", hourCpu.p90, "ms");
+    bench::PrintFigure("trend_add_repaint_10min_cpu_p90_ms", tenMinutesCpu.p90, "ms");
+    bench::PrintFigure("trend_window_memory_mb", withWindow - mainOnly, "MB");
     return 0;
 }

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     app::TForm1 mainWindow(scratch.PathOf(data::kSettingsFileName),
                            [] { return std::make_unique<data::TData>(); });
-    PointAtLoopback(*mainWindow.Data(), module.Port());
+    bench::PointAtLoopback(*mainWindow.Data(), module.Port());
     mainWindow.show();
     if (!QTest::qWaitForWindowExposed(&mainWindow, kWaitLimitMs)) {
         std::fprintf(stderr, "the main window was not shown\n");
@@ -177,6 +177,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not every window did its work: no figure\n");
         return 1;
     }
-    PrintFigure("memory_peak_rss_mb", peak, "MB");
+    bench::PrintFigure("memory_peak_rss_mb", peak, "MB");
     return 0;
 }
