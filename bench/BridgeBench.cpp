@@ -8,10 +8,24 @@
 // same UDP exchanges (a client that only sends prepared frames and receives) gives the floor the
 // bridge's cost per sample is set against; the machine's load is printed beside both.
 //
-//   rt417_bridge_bench [--seconds N] [--buses N]
+// With --drift-interval MS every module names a desired profile (the one it holds) and the
+// buses compare each module with it every MS: the same figures, prefixed "bridge_drift_", show
+// whether the checks push the polls off their rates. After that run, the CPU time one drift check
+// costs the bus's thread (the identification and the whole configuration read through the
+// bridge's own port and driver, the comparison and its payload), in rounds of one check of each
+// module of a bus. It has no bare floor: a bare client of prepared frames needs a socket per
+// request, over a thousand of them here, and came out dearer than the driver's one socket.
+//
+//   rt417_bridge_bench [--seconds N] [--buses N] [--drift-interval MS]
 
 #include "bench/BareUdpClient.h"
 #include "bench/Figure.h"
+#include "bridge/Drift.h"
+#include "bridge/LinkPort.h"
+#include "config/model/LinkChoice.h"
+#include "config/model/Profile.h"
+#include "config/model/TransferPlan.h"
+#include "links/LinkBinding.h"
 #include "protocol/ModuleCommands.h"
 #include "tests/bridge/BridgeProcess.h"
 #include "tests/bridge/RunningBroker.h"
@@ -25,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -55,28 +70,44 @@ constexpr int kBareRounds = 4000;
 constexpr auto kWarmUp = 5s;
 constexpr auto kCpuWindow = 10s;
 
-// Wall-clock microseconds since the epoch of a payload's time stamp, in the programs' one format
-// ("2026-03-14T09:26:53.589+01:00": the machine's zone, milliseconds, the offset); 0 when it
-// is not one. The stamp keeps milliseconds, so a delay taken from it is up to 1 ms long.
+// Wall-clock microseconds since the epoch of a payload's time stamp,
+// "2026-12-15T09:54:18.123+01:00" (any number of fraction digits, "Z" or an offset); 0 when it
+// is none.
 int64_t StampMicros(const std::string& stamp) {
-    std::tm fields{};
-    int millis = 0;
-    char sign = 0;
-    int offsetHours = 0;
-    int offsetMinutes = 0;
-    if (std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d.%3d%c%d:%d", &fields.tm_year, &fields.tm_mon,
-                    &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &millis,
-                    &sign, &offsetHours, &offsetMinutes) != 10 ||
-        (sign != '+' && sign != '-')) {
+    std::tm utc{};
+    int consumed = 0;
+    if (std::sscanf(stamp.c_str(), "%d-%d-%dT%d:%d:%d%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &consumed) != 6) {
         return 0;
     }
-    fields.tm_year -= 1900;
-    fields.tm_mon -= 1;
-    // The fields are the zone's time: as UTC they are ahead of it by the offset.
-    const int64_t offsetSeconds =
-        (sign == '-' ? -1 : 1) * (static_cast<int64_t>(offsetHours) * 3600 + offsetMinutes * 60);
-    return (static_cast<int64_t>(timegm(&fields)) - offsetSeconds) * 1000000 +
-           static_cast<int64_t>(millis) * 1000;
+    std::size_t i = static_cast<std::size_t>(consumed);
+    int64_t micros = 0;
+    int digits = 0;
+    if (i < stamp.size() && stamp[i] == '.') {
+        for (++i; i < stamp.size() && std::isdigit(static_cast<unsigned char>(stamp[i])); ++i) {
+            if (digits < 6) {
+                micros = micros * 10 + (stamp[i] - '0');
+                ++digits;
+            }
+        }
+    }
+    for (; digits < 6; ++digits) {
+        micros *= 10;
+    }
+    int64_t offsetSeconds = 0;
+    if (i < stamp.size() && (stamp[i] == '+' || stamp[i] == '-')) {
+        int hours = 0;
+        int minutes = 0;
+        if (std::sscanf(stamp.c_str() + i + 1, "%d:%d", &hours, &minutes) != 2) {
+            return 0;
+        }
+        offsetSeconds = (stamp[i] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    } else if (i >= stamp.size() || stamp[i] != 'Z') {
+        return 0;
+    }
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    return (static_cast<int64_t>(timegm(&utc)) - offsetSeconds) * 1000000 + micros;
 }
 
 int64_t NowMicros() {
@@ -219,6 +250,60 @@ double BareMicrosPerRound(uint16_t port) {
     return (ThreadCpuSeconds() - start) * 1e6 / kBareRounds;
 }
 
+constexpr int kDriftRounds = 30;
+
+struct DriftCost {
+    bench::Spread check; // CPU time of one module's drift check, us
+    std::size_t exchanges = 0;
+};
+
+// One module's drift check as its bus's worker makes it, through the bridge's port.
+bool CheckDrift(bridge::BusPort& port, uint8_t address,
+                const config::model::ProfileValues& desired) {
+    std::string ident;
+    data::ConfigImage image = data::DefaultImage();
+    if (!port.ReadIdent(address, ident).Ok() || !port.ReadConfiguration(address, image).Ok()) {
+        return false;
+    }
+    const std::vector<bridge::DriftItem> drift = bridge::Drift(desired, image);
+    const std::string payload =
+        bridge::DriftPayload("/etc/rt417/bench.profile", drift, bridge::WallClock::now());
+    return drift.empty() && !payload.empty();
+}
+
+// Rounds of one drift check of each module of the bus at port; per module checked.
+bool MeasureDriftChecks(uint16_t port, DriftCost& cost) {
+    // The driver the bridge loads beside its executable.
+    links::LinkSetLibraryDirectory(RT417_BIN_DIR);
+    bridge::BusConfig bus;
+    bus.name = "drift";
+    bus.linkText = "lan:127.0.0.1:" + std::to_string(port);
+    bus.link = *config::model::ParseLinkChoice(bus.linkText);
+    bus.udpTimeoutMs = 1000;
+    const std::unique_ptr<bridge::BusPort> link = bridge::MakeLinkPort(bus);
+    if (!link->Open().Ok()) {
+        std::cerr << "drift check: the link does not open\n";
+        return false;
+    }
+    const config::model::ProfileValues desired =
+        config::model::ProfileValuesOf(data::DefaultImage());
+    cost.exchanges = kIdentPartCount + config::model::WholeConfigurationPlan().steps.size();
+    std::vector<double> checks;
+    for (int round = 0; round < kDriftRounds; ++round) {
+        const double start = ThreadCpuSeconds();
+        for (uint8_t address = 1; address <= kModulesPerBus; ++address) {
+            if (!CheckDrift(*link, address, desired)) {
+                std::cerr << "drift check of module " << int{address} << " failed\n";
+                return false;
+            }
+        }
+        checks.push_back((ThreadCpuSeconds() - start) * 1e6 / kModulesPerBus);
+    }
+    link->Close();
+    cost.check = bench::SpreadOf(checks);
+    return true;
+}
+
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0.0;
@@ -233,11 +318,14 @@ double Percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
     int seconds = 60;
     int busCount = 10;
+    int driftIntervalMs = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::max(10, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--buses") == 0) {
             busCount = std::clamp(std::atoi(argv[i + 1]), 1, 32);
+        } else if (std::strcmp(argv[i], "--drift-interval") == 0) {
+            driftIntervalMs = std::max(1000, std::atoi(argv[i + 1]));
         }
     }
     RunningBroker broker;
@@ -245,6 +333,14 @@ int main(int argc, char** argv) {
         std::cerr << "broker: " << broker.Error() << '\n';
         return 1;
     }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rt417-bridge-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const bool drift = driftIntervalMs > 0;
+    // What every simulated module holds from the start: its drift checks find it in sync.
+    const std::string profile = (dir / "held.profile").string();
+    std::ofstream(profile) << config::model::ProfileText(
+        config::model::ProfileValuesOf(data::DefaultImage()));
     std::vector<std::unique_ptr<fixtures::RunningSimulator>> buses;
     json busList = json::array();
     for (int b = 0; b < busCount; ++b) {
@@ -254,6 +350,9 @@ int main(int argc, char** argv) {
             options.modules.push_back(fixtures::RunningSimulator::At(static_cast<uint8_t>(a)));
             modules.push_back(
                 {{"address", a}, {"name", "b" + std::to_string(b) + "m" + std::to_string(a)}});
+            if (drift) {
+                modules.back()["profile"] = profile;
+            }
         }
         buses.push_back(std::make_unique<fixtures::RunningSimulator>(options));
         if (!buses.back()->Ok()) {
@@ -263,11 +362,11 @@ int main(int argc, char** argv) {
         busList.push_back({{"name", "bus" + std::to_string(b)},
                            {"link", "lan:127.0.0.1:" + std::to_string(buses.back()->Port())},
                            {"modules", modules}});
+        if (drift) {
+            busList.back()["drift_interval"] = driftIntervalMs;
+        }
     }
     const json config{{"site", "bench"}, {"broker", {{"port", broker.Port()}}}, {"buses", busList}};
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("rt417-bridge-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
     std::ofstream((dir / "bridge.json").string()) << config.dump(2);
 
     DelayListener listener(broker.Port());
@@ -309,6 +408,8 @@ int main(int argc, char** argv) {
     const int status = bridge.Signal(SIGTERM);
     const std::string log = bridge.Output();
     std::filesystem::remove_all(dir);
+    DriftCost driftCost;
+    const bool driftMeasured = drift && MeasureDriftChecks(buses.front()->Port(), driftCost);
 
     std::smatch match;
     long long behind = -1, latestUs = -1, polls = 0, failed = -1;
@@ -326,6 +427,11 @@ int main(int argc, char** argv) {
     std::printf("rt417-bridge, %d buses x %d modules, frequency, inputs and status every 1 s, "
                 "%d s measured (exit status %d)\n",
                 busCount, kModulesPerBus, windows * static_cast<int>(kCpuWindow.count()), status);
+    if (drift) {
+        std::printf("every module compared with its desired profile every %d ms: %.1f drift "
+                    "checks a second over all buses\n",
+                    driftIntervalMs, 1000.0 * busCount * kModulesPerBus / driftIntervalMs);
+    }
     std::printf("samples received %zu of %.0f expected; polls %lld, failed %lld, behind %lld, "
                 "latest start %.1f ms after due\n",
                 delays.size(), expected, polls, failed, behind, latestUs / 1000.0);
@@ -346,14 +452,24 @@ int main(int argc, char** argv) {
                 perSample - barePerSample);
     std::printf("machine: %ld CPUs, load average %s before measuring, %s after\n",
                 sysconf(_SC_NPROCESSORS_ONLN), loadBefore.c_str(), loadAfter.c_str());
-    bench::PrintFigure("bridge_cpu_us_per_sample", perSample, "us");
-    bench::PrintFigure("bridge_bare_udp_us_per_sample", barePerSample, "us");
-    bench::PrintFigure("bridge_publish_delay_median_ms", Percentile(delays, 0.5), "ms");
-    bench::PrintFigure("bridge_cpu_median_percent", Percentile(cpuPercent, 0.5), "%");
-    bench::PrintFigure("bridge_peak_rss_mb", peakMb, "MB");
-    bench::PrintFigure("bridge_polls_behind", static_cast<double>(behind), "polls");
+    const std::string prefix = drift ? "bridge_drift_" : "bridge_";
+    bench::PrintFigure(prefix + "cpu_us_per_sample", perSample, "us");
+    bench::PrintFigure(prefix + "bare_udp_us_per_sample", barePerSample, "us");
+    bench::PrintFigure(prefix + "publish_delay_median_ms", Percentile(delays, 0.5), "ms");
+    bench::PrintFigure(prefix + "cpu_median_percent", Percentile(cpuPercent, 0.5), "%");
+    bench::PrintFigure(prefix + "peak_rss_mb", peakMb, "MB");
+    bench::PrintFigure(prefix + "polls_behind", static_cast<double>(behind), "polls");
     bench::PrintFigure(
-        "bridge_samples_missing_percent",
+        prefix + "samples_missing_percent",
         100.0 * std::max(0.0, expected - static_cast<double>(delays.size())) / expected, "%");
-    return status == 0 ? 0 : 1;
+    if (driftMeasured) {
+        std::printf("drift check of one module, %zu exchanges (identification and every "
+                    "register), %d rounds of %d modules, CPU of the checking thread:\n",
+                    driftCost.exchanges, kDriftRounds, kModulesPerBus);
+        bench::PrintSpread("  through the bridge's port", driftCost.check, "us");
+        bench::PrintFigure("drift_check_cpu_us_per_module", driftCost.check.median, "us");
+        bench::PrintFigure("drift_check_cpu_us_per_module_p25", driftCost.check.p25, "us");
+        bench::PrintFigure("drift_check_cpu_us_per_module_p75", driftCost.check.p75, "us");
+    }
+    return status == 0 && (!drift || driftMeasured) ? 0 : 1;
 }
