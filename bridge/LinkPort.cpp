@@ -93,10 +93,7 @@ public:
     }
 
 private:
-    // A call's code with its text, taken now, while the link that gave it is still open.
-    links::Result Outcome(uint32_t code) const {
-        return code == 0 ? links::Result{} : links::Result{code, session_.MessageText(code)};
-    }
+    links::Result Outcome(uint32_t code) const { return session_.Outcome(code); }
 
     // A closed session's target has handle 0, which sends nothing and gives 10.
     links::LinkTarget Target(uint8_t address) {

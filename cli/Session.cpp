@@ -18,7 +18,7 @@ constexpr const char* kInitFailed = "Chyba inicializace připojení - ";
 Session::Session(const data::TData& record) : record_(record) {}
 
 Failure Session::FailureOf(uint32_t code) const {
-    return {code, link_.MessageText(code)};
+    return link_.Outcome(code);
 }
 
 Failure Session::OpenFailureOf(uint32_t code) const {

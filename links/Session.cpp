@@ -64,19 +64,19 @@ Result Session::Close() {
 
 Result Session::SetConfig(uint32_t baud, uint32_t timing, uint32_t mode) {
     if (!open_) {
-        return Failed(kResultNotBound);
+        return Outcome(kResultNotBound);
     }
     const uint32_t code = binding_->SetConfig(handle_, baud, timing, mode);
-    return code == 0 ? Result{} : Failed(code);
+    return Outcome(code);
 }
 
 Result Session::Transact(uint8_t command, uint8_t index, DataBytes& d) {
     if (!open_) {
         d = {};
-        return Failed(kResultNotBound);
+        return Outcome(kResultNotBound);
     }
     const uint32_t code = Exchange(Target(), command, index, d);
-    return code == 0 ? Result{} : Failed(code);
+    return Outcome(code);
 }
 
 std::string Session::MessageText(uint32_t code) const {
@@ -87,8 +87,8 @@ LinkTarget Session::Target() const {
     return LinkTarget{kind_, open_ ? handle_ : 0, address_, binding_};
 }
 
-Result Session::Failed(uint32_t code) const {
-    return {code, MessageText(code)};
+Result Session::Outcome(uint32_t code) const {
+    return code == 0 ? Result{} : Result{code, MessageText(code)};
 }
 
 } // namespace links

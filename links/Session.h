@@ -46,6 +46,9 @@ public:
     Result Transact(uint8_t command, uint8_t index, DataBytes& d);
     // The message text of a code, from the bound library or the binding.
     std::string MessageText(uint32_t code) const;
+    // A call's code as its result: success as it is, a failure with its text, taken now, while
+    // the link that gave it is still open.
+    Result Outcome(uint32_t code) const;
 
     bool IsOpen() const { return open_; }
     uint8_t Kind() const { return kind_; }
@@ -57,9 +60,6 @@ public:
     LinkTarget Target() const;
 
 private:
-    // Called with the code of a failed call: the result with its text.
-    Result Failed(uint32_t code) const;
-
     std::unique_ptr<LinkBinding> own_; // null when the binding is the caller's
     LinkBinding* binding_;
     uint8_t kind_ = 0;
