@@ -37,6 +37,24 @@ int Connected(Session& session, uint32_t retries, std::ostream& err) {
     return failure.Ok() ? kExitOk : ReportFailure(err, failure);
 }
 
+// One transaction that writes to the module, on record in the journal: the "interrupted" entry
+// first (nothing is sent when it cannot be written), the outcome after. kExitOk, or the exit
+// status of what failed.
+int JournalledTransaction(const Options& options, Session& session, const char* operation,
+                          const journal::Change& change, uint8_t command, uint8_t index,
+                          DataBytes d, std::ostream& err) {
+    JournalledWrite journalled(options, session, operation);
+    if (!journalled.Begin({change}, err)) {
+        return kExitFailed;
+    }
+    const uint32_t result = TransactWithRetries(session, options.link.retries, command, index, d);
+    if (result != 0) {
+        journalled.Finish(journal::Outcome::Failed, {change}, session.FailureOf(result).text, err);
+        return ReportFailure(err, session.FailureOf(result));
+    }
+    return journalled.Finish(journal::Outcome::Ok, {change}, "", err) ? kExitOk : kExitFailed;
+}
+
 } // namespace
 
 int RunIdent(const Options& options, const data::TData& record, std::ostream& out,
@@ -144,20 +162,11 @@ int RunOutputs(const Options& options, const data::TData& record, std::ostream& 
         return status;
     }
     // The outputs are not read back: the module's answer is the result.
-    JournalledWrite journalled(options, session, "outputs");
-    const std::vector<journal::Change> change = {{"outputs", nullptr, options.outputs}};
-    if (!journalled.Begin(change, err)) {
-        return kExitFailed;
-    }
-    DataBytes d{0, options.outputs, 0, 0, 0};
-    const uint32_t result = TransactWithRetries(
-        session, options.link.retries, protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
-    if (result != 0) {
-        journalled.Finish(journal::Outcome::Failed, change, session.FailureOf(result).text, err);
-        return ReportFailure(err, session.FailureOf(result));
-    }
-    if (!journalled.Finish(journal::Outcome::Ok, change, "", err)) {
-        return kExitFailed;
+    if (const int status = JournalledTransaction(
+            options, session, "outputs", {"outputs", nullptr, options.outputs},
+            protocol::kCmdWriteLive, protocol::kLiveDigitalIo, {0, options.outputs, 0, 0, 0}, err);
+        status != kExitOk) {
+        return status;
     }
     if (options.json) {
         PrintJson(out, {{"outputs", options.outputs}});
@@ -282,21 +291,11 @@ int RunStatus(const Options& options, const data::TData& record, std::ostream& o
     }
     if (options.clearStatus) {
         // A clear changes what the module holds: on record like the bridge's.
-        JournalledWrite journalled(options, session, "status clear");
-        const std::vector<journal::Change> change = {{"status", nullptr, 0}};
-        if (!journalled.Begin(change, err)) {
-            return kExitFailed;
-        }
-        DataBytes d{};
-        const uint32_t result =
-            TransactWithRetries(session, options.link.retries, protocol::kCmdClearStatus, 0, d);
-        if (result != 0) {
-            journalled.Finish(journal::Outcome::Failed, change, session.FailureOf(result).text,
-                              err);
-            return ReportFailure(err, session.FailureOf(result));
-        }
-        if (!journalled.Finish(journal::Outcome::Ok, change, "", err)) {
-            return kExitFailed;
+        if (const int status =
+                JournalledTransaction(options, session, "status clear", {"status", nullptr, 0},
+                                      protocol::kCmdClearStatus, 0, {}, err);
+            status != kExitOk) {
+            return status;
         }
     }
     if (options.watch.csv && !options.json) {
