@@ -1,5 +1,7 @@
 #include "bridge/Bridge.h"
 
+#include "bridge/Apply.h"
+
 #include "bridge/Discovery.h"
 #include "bridge/FileChecks.h"
 
@@ -291,6 +293,15 @@ void Bridge::RefuseRetained(const std::string& topic, const CommandTopic& comman
                                   "without the retain flag",
                                   std::nullopt, WallClock::now()),
                      false);
+    if (command.kind == CommandKind::ApplyConfig) {
+        // An apply's refusal is told on its result topic as well, as every apply refusal is.
+        client_->Publish(topics_.Module(command.module, leaf::kApplyResult),
+                         ApplyPayload("refused", "", {},
+                                      "a retained command is never carried out: publish commands "
+                                      "without the retain flag",
+                                      WallClock::now()),
+                         false);
+    }
 }
 
 void Bridge::PublishDiscovery() {

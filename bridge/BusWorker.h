@@ -13,11 +13,12 @@
 #include "bridge/Config.h"
 #include "bridge/Drift.h"
 #include "bridge/Log.h"
+#include "bridge/ModuleTopics.h"
 #include "bridge/Payloads.h"
 #include "bridge/Publisher.h"
 #include "bridge/ResultWords.h"
 #include "bridge/Topics.h"
-#include "journal/Entry.h"
+#include "journal/Write.h"
 
 #include <atomic>
 #include <chrono>
@@ -93,12 +94,21 @@ private:
     enum class Phase { Identify, Polling, Offline };
     enum Item { kFrequency, kInputs, kStatus, kItemCount };
 
+    // The pause before the first probe of a module that went offline is its shortest poll
+    // interval, but never below this.
+    static constexpr std::chrono::milliseconds kMinRetryPause{100};
+    // The first pause before a link that failed to open is tried again; it grows to retry_max.
+    // An all-silent bus has its link reopened no more often than this either.
+    static constexpr std::chrono::milliseconds kLinkRetryPause{1000};
+    // The longest the thread sleeps without showing it is alive (the service's watchdog).
+    static constexpr std::chrono::milliseconds kLongestSleep{1000};
+    static const char* ItemLeaf(int item);
+
     struct ItemState {
         std::optional<std::chrono::milliseconds> interval;
         Clock::time_point due;
         unsigned failures = 0; // consecutive
         bool failing = false;  // reported as failing
-        std::string topic;
     };
 
     struct ModuleState {
@@ -121,9 +131,7 @@ private:
         bool republish = false; // ident and config published at the next identification
         std::optional<std::vector<DriftItem>> lastDrift; // as last published
         Clock::time_point driftDue;                      // the next comparison with the profile
-        std::string driftTopic;
-        std::string applyTopic;
-        std::string onlineTopic, healthTopic, identTopic, configTopic, outputsTopic, errorTopic;
+        ModuleTopics topics;
     };
 
     struct QueuedCommand {
@@ -146,7 +154,8 @@ private:
                       WallClock::time_point when);
     // config/apply: the module's desired profile written, on record in the journal.
     void Apply(ModuleState& module);
-    journal::Entry JournalEntry(const ModuleState& module, std::string operation) const;
+    // A write to the module for the journal (journalPath_, which may be empty).
+    journal::Write JournalWrite(const ModuleState& module, std::string operation) const;
     // Opens the bus's link; on failure every module is offline. The Open's result.
     links::Result OpenLink();
     Task NextTask() const;
@@ -162,8 +171,14 @@ private:
     void PublishHealth(const ModuleState& module);
     void PublishOutputs(const ModuleState& module);
     void Execute(const QueuedCommand& queued);
-    void Refuse(const std::string& module, const std::string& command, const std::string& why,
+    // A command refused, nothing written: said on the module's error topic, and for an apply on
+    // its result topic too ("refused"), so that whoever asked for it hears on either.
+    void Refuse(const std::string& module, const std::string& command, const std::string& why);
+    // A command that failed or was refused: said on the module's error topic and counted.
+    void Report(const std::string& module, const std::string& command, const std::string& why,
                 const std::optional<links::Result>& failure = std::nullopt);
+    // The topic of a polled item.
+    static const std::string& ItemTopic(const ModuleState& module, Item item);
     void NoteBehind(Clock::time_point now, std::chrono::microseconds lateness);
     std::chrono::milliseconds ShortestInterval(const ModuleState& module) const;
     std::string ModuleName(const ModuleState& module) const;

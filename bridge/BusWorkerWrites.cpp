@@ -1,20 +1,83 @@
-// The bus worker's writes to modules: commands carried out, each on record in the journal when
-// one is known, and the desired profile applied (only with a journal).
+// The bus worker's writes to modules: commands carried out and the desired profile applied, each
+// through the configuration core's write operation, which checks it and puts it on record; the
+// worker only presents the result on the module's topics.
 
 #include "bridge/Apply.h"
 #include "bridge/BusWorker.h"
-#include "journal/Write.h"
+#include "config/model/HeldValues.h"
+#include "config/ops/RecordedWrites.h"
 
 namespace bridge {
 
-journal::Entry BusWorker::JournalEntry(const ModuleState& module, std::string operation) const {
-    journal::Entry entry;
-    entry.program = "rt417-bridge";
-    entry.operation = std::move(operation);
-    entry.link = bus_.linkText;
-    entry.address = module.config.address;
-    entry.ident = module.lastIdent.value_or("");
-    return entry;
+namespace {
+
+// The writes of the core reaching one module of the bus through its port; the last failed call
+// kept whole, its text taken while the link was open.
+class PortWrites : public config::ops::ModuleWrites {
+public:
+    PortWrites(BusPort& port, uint8_t address) : port_(port), address_(address) {}
+
+    config::ops::TransferResult
+    WriteGroup(const config::model::TransferPlan& plan, const data::ConfigImage& image,
+               const config::ops::TransferCallbacks& callbacks) override {
+        if (callbacks.progress) {
+            callbacks.progress(0);
+        }
+        std::vector<const config::model::Setting*> settings;
+        for (const config::model::TransferStep& step : plan.steps) {
+            if (step.IsLastByte()) {
+                settings.push_back(step.setting);
+            }
+        }
+        const SettingsWrite written = port_.WriteSettings(address_, image, settings);
+        failure_ = written.call;
+        config::ops::TransferResult result;
+        result.code = written.call.code;
+        result.mismatch = written.mismatch;
+        // The steps of the settings that reached the module.
+        std::size_t settingsDone = 0;
+        while (result.step < plan.steps.size() && settingsDone < written.written) {
+            settingsDone += plan.steps[result.step].IsLastByte() ? 1 : 0;
+            ++result.step;
+        }
+        return result;
+    }
+    uint32_t WriteOutputs(uint8_t outputs) override {
+        failure_ = port_.WriteOutputs(address_, outputs);
+        return failure_.code;
+    }
+    uint32_t ClearStatus() override {
+        failure_ = port_.ClearStatus(address_);
+        return failure_.code;
+    }
+
+    const links::Result& Failure() const { return failure_; }
+
+private:
+    BusPort& port_;
+    uint8_t address_;
+    links::Result failure_;
+};
+
+// What a write that failed or stopped tells: the call's words, or the byte read back.
+std::string Why(const config::ops::TransferResult& result) {
+    if (result.code != 0) {
+        return "the write failed: " + DescribeResult(result.code);
+    }
+    return result.mismatch ? std::string("a byte read back differed") : std::string();
+}
+
+std::string JournalRefusal(const std::string& path, const std::string& error) {
+    return "the journal " + path + " cannot be written (" + error + "): nothing written";
+}
+
+} // namespace
+
+journal::Write BusWorker::JournalWrite(const ModuleState& module, std::string operation) const {
+    return journal::Write(journalPath_,
+                          config::ops::EntryFor(bus_.linkText, module.config.address,
+                                                module.lastIdent.value_or(""), "rt417-bridge",
+                                                std::move(operation)));
 }
 
 void BusWorker::Execute(const QueuedCommand& queued) {
@@ -25,42 +88,43 @@ void BusWorker::Execute(const QueuedCommand& queued) {
         return;
     }
     const std::string leafName = CommandLeaf(command.kind, command.bit);
-    // One output is set by writing all eight: the others as the bridge knows them.
-    uint8_t value = command.outputs;
-    if (command.kind == CommandKind::SetOutput) {
-        const uint8_t known = module.outputs ? module.outputs->value : 0;
-        const auto mask = static_cast<uint8_t>(1u << command.bit);
-        value =
-            command.on ? static_cast<uint8_t>(known | mask) : static_cast<uint8_t>(known & ~mask);
-    }
     const bool clear = command.kind == CommandKind::ClearStatus;
-    std::vector<journal::Change> change;
+    journal::Write write =
+        JournalWrite(module, clear ? journal::kOperationStatusClear : journal::kOperationOutputs);
+    // Without a journal (none configured, no state directory) outputs and clears go unrecorded,
+    // as the log said at start.
+    journal::Write* onRecord = journalPath_.empty() ? nullptr : &write;
+    PortWrites port(*port_, module.config.address);
+    const auto describe = [](uint32_t code) { return DescribeResult(code); };
+    const std::optional<uint8_t> known =
+        module.outputs ? std::optional<uint8_t>(module.outputs->value) : std::nullopt;
+    config::ops::OneWrite written;
     if (clear) {
-        change.push_back({"status", nullptr, 0});
+        written = config::ops::ClearStatusOnRecord(port, onRecord, describe);
+    } else if (command.kind == CommandKind::SetOutput) {
+        written = config::ops::SetOutputOnRecord(port, onRecord, known, command.bit, command.on,
+                                                 describe);
     } else {
-        change.push_back({"outputs",
-                          module.outputs ? nlohmann::json(module.outputs->value) : nlohmann::json(),
-                          value});
+        written =
+            config::ops::WriteOutputsOnRecord(port, onRecord, known, command.outputs, describe);
     }
-    journal::Write write(journalPath_, JournalEntry(module, clear ? "status clear" : "outputs"));
-    std::string error;
-    if (!journalPath_.empty() && !write.Begin(change, error)) {
-        Log(LogLevel::Error, "journal " + journalPath_ + " cannot be written: " + error);
-        Refuse(module.config.name, leafName,
-               "the journal " + journalPath_ + " cannot be written (" + error +
-                   "): nothing written");
+    if (!written.refused.empty()) {
+        Refuse(module.config.name, leafName, written.refused);
         return;
     }
-    const links::Result written = clear ? port_->ClearStatus(module.config.address)
-                                        : port_->WriteOutputs(module.config.address, value);
-    if (!journalPath_.empty() &&
-        !write.Finish(written.Ok() ? journal::Outcome::Ok : journal::Outcome::Failed, change,
-                      written.Ok() ? std::string() : DescribeResult(written.code), error)) {
-        Log(LogLevel::Error, "journal " + journalPath_ + " cannot be written: " + error);
+    if (!written.journal.begun) {
+        Log(LogLevel::Error,
+            "journal " + journalPath_ + " cannot be written: " + written.journal.error);
+        Refuse(module.config.name, leafName, JournalRefusal(journalPath_, written.journal.error));
+        return;
     }
-    if (!written.Ok()) {
-        Refuse(module.config.name, leafName, "the command failed: " + DescribeResult(written.code),
-               written);
+    if (onRecord != nullptr && !written.journal.finished) {
+        Log(LogLevel::Error,
+            "journal " + journalPath_ + " cannot be written: " + written.journal.error);
+    }
+    if (written.code != 0) {
+        Report(module.config.name, leafName, "the command failed: " + DescribeResult(written.code),
+               port.Failure());
         return;
     }
     {
@@ -68,7 +132,7 @@ void BusWorker::Execute(const QueuedCommand& queued) {
         ++counters_.commands;
     }
     if (!clear) {
-        module.outputs = OutputsState{value, true};
+        module.outputs = OutputsState{written.outputs, true};
         PublishOutputs(module);
     } else if (module.phase == Phase::Polling && module.items[kStatus].interval) {
         // Show the cleared register at once rather than at the next regular poll.
@@ -79,16 +143,17 @@ void BusWorker::Execute(const QueuedCommand& queued) {
 void BusWorker::Apply(ModuleState& module) {
     const std::string& profile = module.config.profile;
     const auto result = [&](const char* state, const std::vector<journal::Change>& changes,
-                            const std::string& error) {
-        publisher_.Publish(module.applyTopic,
-                           ApplyPayload(state, profile, changes, error, WallClock::now()), false);
+                            const std::string& error,
+                            const std::vector<journal::Change>& notWritten = {}) {
+        publisher_.Publish(
+            module.topics.applyResult,
+            ApplyPayload(state, profile, changes, error, WallClock::now(), notWritten), false);
     };
     // A profile is written only where its every change can be put on record.
     if (journalPath_.empty()) {
-        const std::string why = "no journal: set \"journal\" in the configuration or give the "
-                                "service a state directory";
-        result("refused", {}, why);
-        Refuse(module.config.name, leaf::kApplyConfig, why);
+        Refuse(module.config.name, leaf::kApplyConfig,
+               "no journal: set \"journal\" in the configuration or give the service a state "
+               "directory");
         return;
     }
     data::ConfigImage image = data::DefaultImage();
@@ -96,7 +161,7 @@ void BusWorker::Apply(ModuleState& module) {
     if (!read.Ok()) {
         const std::string why = "the configuration could not be read: " + DescribeResult(read.code);
         result("failed", {}, why);
-        Refuse(module.config.name, leaf::kApplyConfig, why, read);
+        Report(module.config.name, leaf::kApplyConfig, why, read);
         return;
     }
     const ApplyPlan plan = PlanApply(*module.config.desired, image);
@@ -105,37 +170,50 @@ void BusWorker::Apply(ModuleState& module) {
         PublishDrift(module, image, true, WallClock::now());
         return;
     }
-    journal::Write write(journalPath_, JournalEntry(module, "config apply " + profile));
-    std::string error;
-    if (!write.Begin(plan.changes, error)) {
-        const std::string why =
-            "the journal " + journalPath_ + " cannot be written (" + error + "): nothing written";
+    journal::Write write = JournalWrite(module, "config apply " + profile);
+    PortWrites port(*port_, module.config.address);
+    bool begun = false;
+    config::ops::TransferCallbacks callbacks;
+    // "writing" once the journal holds the "interrupted" line, before the first byte goes out.
+    callbacks.progress = [&](int percent) {
+        if (percent == 0 && !begun) {
+            begun = true;
+            result("writing", plan.changes, "");
+        }
+    };
+    const config::ops::SettingsWritten written = config::ops::WriteSettingsOnRecord(
+        port, &write, config::model::PlanFor(plan.settings), plan.target, &image, callbacks,
+        [](const config::ops::TransferResult& transfer) { return Why(transfer); });
+    if (!written.refused.empty()) {
+        // Refused when the profile was read; a profile changed since then is still checked here.
+        Refuse(module.config.name, leaf::kApplyConfig,
+               "the profile " + profile + " holds values a write refuses: " +
+                   WriteRefusalText(*module.config.desired, written.refused));
+        return;
+    }
+    if (!written.journal.begun) {
+        const std::string why = JournalRefusal(journalPath_, written.journal.error);
         Log(LogLevel::Error, why);
-        result("refused", plan.changes, why);
         Refuse(module.config.name, leaf::kApplyConfig, why);
         return;
     }
-    result("writing", plan.changes, "");
-    const SettingsWrite written =
-        port_->WriteSettings(module.config.address, plan.target, plan.settings);
-    const bool ok = written.Ok();
-    const std::string why = ok ? std::string()
-                            : !written.call.Ok()
-                                ? "the write failed: " + DescribeResult(written.call.code)
-                                : std::string("a byte read back differed");
-    if (!write.Finish(ok ? journal::Outcome::Ok : journal::Outcome::Failed, plan.changes, why,
-                      error)) {
-        Log(LogLevel::Error, "journal " + journalPath_ + " cannot be written: " + error);
+    if (!written.journal.finished) {
+        Log(LogLevel::Error,
+            "journal " + journalPath_ + " cannot be written: " + written.journal.error);
     }
-    result(ok ? "ok" : "failed", plan.changes, why);
+    const bool ok = written.Ok();
+    const std::string why = Why(written.transfer);
+    // Only what reached the module is reported as written; the rest is named apart.
+    result(ok ? "ok" : "failed", written.written, why, written.notWritten);
     if (ok) {
         Log(LogLevel::Info, ModuleName(module) + ": profile " + profile + " applied, " +
-                                std::to_string(plan.settings.size()) + " settings written");
+                                std::to_string(written.written.size()) + " settings written");
         std::lock_guard<std::mutex> lock(mutex_);
         ++counters_.commands;
     } else {
-        Refuse(module.config.name, leaf::kApplyConfig, why,
-               !written.call.Ok() ? std::optional<links::Result>(written.call) : std::nullopt);
+        Report(module.config.name, leaf::kApplyConfig, why,
+               written.transfer.code != 0 ? std::optional<links::Result>(port.Failure())
+                                          : std::nullopt);
     }
     // What the module holds now, and its drift, read and published at once.
     module.republish = true;

@@ -1,5 +1,7 @@
 #include "bridge/Config.h"
 
+#include "bridge/Apply.h"
+
 #include "bridge/StrictJson.h"
 #include "bridge/Topics.h"
 #include "config/model/BaudTable.h"
@@ -234,6 +236,13 @@ ModuleConfig ReadModule(const json& value, const std::string& path, const std::s
         module.desired = config::model::ReadProfileFile(module.profile, error);
         if (!module.desired) {
             ObjectReader::Fail(reader.Where("profile"), error);
+        }
+        // A module that takes writes has its profile checked as a write would check it, so a
+        // profile apply would refuse is refused here, before it is ever asked for.
+        if (module.writes) {
+            if (const std::string refusal = ProfileRefusal(*module.desired); !refusal.empty()) {
+                ObjectReader::Fail(reader.Where("profile"), module.profile + " " + refusal);
+            }
         }
     }
     if (const json* poll = reader.Find("poll")) {

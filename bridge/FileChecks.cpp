@@ -1,6 +1,8 @@
 #include "bridge/FileChecks.h"
 
 #include "bridge/PasswordFile.h"
+#include "journal/Place.h"
+#include "journal/Writable.h"
 #include "platform/FileDescriptor.h"
 
 #include <fcntl.h>
@@ -49,6 +51,20 @@ bool OpenConfiguredFiles(const BridgeConfig& config, std::string& password, std:
             if (!file.path.empty() && !Readable(file.key, file.path, error)) {
                 return false;
             }
+        }
+    }
+    return true;
+}
+
+bool CheckJournals(const BridgeConfig& config, std::string& error) {
+    for (const BusConfig& bus : config.buses) {
+        const std::string path = bus.journal.empty()
+                                     ? journal::ServiceJournalPath(journal::ProcessEnvironment())
+                                     : bus.journal;
+        std::string reason;
+        if (!path.empty() && !journal::CanAppend(path, reason)) {
+            error = "bus " + bus.name + ": journal: " + reason;
+            return false;
         }
     }
     return true;

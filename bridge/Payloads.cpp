@@ -4,9 +4,9 @@
 
 #include "config/model/BaudTable.h"
 #include "config/model/Profile.h"
+#include "config/model/SettingJson.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
-#include "journal/SettingValue.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,7 +48,7 @@ std::string IdentPayload(const IdentFacts& facts, WallClock::time_point when) {
 }
 
 json SettingValueJson(const config::model::Setting& setting, uint32_t value) {
-    return journal::SettingValue(setting, value);
+    return config::model::SettingValueAsJson(setting, value);
 }
 
 std::string ConfigPayload(const data::ConfigImage& image, WallClock::time_point when) {

@@ -83,7 +83,7 @@ int RunService(const CommandLine& commandLine, std::ostream& out, std::ostream& 
     if (commandLine.check) {
         // Every file the service would open is opened now: a good answer means it can start.
         std::string password;
-        if (!OpenConfiguredFiles(*config, password, error)) {
+        if (!OpenConfiguredFiles(*config, password, error) || !CheckJournals(*config, error)) {
             log(LogLevel::Error, commandLine.configFile + ": " + error);
             return 1;
         }

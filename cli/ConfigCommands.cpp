@@ -10,6 +10,7 @@
 #include "config/model/LinkChoice.h"
 #include "config/model/Profile.h"
 #include "config/ops/GroupTransfer.h"
+#include "config/ops/RecordedWrites.h"
 #include "data/SaveFailureText.h"
 #include "platform/WholeFile.h"
 
@@ -59,18 +60,6 @@ bool ReadAll(const Options& options, Session& session, ProfileValues& values, Fa
         return false;
     }
     values = config::model::ProfileValuesOf(image);
-    return true;
-}
-
-// The given settings of image to the module, each byte read back.
-bool WriteSome(const Options& options, Session& session, const data::ConfigImage& image,
-               const std::vector<const Setting*>& settings, Failure& failure) {
-    const config::ops::TransferResult result = config::ops::WriteSettings(
-        session.Target(), image, settings, RetryingCallbacks(options.link.retries));
-    if (!result.Ok()) {
-        failure = TransferFailure(session, config::model::PlanFor(settings), result);
-        return false;
-    }
     return true;
 }
 
@@ -182,18 +171,67 @@ bool IsKept(const Options& options, const Setting& setting) {
     return (options.keepAddress && name == "address") || (options.keepBaud && name == "baud");
 }
 
-// A load writes only what the dialogs would: a value it cannot write is refused, naming the
-// setting and its range, before the link is opened.
-bool AllWritable(const Options& options, const ProfileValues& profile, std::ostream& err) {
-    bool writable = true;
-    for (const Setting* setting : config::model::NotWritable(profile)) {
+// The settings a load writes, in the order a whole write takes them: all but those kept.
+std::vector<const Setting*> LoadedSettings(const Options& options) {
+    std::vector<const Setting*> settings;
+    for (const Setting* setting : WriteOrder()) {
         if (!IsKept(options, *setting)) {
-            err << "rt417ctl: " << options.file << ": nelze zapsat "
-                << config::model::NotWritableText(*setting, profile[IndexOf(setting)]) << '\n';
-            writable = false;
+            settings.push_back(setting);
         }
     }
-    return writable;
+    return settings;
+}
+
+// A load writes only what the dialogs would: a value it cannot write is refused, naming the
+// setting and its range, before the link is opened (the write's own check, run early).
+bool AllWritable(const Options& options, const ProfileValues& profile, std::ostream& err) {
+    const std::vector<const Setting*> refused =
+        config::model::RefusedForWriting(profile, LoadedSettings(options));
+    for (const Setting* setting : refused) {
+        err << "rt417ctl: " << options.file << ": nelze zapsat "
+            << config::model::NotWritableText(*setting, profile[IndexOf(setting)]) << '\n';
+    }
+    return refused.empty();
+}
+
+// The outcome of a write that did not complete: what failed, and which settings reached the
+// module and which did not.
+void ReportUnfinished(std::ostream& err, const config::ops::SettingsWritten& written,
+                      const Failure& failure) {
+    if (written.transfer.stopped) {
+        err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
+    } else {
+        ReportFailure(err, failure);
+    }
+    err << "rt417ctl: zapsána nastavení: " << config::ops::ChangeNames(written.written) << '\n'
+        << "rt417ctl: nezapsána nastavení: " << config::ops::ChangeNames(written.notWritten)
+        << '\n';
+}
+
+// A value the write's check refused (values given on the command line or in a profile are
+// checked before the link is opened, so this is a last guard).
+int ReportRefused(std::ostream& err, const config::ops::SettingsWritten& written,
+                  const data::ConfigImage& image) {
+    const ProfileValues values = config::model::ProfileValuesOf(image);
+    for (const Setting* setting : written.refused) {
+        err << "rt417ctl: nelze zapsat "
+            << config::model::NotWritableText(*setting, values[IndexOf(setting)]) << '\n';
+    }
+    return kExitUsage;
+}
+
+// A word for a shell: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& text) {
+    if (!text.empty() &&
+        text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                               "/._-+:,=@%") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
 }
 
 constexpr const char* kNextStart = "Nová adresa nebo rychlost platí od příštího zapnutí modulu.";
@@ -242,22 +280,17 @@ int Save(const Options& options, Session& session, std::ostream& out, std::ostre
 // The command that writes the rest of a profile after an interrupted or failed load: loading the
 // whole profile again is safe, what is already written is written once more.
 std::string FinishingCommand(const Options& options, const data::TData& record) {
-    return "rt417ctl --link " + LinkText(record) + " --address " +
-           std::to_string(record.ModuleAddress) + " --baud " +
+    // The same journal, so that the finished load is on record beside its start.
+    return "rt417ctl --link " + LinkText(record) +
+           (options.journal.empty() ? std::string() : " --journal " + ShellWord(options.journal)) +
+           " --address " + std::to_string(record.ModuleAddress) + " --baud " +
            std::to_string(config::model::BaudRateFromIndex(
                config::model::BaudIndexFromRate(record.BaudRate))) +
            " config load " +
-           (options.file == "-" ? std::string("- (profil znovu na vstup)") : options.file) +
+           (options.file == "-" ? std::string("- (profil znovu na vstup)")
+                                : ShellWord(options.file)) +
            (options.keepAddress ? " --keep-address" : "") +
            (options.keepBaud ? "" : " --change-baud");
-}
-
-std::string Names(const std::vector<const Setting*>& settings) {
-    std::string names;
-    for (const Setting* setting : settings) {
-        names += (names.empty() ? "" : ", ") + std::string(setting->name);
-    }
-    return names.empty() ? "žádná" : names;
 }
 
 int Load(const Options& options, const ProfileValues& profile, Session& session, std::ostream& out,
@@ -270,22 +303,15 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
     if (!ReadAll(options, session, before, failure)) {
         return ReportFailure(err, failure);
     }
-    data::ConfigImage image = data::DefaultImage();
-    config::model::ApplyProfileValues(before, image);
-    std::vector<const Setting*> settings;
-    for (const Setting* setting : WriteOrder()) {
-        if (IsKept(options, *setting)) {
-            continue;
-        }
+    data::ConfigImage beforeImage = data::DefaultImage();
+    config::model::ApplyProfileValues(before, beforeImage);
+    data::ConfigImage image = beforeImage;
+    const std::vector<const Setting*> settings = LoadedSettings(options);
+    for (const Setting* setting : settings) {
         setting->set(image, profile[IndexOf(setting)]);
-        settings.push_back(setting);
-    }
-    JournalledWrite journalled(options, session, "config load " + options.file);
-    if (!journalled.Begin(SettingChanges(settings, before, profile), err)) {
-        return kExitFailed;
     }
     const config::model::TransferPlan plan = config::model::PlanFor(settings);
-    std::vector<const Setting*> written;
+    std::size_t done = 0;
     config::ops::TransferCallbacks callbacks = RetryingCallbacks(options.link.retries);
     callbacks.stop = [&stop] { return stop.Came(); };
     callbacks.stepDone = [&, retryStep = callbacks.stepDone](std::size_t k) {
@@ -294,44 +320,44 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
         if (!step.IsLastByte()) {
             return;
         }
-        written.push_back(step.setting);
+        ++done;
         const std::size_t i = IndexOf(step.setting);
         if (!options.json && !step.setting->Same(before[i], profile[i])) {
             PrintChanges(out, {{step.setting, before[i], profile[i]}});
             out.flush();
         }
         if (options.terminal) {
-            err << "\rZápis " << written.size() << "/" << settings.size() << " \x1b[K"
-                << (written.size() == settings.size() ? "\r\x1b[K" : "");
+            err << "\rZápis " << done << "/" << settings.size() << " \x1b[K"
+                << (done == settings.size() ? "\r\x1b[K" : "");
             err.flush();
         }
     };
-    const config::ops::TransferResult result =
-        config::ops::WriteGroup(session.Target(), plan, image, callbacks);
-    if (!result.Ok()) {
+    journal::Write write = CliWrite(options, session, "config load " + options.file);
+    config::ops::LinkWrites module(session.Target());
+    const config::ops::SettingsWritten written = config::ops::WriteSettingsOnRecord(
+        module, &write, plan, image, &beforeImage, callbacks,
+        [&](const config::ops::TransferResult& result) {
+            return result.stopped ? std::string("zastaveno signálem mezi dvěma registry")
+                                  : TransferFailure(session, plan, result).text;
+        });
+    if (!written.refused.empty()) {
+        return ReportRefused(err, written, image);
+    }
+    if (!written.journal.begun) {
+        JournalReported(written.journal, err);
+        return kExitFailed;
+    }
+    if (!written.transfer.Ok()) {
         if (options.terminal) {
             err << "\r\x1b[K";
         }
-        const std::vector<const Setting*> rest(settings.begin() + written.size(), settings.end());
-        const std::string detail = result.stopped
-                                       ? std::string("zastaveno signálem mezi dvěma registry")
-                                       : TransferFailure(session, plan, result).text;
-        if (result.stopped) {
-            err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
-        } else {
-            ReportFailure(err, TransferFailure(session, plan, result));
-        }
-        journalled.Finish(result.stopped ? journal::Outcome::Interrupted : journal::Outcome::Failed,
-                          SettingChanges(written, before, profile),
-                          detail + "; nezapsána: " + Names(rest), err);
-        err << "rt417ctl: zapsána nastavení: " << Names(written) << '\n'
-            << "rt417ctl: nezapsána nastavení: " << Names(rest) << '\n'
-            << "rt417ctl: dokončí: " << FinishingCommand(options, session.Record()) << '\n';
-        return result.stopped ? kExitInterrupted : kExitFailed;
+        ReportUnfinished(err, written, TransferFailure(session, plan, written.transfer));
+        JournalReported(written.journal, err);
+        err << "rt417ctl: dokončí: " << FinishingCommand(options, session.Record()) << '\n';
+        return written.transfer.stopped ? kExitInterrupted : kExitFailed;
     }
     const std::vector<Change> changes = Changes(before, config::model::ProfileValuesOf(image));
-    const bool recorded =
-        journalled.Finish(journal::Outcome::Ok, SettingChanges(settings, before, profile), "", err);
+    const bool recorded = JournalReported(written.journal, err);
     if (options.json) {
         PrintJson(out, {{"file", options.file}, {"changed", ChangesJson(changes, "from", "to")}});
         return recorded ? kExitOk : kExitFailed;
@@ -436,22 +462,30 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
         return ReportFailure(err, TransferFailure(session, plan, read));
     }
     const ProfileValues before = config::model::ProfileValuesOf(image);
+    const data::ConfigImage beforeImage = image;
     for (const Assignment& a : assignments) {
         a.setting->set(image, a.value);
     }
-    const ProfileValues after = config::model::ProfileValuesOf(image);
-    JournalledWrite journalled(options, session, "config set");
-    if (!journalled.Begin(SettingChanges(settings, before, after), err)) {
+    journal::Write write = CliWrite(options, session, "config set");
+    config::ops::LinkWrites module(session.Target());
+    const config::ops::SettingsWritten written = config::ops::WriteSettingsOnRecord(
+        module, &write, plan, image, &beforeImage, RetryingCallbacks(options.link.retries),
+        [&](const config::ops::TransferResult& result) {
+            return TransferFailure(session, plan, result).text;
+        });
+    if (!written.refused.empty()) {
+        return ReportRefused(err, written, image);
+    }
+    if (!written.journal.begun) {
+        JournalReported(written.journal, err);
         return kExitFailed;
     }
-    Failure failure;
-    if (!WriteSome(options, session, image, settings, failure)) {
-        journalled.Finish(journal::Outcome::Failed, SettingChanges(settings, before, after),
-                          failure.text, err);
-        return ReportFailure(err, failure);
+    if (!written.transfer.Ok()) {
+        ReportUnfinished(err, written, TransferFailure(session, plan, written.transfer));
+        JournalReported(written.journal, err);
+        return kExitFailed;
     }
-    const bool recorded =
-        journalled.Finish(journal::Outcome::Ok, SettingChanges(settings, before, after), "", err);
+    const bool recorded = JournalReported(written.journal, err);
     std::vector<Change> changes;
     for (const Assignment& a : assignments) {
         changes.push_back({a.setting, before[IndexOf(a.setting)], a.value});

@@ -19,7 +19,8 @@ std::string ValueText(const nlohmann::json& value) {
 std::string OutcomeText(const journal::Entry& entry) {
     switch (entry.outcome) {
     case journal::Outcome::Ok:
-        return "zapsáno, ověřeno čtením";
+        // Outputs and a status clear are sent and answered, never read back.
+        return journal::ConfirmedByReading(entry) ? "zapsáno, ověřeno čtením" : "zapsáno";
     case journal::Outcome::Failed:
         return "selhalo" + (entry.detail.empty() ? std::string() : ": " + entry.detail);
     case journal::Outcome::Interrupted:
@@ -39,6 +40,13 @@ void PrintEntry(std::ostream& out, const journal::Entry& entry) {
     for (const journal::Change& change : entry.changes) {
         out << "  " << change.name << ": " << ValueText(change.before) << " -> "
             << ValueText(change.after) << '\n';
+    }
+    if (!entry.notWritten.empty()) {
+        out << "  nezapsáno: ";
+        for (std::size_t i = 0; i < entry.notWritten.size(); ++i) {
+            out << (i == 0 ? "" : ", ") << entry.notWritten[i];
+        }
+        out << '\n';
     }
 }
 

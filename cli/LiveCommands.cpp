@@ -7,6 +7,7 @@
 #include "cli/StopSignals.h"
 #include "config/model/BaudTable.h"
 #include "config/model/LinkChoice.h"
+#include "config/ops/RecordedWrites.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
 #include "links/ModuleTransaction.h"
@@ -37,22 +38,18 @@ int Connected(Session& session, uint32_t retries, std::ostream& err) {
     return failure.Ok() ? kExitOk : ReportFailure(err, failure);
 }
 
-// One transaction that writes to the module, on record in the journal: the "interrupted" entry
-// first (nothing is sent when it cannot be written), the outcome after. kExitOk, or the exit
-// status of what failed.
-int JournalledTransaction(const Options& options, Session& session, const char* operation,
-                          const journal::Change& change, uint8_t command, uint8_t index,
-                          DataBytes d, std::ostream& err) {
-    JournalledWrite journalled(options, session, operation);
-    if (!journalled.Begin({change}, err)) {
+// A write of one transaction, on record in the journal through the configuration core: kExitOk,
+// or the exit status of what failed.
+int Recorded(const config::ops::OneWrite& written, Session& session, std::ostream& err) {
+    if (!written.journal.begun) {
+        JournalReported(written.journal, err);
         return kExitFailed;
     }
-    const uint32_t result = TransactWithRetries(session, options.link.retries, command, index, d);
-    if (result != 0) {
-        journalled.Finish(journal::Outcome::Failed, {change}, session.FailureOf(result).text, err);
-        return ReportFailure(err, session.FailureOf(result));
+    if (written.code != 0) {
+        JournalReported(written.journal, err);
+        return ReportFailure(err, session.FailureOf(written.code));
     }
-    return journalled.Finish(journal::Outcome::Ok, {change}, "", err) ? kExitOk : kExitFailed;
+    return JournalReported(written.journal, err) ? kExitOk : kExitFailed;
 }
 
 } // namespace
@@ -162,9 +159,14 @@ int RunOutputs(const Options& options, const data::TData& record, std::ostream& 
         return status;
     }
     // The outputs are not read back: the module's answer is the result.
-    if (const int status = JournalledTransaction(
-            options, session, "outputs", {"outputs", nullptr, options.outputs},
-            protocol::kCmdWriteLive, protocol::kLiveDigitalIo, {0, options.outputs, 0, 0, 0}, err);
+    journal::Write write = CliWrite(options, session, journal::kOperationOutputs);
+    config::ops::LinkWrites module(session.Target(), RetryingCallbacks(options.link.retries).retry);
+    // The outputs are not read first: the journal has the byte written, not the one it replaced.
+    if (const int status =
+            Recorded(config::ops::WriteOutputsOnRecord(
+                         module, &write, std::nullopt, options.outputs,
+                         [&session](uint32_t code) { return session.FailureOf(code).text; }),
+                     session, err);
         status != kExitOk) {
         return status;
     }
@@ -291,9 +293,14 @@ int RunStatus(const Options& options, const data::TData& record, std::ostream& o
     }
     if (options.clearStatus) {
         // A clear changes what the module holds: on record like the bridge's.
+        journal::Write write = CliWrite(options, session, journal::kOperationStatusClear);
+        config::ops::LinkWrites module(session.Target(),
+                                       RetryingCallbacks(options.link.retries).retry);
         if (const int status =
-                JournalledTransaction(options, session, "status clear", {"status", nullptr, 0},
-                                      protocol::kCmdClearStatus, 0, {}, err);
+                Recorded(config::ops::ClearStatusOnRecord(
+                             module, &write,
+                             [&session](uint32_t code) { return session.FailureOf(code).text; }),
+                         session, err);
             status != kExitOk) {
             return status;
         }

@@ -3,8 +3,8 @@
 #include "cli/Options.h"
 #include "config/model/BaudTable.h"
 #include "config/model/Profile.h"
+#include "config/model/SettingJson.h"
 #include "data/SaveFailureText.h"
-#include "journal/SettingValue.h"
 
 #include <cerrno>
 
@@ -27,7 +27,7 @@ void PrintJson(std::ostream& out, const nlohmann::json& document, bool oneLine) 
 }
 
 nlohmann::json SettingJson(const config::model::Setting& setting, uint32_t value) {
-    return journal::SettingValue(setting, value);
+    return config::model::SettingValueAsJson(setting, value);
 }
 
 int FinishOutput(int status, std::ostream& out, std::ostream& err) {

@@ -91,34 +91,42 @@ int RunRegisterWrite(const Options& options, const data::TData& record, std::ost
     }
     const uint8_t reg = options.firstRegister;
     const uint8_t value = options.registerValue;
-    JournalledWrite journalled(options, session, "register write");
+    journal::Write write = CliWrite(options, session, "register write");
     const std::vector<journal::Change> change = {RegisterChange(options, session, reg, value)};
-    if (!journalled.Begin(change, err)) {
+    Failure failure;
+    const config::ops::Recorded recorded = config::ops::RunOnRecord(&write, change, [&] {
+        const links::RegisterWriteResult result =
+            Retried(options.link.retries, [&session, reg, value] {
+                return links::RegisterWrite(session.Target(), reg, value);
+            });
+        if (result.code != 0) {
+            failure = session.FailureOf(result.code);
+            failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
+        } else if (result.mismatch) {
+            failure = {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
+                              "(čtení vrátilo jinou hodnotu)"};
+        } else {
+            return config::ops::Sent{journal::Outcome::Ok, change, "", {}};
+        }
+        failure.code = result.code;
+        return config::ops::Sent{journal::Outcome::Failed, {}, failure.text, {change[0].name}};
+    });
+    if (!recorded.begun) {
+        JournalReported(recorded, err);
         return kExitFailed;
     }
-    const links::RegisterWriteResult result = Retried(options.link.retries, [&session, reg, value] {
-        return links::RegisterWrite(session.Target(), reg, value);
-    });
-    if (result.code != 0) {
-        Failure failure = session.FailureOf(result.code);
-        failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
-        journalled.Finish(journal::Outcome::Failed, change, failure.text, err);
+    if (!failure.text.empty()) {
+        JournalReported(recorded, err);
         return ReportFailure(err, failure);
     }
-    if (result.mismatch) {
-        const Failure failure = {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
-                                        "(čtení vrátilo jinou hodnotu)"};
-        journalled.Finish(journal::Outcome::Failed, change, failure.text, err);
-        return ReportFailure(err, failure);
-    }
-    const bool recorded = journalled.Finish(journal::Outcome::Ok, change, "", err);
+    const bool written = JournalReported(recorded, err);
     if (options.json) {
         PrintJson(out, {{"register", reg}, {"value", value}});
     } else {
         out << "Registr " << static_cast<unsigned>(reg) << " = " << Hex(value)
             << ", ověřeno čtením\n";
     }
-    return recorded ? kExitOk : kExitFailed;
+    return written ? kExitOk : kExitFailed;
 }
 
 } // namespace cli

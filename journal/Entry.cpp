@@ -43,6 +43,10 @@ std::optional<Outcome> OutcomeOf(const std::string& word) {
     return std::nullopt;
 }
 
+bool ConfirmedByReading(const Entry& entry) {
+    return entry.operation != kOperationOutputs && entry.operation != kOperationStatusClear;
+}
+
 nlohmann::json ToJson(const Entry& entry) {
     nlohmann::json settings = nlohmann::json::object();
     for (const Change& change : entry.changes) {
@@ -57,6 +61,9 @@ nlohmann::json ToJson(const Entry& entry) {
                                {"ident", entry.ident},
                                {"settings", settings},
                                {"result", OutcomeWord(entry.outcome)}};
+    if (!entry.notWritten.empty()) {
+        document["not_written"] = entry.notWritten;
+    }
     if (!entry.detail.empty()) {
         document["detail"] = entry.detail;
     }
@@ -99,6 +106,14 @@ std::optional<Entry> FromJson(const nlohmann::json& document, std::string& reaso
             }
             entry.changes.push_back({name, values.value("before", nlohmann::json()),
                                      values.value("after", nlohmann::json())});
+        }
+    }
+    const auto notWritten = document.find("not_written");
+    if (notWritten != document.end() && notWritten->is_array()) {
+        for (const nlohmann::json& name : *notWritten) {
+            if (name.is_string()) {
+                entry.notWritten.push_back(name.get<std::string>());
+            }
         }
     }
     return entry;

@@ -35,9 +35,20 @@ struct Entry {
     int address = 0;
     std::string ident;
     std::vector<Change> changes;
+    // A final entry that is not ok: the settings planned that did not reach the module, by name
+    // ("not_written"); changes then holds only those that did.
+    std::vector<std::string> notWritten;
     Outcome outcome = Outcome::Interrupted;
     std::string detail; // the failure, empty otherwise
 };
+
+// The operations whose write goes out without a read-back: the module's outputs and status
+// register change as it runs, so no reading could confirm them.
+inline constexpr const char* kOperationOutputs = "outputs";
+inline constexpr const char* kOperationStatusClear = "status clear";
+
+// Whether the entry's write had every byte read back as written when it succeeded.
+bool ConfirmedByReading(const Entry& entry);
 
 nlohmann::json ToJson(const Entry& entry);
 // The entry of one journal line; nullopt with the reason for a line that is no entry.

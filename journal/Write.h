@@ -18,14 +18,15 @@ public:
     // false with the reason when the journal cannot be written: then nothing may be written to
     // the module.
     bool Begin(std::vector<Change> planned, std::string& error);
+    // done: what reached the module; notWritten: the names of the planned settings that did not.
     bool Finish(Outcome outcome, std::vector<Change> done, const std::string& detail,
-                std::string& error);
+                std::string& error, std::vector<std::string> notWritten = {});
 
     const std::string& Path() const { return path_; }
 
 private:
     bool Append(Outcome outcome, std::vector<Change> changes, const std::string& detail,
-                std::string& error);
+                std::vector<std::string> notWritten, std::string& error);
 
     std::string path_;
     Entry entry_;

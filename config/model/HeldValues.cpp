@@ -41,6 +41,17 @@ std::vector<const Setting*> NotWritable(const ProfileValues& values) {
     return settings;
 }
 
+std::vector<const Setting*> RefusedForWriting(const ProfileValues& values,
+                                              const std::vector<const Setting*>& settings) {
+    std::vector<const Setting*> refused;
+    for (const Setting* setting : settings) {
+        if (!setting->Writable(values[IndexOf(*setting)])) {
+            refused.push_back(setting);
+        }
+    }
+    return refused;
+}
+
 std::vector<const Setting*> Differing(const ProfileValues& a, const ProfileValues& b) {
     std::vector<const Setting*> settings;
     for (const Setting& setting : Settings()) {

@@ -21,6 +21,12 @@ std::string NotWritableText(const Setting& setting, uint32_t value);
 // The settings whose values a load cannot write, in profile order.
 std::vector<const Setting*> NotWritable(const ProfileValues& values);
 
+// The one check of values for writing, run by every program before it writes and by the bridge
+// whenever it reads a profile: of the settings to write, those whose values a write refuses, in
+// the given order.
+std::vector<const Setting*> RefusedForWriting(const ProfileValues& values,
+                                              const std::vector<const Setting*>& settings);
+
 // The settings whose values differ in the bits the module uses, in profile order.
 std::vector<const Setting*> Differing(const ProfileValues& a, const ProfileValues& b);
 

@@ -286,6 +286,31 @@ TEST_F(BusWorkerTest, ClearedStatusIsPublishedAtOnce) {
     EXPECT_EQ(Latest(T("boiler", "status"))["value"], 0);
 }
 
+// A module that answers but has not been identified (its configuration read fails): its outputs
+// byte is not known, so switching one output is refused rather than taking the others as off.
+TEST_F(BusWorkerTest, OneOutputIsRefusedWhileTheOutputsAreNotKnown) {
+    bus_.modules = {Module(1, "boiler", true)};
+    fake_.Change(1, [](FakeModuleState& m) { m.configFails = true; });
+    Start();
+    // The link is open once the identification has been asked for.
+    for (int i = 0; i < 400 && fake_.Get(1).identReads == 0; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GT(fake_.Get(1).identReads, 0);
+    Submit("boiler", CommandKind::SetOutput, "ON", 3);
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "error")));
+    const json error = Latest(T("boiler", "error"));
+    EXPECT_NE(error["error"].get<std::string>().find("outputs are not known"), std::string::npos)
+        << error.dump();
+    EXPECT_EQ(error["command"], "outputs/3/set");
+    // All eight at once need no knowledge of the others.
+    Submit("boiler", CommandKind::SetOutputs, "6");
+    ASSERT_TRUE(recorder_.WaitFor(T("boiler", "outputs")));
+    worker_->Stop();
+    EXPECT_EQ(fake_.Get(1).outputsWritten, 6);
+    EXPECT_EQ(Count(T("boiler", "error")), 1u);
+}
+
 TEST_F(BusWorkerTest, FailedCommandIsReportedWithTheDriverText) {
     Start();
     ASSERT_TRUE(recorder_.WaitForLatest(T("boiler", "online"), "online"));

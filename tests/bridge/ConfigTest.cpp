@@ -4,6 +4,9 @@
 #include "bridge/Config.h"
 #include "bridge/LinkPort.h"
 #include "bridge/PasswordFile.h"
+#include "bridge/Service.h"
+#include "journal/Writable.h"
+#include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -279,3 +283,39 @@ TEST(Config, LinksServedTogether) {
 }
 
 } // namespace
+
+// --check opens what a start would and refuses a journal no write could be appended to; a start
+// with one warns.
+TEST(Config, CheckRefusesAJournalThatCannotBeAppendedTo) {
+    testsupport::ScratchDirectory scratch;
+    std::filesystem::create_directory(scratch.PathOf("folder"));
+    scratch.Write("file", "not a folder\n");
+    struct Case {
+        std::string journal;
+        const char* because; // empty: good
+    };
+    for (const Case& c :
+         {Case{"folder", "is a folder"}, Case{"file/journal.jsonl", "is not a folder"},
+          Case{"new/deeper/journal.jsonl", ""}, Case{"journal.jsonl", ""}}) {
+        const std::string file = scratch.PathOf("bridge.json");
+        scratch.Write("bridge.json",
+                      R"({"site": "s", "broker": {}, "buses": [{"name": "b", "link":
+                          "lan:127.0.0.1:5000", "journal": ")" +
+                          c.journal + R"(", "modules": [{"address": 1, "name": "m"}]}]})");
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = bridge::RunService(bridge::CommandLine{file, true}, out, err);
+        if (std::string(c.because).empty()) {
+            EXPECT_EQ(status, 0) << c.journal << ": " << err.str();
+        } else {
+            EXPECT_NE(status, 0) << c.journal;
+            EXPECT_NE(err.str().find("bus b: journal: "), std::string::npos) << err.str();
+            EXPECT_NE(err.str().find(c.because), std::string::npos) << err.str();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.PathOf("new"))); // a check creates nothing
+
+    std::string reason;
+    EXPECT_FALSE(journal::CanAppend(scratch.PathOf("folder"), reason));
+    EXPECT_TRUE(journal::CanAppend("/dev/null", reason)) << reason;
+}

@@ -59,6 +59,32 @@ TEST(DriftConfig, TheProfileIsReadWithTheConfigurationAndABadOneNamesFileAndLine
     }
 }
 
+// The profile of a module that takes writes is checked as a write checks it, so that --check, a
+// start and a reload refuse what an apply would write and the module could no longer serve.
+TEST(DriftConfig, AProfileAWriteRefusesIsRefusedForAModuleThatTakesWrites) {
+    testsupport::ScratchDirectory scratch;
+    config::model::ProfileValues values = config::model::ProfileValuesOf(data::DefaultImage());
+    const auto index = [](const char* name) {
+        return static_cast<std::size_t>(config::model::FindSetting(name) -
+                                        config::model::Settings().data());
+    };
+    values[index("k1")] = 65535;
+    values[index("k2")] = 0;
+    scratch.Write("held.profile", config::model::ProfileText(values));
+
+    bridge::ConfigResult result = bridge::ParseConfig(
+        Document(R"(, "writes": true, "profile": "held.profile")"), scratch.Path());
+    EXPECT_FALSE(result.config);
+    EXPECT_EQ(result.error.rfind("buses[0].modules[0].profile: " + scratch.PathOf("held.profile") +
+                                     " holds values a write refuses: k1 = 65535",
+                                 0),
+              0u)
+        << result.error;
+    // Compared only, never written: a profile saved from such a module stays good for drift.
+    result = bridge::ParseConfig(Document(R"(, "profile": "held.profile")"), scratch.Path());
+    ASSERT_TRUE(result.config) << result.error;
+}
+
 TEST(Drift, PublishedAtIdentificationAndWhenAPeriodicCheckFindsAChange) {
     FakeBus fake;
     fake.Add(1);
@@ -240,10 +266,42 @@ TEST_F(ApplyTest, NothingIsWrittenWithoutWritesAProfileOrAJournal) {
         ASSERT_TRUE(recorder_.WaitFor("rt417/site/boiler/online")) << c.name;
         Apply();
         EXPECT_TRUE(recorder_.WaitForContaining("rt417/site/boiler/error", c.error)) << c.name;
+        // Every refusal of an apply is told on its result topic as well, with the same reason.
+        EXPECT_TRUE(recorder_.WaitForContaining("rt417/site/boiler/config/apply/result", c.error))
+            << c.name;
         worker_.reset();
         EXPECT_EQ(fake_.Get(1).settingWrites, 0) << c.name;
+        const std::vector<json> results = Results();
+        ASSERT_EQ(results.size(), 1u) << c.name;
+        EXPECT_EQ(results[0]["state"], "refused") << c.name;
         bus_ = saved;
     }
+}
+
+// The link lost part-way through an apply: only the settings written before it are reported as
+// written, in the journal and on the result topic; the rest are named apart.
+TEST_F(ApplyTest, APartWayFailureReportsOnlyWhatReachedTheModule) {
+    fake_.Change(1, [](FakeModuleState& m) { m.writeFailsAt = 1; });
+    Start();
+    Apply();
+    ASSERT_TRUE(recorder_.WaitForContaining("rt417/site/boiler/config/apply/result",
+                                            "\"state\":\"failed\""));
+    worker_->Stop();
+    const std::vector<json> results = Results();
+    ASSERT_EQ(results.size(), 2u);
+    // k1 comes before dout_initial in the profile's order: k1 reached the module.
+    EXPECT_EQ(results[1]["settings"],
+              json({{"k1", {{"before", data::DefaultImage().K1}, {"after", 250}}}}));
+    EXPECT_EQ(results[1]["not_written"], json({"dout_initial"}));
+    journal::Contents contents;
+    std::string error;
+    ASSERT_TRUE(journal::Read(bus_.journal, contents, error)) << error;
+    ASSERT_EQ(contents.entries.size(), 2u);
+    const journal::Entry& done = contents.entries[1];
+    EXPECT_EQ(done.outcome, journal::Outcome::Failed);
+    ASSERT_EQ(done.changes.size(), 1u);
+    EXPECT_EQ(done.changes[0].name, "k1");
+    EXPECT_EQ(done.notWritten, std::vector<std::string>{"dout_initial"});
 }
 
 } // namespace

@@ -90,6 +90,13 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
         << run.out;
     EXPECT_NE(run.out.find("  register 2: 17 -> 7\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  outputs: ? -> 129\n"), std::string::npos) << run.out;
+    // Outputs and a status clear are sent and answered, never read back.
+    for (const char* operation : {" rt417ctl outputs, ", " rt417ctl status clear, "}) {
+        const std::size_t start = run.out.find(operation);
+        ASSERT_NE(start, std::string::npos) << run.out;
+        const std::string line = run.out.substr(start, run.out.find('\n', start) - start);
+        EXPECT_EQ(line.substr(line.size() - 10), ": zapsáno") << line;
+    }
 
     struct Case {
         std::vector<std::string> args;

@@ -1,5 +1,4 @@
 #include "journal/Append.h"
-#include "journal/OnRecord.h"
 #include "journal/Place.h"
 #include "journal/Read.h"
 #include "journal/Time.h"
@@ -199,77 +198,3 @@ TEST(JournalPlace, TheUsersJournalAndTheServicesStateDirectory) {
 }
 
 } // namespace
-
-TEST(JournalOnRecord, AnEntryNamesTheRecordsLinkAndIdentification) {
-    data::TData record;
-    data::SetDefaults(&record);
-    record.LinkKind = data::kLinkLan;
-    record.IpAddress = "127.0.0.1";
-    record.UdpPort = 5001;
-    record.ModuleIdent = std::string("RT417SIM v.1.02\0\0", 17);
-    const journal::Entry entry = journal::EntryFor(record, 9, "rt417", "outputs");
-    EXPECT_EQ(entry.program, "rt417");
-    EXPECT_EQ(entry.operation, "outputs");
-    EXPECT_EQ(entry.link, "lan:127.0.0.1:5001");
-    EXPECT_EQ(entry.address, 9);
-    EXPECT_EQ(entry.ident, "RT417SIM v.1.02  ");
-}
-
-// What the journal can take decides whether the write is sent and whether the user learns that
-// its result is missing.
-TEST(JournalOnRecord, TheWriteRunsOnlyAfterItsFirstEntryAndAMissingResultIsReported) {
-    testsupport::ScratchDirectory scratch;
-    data::TData record;
-    data::SetDefaults(&record);
-    const std::vector<journal::Change> planned = {{"outputs", nullptr, 5}};
-    const auto sent = [&planned] { return journal::Sent{journal::Outcome::Ok, planned, ""}; };
-
-    journal::Write refused("/dev/null/rt417/journal.jsonl",
-                           journal::EntryFor(record, 1, "rt417", "outputs"));
-    int runs = 0;
-    journal::Recorded recorded = journal::RunOnRecord(refused, planned, [&] {
-        ++runs;
-        return sent();
-    });
-    EXPECT_EQ(runs, 0);
-    EXPECT_FALSE(recorded.begun);
-    EXPECT_FALSE(recorded.error.empty());
-
-    journal::Write unnamed("", journal::EntryFor(record, 1, "rt417", "outputs"));
-    recorded = journal::RunOnRecord(unnamed, planned, [&] {
-        ++runs;
-        return sent();
-    });
-    EXPECT_EQ(runs, 0);
-    EXPECT_FALSE(recorded.begun);
-
-    // The file turns into a folder while the write runs: the final entry cannot be appended.
-    const std::string path = scratch.PathOf("journal.jsonl");
-    journal::Write cut(path, journal::EntryFor(record, 1, "rt417", "outputs"));
-    recorded = journal::RunOnRecord(cut, planned, [&] {
-        ++runs;
-        std::filesystem::remove(path);
-        std::filesystem::create_directory(path);
-        return sent();
-    });
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(recorded.begun);
-    EXPECT_FALSE(recorded.finished);
-    EXPECT_EQ(recorded.path, path);
-    EXPECT_FALSE(recorded.error.empty());
-
-    const std::string whole = scratch.PathOf("whole.jsonl");
-    journal::Write write(whole, journal::EntryFor(record, 1, "rt417", "outputs"));
-    recorded = journal::RunOnRecord(write, planned, [&] {
-        return journal::Sent{journal::Outcome::Failed, {}, "chyba č. 7"};
-    });
-    EXPECT_TRUE(recorded.begun && recorded.finished);
-    const journal::Contents contents = ReadAll(whole);
-    ASSERT_EQ(contents.entries.size(), 2u);
-    EXPECT_EQ(contents.entries[0].outcome, journal::Outcome::Interrupted);
-    EXPECT_EQ(contents.entries[0].changes.size(), 1u);
-    EXPECT_EQ(contents.entries[1].outcome, journal::Outcome::Failed);
-    EXPECT_EQ(contents.entries[1].id, contents.entries[0].id);
-    EXPECT_TRUE(contents.entries[1].changes.empty());
-    EXPECT_EQ(contents.entries[1].detail, "chyba č. 7");
-}

@@ -1,7 +1,7 @@
 // What every settings dialog does alike: the record's image on showing, the connection test,
 // "Ok" and "Cancel", and Enter and Escape.
 #include "config/model/LinkChoice.h"
-#include "journal/SettingValue.h"
+#include "config/model/SettingJson.h"
 #include "tests/support/JournalFile.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/ui_settings/SettingsDialogFixture.h"
@@ -140,7 +140,7 @@ TYPED_TEST(SettingsPatternTest, AWriteIsOnRecordAndAnUnwritableJournalRefusesIt)
                 const config::model::Setting& setting = *config::model::FindSetting(change.name);
                 // Nothing is read before the write.
                 EXPECT_TRUE(change.before.is_null());
-                EXPECT_EQ(change.after, journal::SettingValue(
+                EXPECT_EQ(change.after, config::model::SettingValueAsJson(
                                             setting, setting.get(this->dialog->WorkingImage())));
             }
             EXPECT_EQ(journalled, names);

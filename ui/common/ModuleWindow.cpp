@@ -1,5 +1,7 @@
 #include "ui/common/ModuleWindow.h"
 
+#include "config/model/HeldValues.h"
+
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
 #include "ui/common/PanelText.h"
@@ -54,7 +56,7 @@ void ModuleWindow::SetStatusTip(const QString& tip) {
     statusPanel_->setToolTip(statusPanel_->text().trimmed() + QStringLiteral("\n\n") + tip);
 }
 
-bool ModuleWindow::ShowJournalTrouble(const journal::Recorded& recorded) {
+bool ModuleWindow::ShowJournalTrouble(const config::ops::Recorded& recorded) {
     if (!recorded.begun) {
         ShowStatus(QString::fromUtf8(kJournalRefusedText));
     } else if (!recorded.finished) {
@@ -65,6 +67,18 @@ bool ModuleWindow::ShowJournalTrouble(const journal::Recorded& recorded) {
     SetStatusTip(QString::fromStdString(
         recorded.path.empty() ? recorded.error : recorded.path + ": " + recorded.error));
     return recorded.begun;
+}
+
+void ModuleWindow::ShowRefused(const std::vector<const config::model::Setting*>& refused,
+                               const data::ConfigImage& image) {
+    const config::model::ProfileValues values = config::model::ProfileValuesOf(image);
+    QString text = QStringLiteral(" Nelze zapsat");
+    for (const config::model::Setting* setting : refused) {
+        const auto i = static_cast<std::size_t>(setting - config::model::Settings().data());
+        text += (setting == refused.front() ? QStringLiteral(" ") : QStringLiteral(", ")) +
+                QString::fromStdString(config::model::NotWritableText(*setting, values[i]));
+    }
+    ShowStatus(text + QStringLiteral("."));
 }
 
 void ModuleWindow::showEvent(QShowEvent* event) {

@@ -4,8 +4,9 @@
 // on the screen, FormShow, the focus on the first control of the tab order). A window adds its
 // form and its handlers.
 
+#include "config/model/Settings.h"
+#include "config/ops/OnRecord.h"
 #include "data/ProgramData.h"
-#include "journal/OnRecord.h"
 #include "links/LinkTarget.h"
 
 #include <QDialog>
@@ -66,7 +67,11 @@ protected:
     // After a write on record: what the journal could not take, in the status panel (the
     // journal's path and the reason in its tooltip). Nothing when the journal took both entries.
     // False when the write was refused.
-    bool ShowJournalTrouble(const journal::Recorded& recorded);
+    bool ShowJournalTrouble(const config::ops::Recorded& recorded);
+    // A write the configuration core refused for values it does not write: each named with
+    // what a write takes, in the status panel; nothing was sent.
+    void ShowRefused(const std::vector<const config::model::Setting*>& refused,
+                     const data::ConfigImage& image);
 
     void showEvent(QShowEvent* event) override;
 

@@ -82,4 +82,27 @@ void TLiveForm::ShowBits(const std::vector<QLabel*>& labels, uint8_t byte) {
     }
 }
 
+config::ops::TransferResult
+TLiveForm::WindowWrites::WriteGroup(const config::model::TransferPlan&, const data::ConfigImage&,
+                                    const config::ops::TransferCallbacks&) {
+    config::ops::TransferResult refused;
+    refused.code = 10;
+    return refused;
+}
+
+uint32_t TLiveForm::WindowWrites::Send(uint8_t command, uint8_t index, uint8_t value) {
+    TDataBytes d{0, value, 0, 0, 0};
+    const TOutcome outcome = form_.Transact(command, index, d);
+    message_ = outcome.message;
+    return outcome.result;
+}
+
+uint32_t TLiveForm::WindowWrites::WriteOutputs(uint8_t outputs) {
+    return Send(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, outputs);
+}
+
+uint32_t TLiveForm::WindowWrites::ClearStatus() {
+    return Send(protocol::kCmdClearStatus, 0, 0);
+}
+
 } // namespace ui::live

@@ -2,6 +2,7 @@
 // What the live-value windows share beyond the module window: the module address taken when the
 // window is shown, the poll timer, one transaction with its message text and the bit labels.
 
+#include "config/ops/RecordedWrites.h"
 #include "ui/common/ModuleWindow.h"
 
 #include <QString>
@@ -65,6 +66,26 @@ protected:
     // One poll after the connection test: the transaction, the answer to show when it succeeded
     // and the outcome's text in the status panel either way.
     void Poll(uint8_t command, uint8_t index, const std::function<void(const TDataBytes&)>& show);
+
+    // The configuration core's writes through the window's own transaction, so that a write on
+    // record keeps the window's texts: the last transaction's message is kept for the status.
+    class WindowWrites : public config::ops::ModuleWrites {
+    public:
+        explicit WindowWrites(TLiveForm& form) : form_(form) {}
+        // The live windows write no settings: refused without a transaction.
+        config::ops::TransferResult WriteGroup(const config::model::TransferPlan&,
+                                               const data::ConfigImage&,
+                                               const config::ops::TransferCallbacks&) override;
+        uint32_t WriteOutputs(uint8_t outputs) override;
+        uint32_t ClearStatus() override;
+        const QString& Message() const { return message_; }
+
+    private:
+        uint32_t Send(uint8_t command, uint8_t index, uint8_t value);
+
+        TLiveForm& form_;
+        QString message_;
+    };
 
     // The labels named LabelN for N from first on.
     std::vector<QLabel*> NumberedLabels(int first, int count) const;

@@ -1,6 +1,6 @@
 #include "ui/live/OkamDOUT.h"
 
-#include "journal/OnRecord.h"
+#include "config/ops/RecordedWrites.h"
 #include "links/ModuleTransaction.h"
 #include "ui_OkamDOUT.h"
 
@@ -41,16 +41,17 @@ void TForm9::Button1Click() {
     }
     const uint8_t outputs = OutputByte();
     // The outputs are not read first: the journal has the byte written, not the one it replaced.
-    journal::Write write = journal::ToolWrite(*Record(), ModuleAddress(), "outputs");
-    const std::vector<journal::Change> change = {{"outputs", nullptr, outputs}};
-    const journal::Recorded recorded = journal::RunOnRecord(write, change, [&] {
-        TDataBytes d{0, outputs, 0, 0, 0};
-        const TOutcome outcome = Transact(protocol::kCmdWriteLive, protocol::kLiveDigitalIo, d);
-        const bool ok = outcome.result == 0;
-        ShowStatus(ok ? QString::fromUtf8(" Data zapsána") : outcome.message);
-        return journal::Sent{ok ? journal::Outcome::Ok : journal::Outcome::Failed, change,
-                             ok ? std::string() : outcome.message.mid(1).toStdString()};
-    });
+    journal::Write write =
+        config::ops::ToolWrite(*Record(), ModuleAddress(), journal::kOperationOutputs);
+    WindowWrites module(*this);
+    const config::ops::OneWrite written =
+        config::ops::WriteOutputsOnRecord(module, &write, std::nullopt, outputs, [&](uint32_t) {
+            return module.Message().mid(1).toStdString();
+        });
+    if (written.journal.begun) {
+        ShowStatus(written.code == 0 ? QString::fromUtf8(" Data zapsána") : module.Message());
+    }
+    const config::ops::Recorded& recorded = written.journal;
     ShowJournalTrouble(recorded);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/live/StatReg.h"
 
-#include "journal/OnRecord.h"
+#include "config/ops/RecordedWrites.h"
 
 #include "data/LiveCaptions.h"
 #include "links/ModuleTransaction.h"
@@ -57,19 +57,16 @@ void TForm15::Button2Click() {
         return;
     }
     // A clear changes what the module holds, so it is on record like every other write.
-    journal::Write write = journal::ToolWrite(*Record(), ModuleAddress(), "status clear");
-    const std::vector<journal::Change> change = {{"status", nullptr, 0}};
-    const journal::Recorded recorded = journal::RunOnRecord(write, change, [&] {
-        TDataBytes d{};
-        const TOutcome outcome = Transact(protocol::kCmdClearStatus, 0, d);
-        // A good clear shows nothing: the next poll shows the register as the module reports it.
-        if (outcome.result != 0) {
-            ShowStatus(outcome.message);
-            return journal::Sent{journal::Outcome::Failed, change,
-                                 outcome.message.mid(1).toStdString()};
-        }
-        return journal::Sent{journal::Outcome::Ok, change, std::string()};
-    });
+    journal::Write write =
+        config::ops::ToolWrite(*Record(), ModuleAddress(), journal::kOperationStatusClear);
+    WindowWrites module(*this);
+    const config::ops::OneWrite written = config::ops::ClearStatusOnRecord(
+        module, &write, [&](uint32_t) { return module.Message().mid(1).toStdString(); });
+    // A good clear shows nothing: the next poll shows the register as the module reports it.
+    if (written.journal.begun && written.code != 0) {
+        ShowStatus(module.Message());
+    }
+    const config::ops::Recorded& recorded = written.journal;
     ShowJournalTrouble(recorded);
 }
 

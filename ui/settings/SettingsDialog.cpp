@@ -138,12 +138,17 @@ void SettingsDialog::ZapisData(const data::ConfigImage& image) {
     }
     // The dialog reads nothing before it writes: the journal has the values written, not the
     // ones they replaced.
-    journal::Write write = journal::ToolWrite(*Record(), target->address, journalOperation_);
-    const config::ops::RecordedTransfer recorded =
-        config::ops::RecordedWriteGroup(write, *target, *plan_, image, Pacing(Transfer::Writing),
-                                        [this, &target](const config::ops::TransferResult& result) {
-                                            return ShowOutcome(Transfer::Writing, *target, result);
-                                        });
+    journal::Write write = config::ops::ToolWrite(*Record(), target->address, journalOperation_);
+    config::ops::LinkWrites module(*target);
+    const config::ops::SettingsWritten recorded = config::ops::WriteSettingsOnRecord(
+        module, &write, *plan_, image, nullptr, Pacing(Transfer::Writing),
+        [this, &target](const config::ops::TransferResult& result) {
+            return ShowOutcome(Transfer::Writing, *target, result);
+        });
+    if (!recorded.refused.empty()) {
+        ShowRefused(recorded.refused, image);
+        return;
+    }
     ShowJournalTrouble(recorded.journal);
 }
 

@@ -5,7 +5,7 @@
 // the working image.
 
 #include "config/ops/GroupTransfer.h"
-#include "config/ops/RecordedTransfer.h"
+#include "config/ops/RecordedWrites.h"
 #include "data/ProgramData.h"
 #include "ui/common/HeldClose.h"
 #include "ui/common/ModuleWindow.h"

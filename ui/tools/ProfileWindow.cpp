@@ -3,7 +3,7 @@
 #include "config/model/HeldValues.h"
 #include "config/model/TransferPlan.h"
 #include "config/ops/GroupTransfer.h"
-#include "config/ops/RecordedTransfer.h"
+#include "config/ops/RecordedWrites.h"
 #include "data/SaveFailureText.h"
 #include "links/LinkBinding.h"
 #include "links/LinkTarget.h"
@@ -376,9 +376,10 @@ void ProfileWindow::WriteDifferences() {
     config::model::ApplyProfileValues(*module_, before);
     const config::model::TransferPlan plan = config::model::PlanFor(settings);
     journal::Write write =
-        journal::ToolWrite(*Record(), target->address, "config load " + filePath_);
-    const config::ops::RecordedTransfer recorded = config::ops::RecordedWriteGroup(
-        write, *target, plan, image,
+        config::ops::ToolWrite(*Record(), target->address, "config load " + filePath_);
+    config::ops::LinkWrites module(*target);
+    const config::ops::SettingsWritten recorded = config::ops::WriteSettingsOnRecord(
+        module, &write, plan, image, &before,
         ProgressOnly([this](int percent) { ShowProgress(false, percent); }),
         [this, &target](const config::ops::TransferResult& result) {
             std::string failure;
@@ -392,8 +393,11 @@ void ProfileWindow::WriteDifferences() {
             }
             ShowStatus(QStringLiteral(" ") + QString::fromStdString(failure));
             return failure;
-        },
-        &before);
+        });
+    if (!recorded.refused.empty()) {
+        ShowRefused(recorded.refused, image);
+        return;
+    }
     if (!ShowJournalTrouble(recorded.journal)) {
         return;
     }

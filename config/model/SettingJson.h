@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-namespace journal {
+namespace config::model {
 
-nlohmann::json SettingValue(const config::model::Setting& setting, uint32_t value);
+nlohmann::json SettingValueAsJson(const Setting& setting, uint32_t value);
 
-} // namespace journal
+} // namespace config::model
