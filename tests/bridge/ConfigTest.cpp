@@ -295,13 +295,13 @@ TEST(Config, CheckRefusesAJournalThatCannotBeAppendedTo) {
         const char* because; // empty: good
     };
     for (const Case& c :
-         {Case{"folder", "is a folder"}, Case{"file/journal.jsonl", "is not a folder"},
+         {Case{"folder", "is a folder"}, Case{"file/journal.jsonl", "Not a directory"},
           Case{"new/deeper/journal.jsonl", ""}, Case{"journal.jsonl", ""}}) {
         const std::string file = scratch.PathOf("bridge.json");
         scratch.Write("bridge.json",
-                      R"({"site": "s", "broker": {}, "buses": [{"name": "b", "link":
-                          "lan:127.0.0.1:5000", "journal": ")" +
-                          c.journal + R"(", "modules": [{"address": 1, "name": "m"}]}]})");
+                      R"({"site": "s", "broker": {}, "journal": ")" + c.journal +
+                          R"(", "buses": [{"name": "b", "link": "lan:127.0.0.1:5000",
+                          "modules": [{"address": 1, "name": "m"}]}]})");
         std::ostringstream out;
         std::ostringstream err;
         const int status = bridge::RunService(bridge::CommandLine{file, true}, out, err);

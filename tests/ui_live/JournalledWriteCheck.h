@@ -38,6 +38,12 @@ void ExpectWritesOnRecord(LiveWindowTest& test, const std::function<void(Window&
             EXPECT_EQ(entries[i].program, "rt417");
             EXPECT_EQ(entries[i].operation, operation);
             EXPECT_EQ(entries[i].address, LiveWindowTest::kAddress);
+            // A failed write reached nothing: it names the change apart instead.
+            if (entries[i].outcome == journal::Outcome::Failed) {
+                EXPECT_TRUE(entries[i].changes.empty());
+                EXPECT_EQ(entries[i].notWritten, std::vector<std::string>{expected.name});
+                continue;
+            }
             ASSERT_EQ(entries[i].changes.size(), 1u);
             EXPECT_EQ(entries[i].changes[0].name, expected.name);
             EXPECT_TRUE(entries[i].changes[0].before.is_null());
