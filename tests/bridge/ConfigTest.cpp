@@ -298,9 +298,8 @@ TEST(Config, CheckRefusesAJournalThatCannotBeAppendedTo) {
          {Case{"folder", "is a folder"}, Case{"file/journal.jsonl", "Not a directory"},
           Case{"new/deeper/journal.jsonl", ""}, Case{"journal.jsonl", ""}}) {
         const std::string file = scratch.PathOf("bridge.json");
-        scratch.Write("bridge.json",
-                      R"({"site": "s", "broker": {}, "journal": ")" + c.journal +
-                          R"(", "buses": [{"name": "b", "link": "lan:127.0.0.1:5000",
+        scratch.Write("bridge.json", R"({"site": "s", "broker": {}, "journal": ")" + c.journal +
+                                         R"(", "buses": [{"name": "b", "link": "lan:127.0.0.1:5000",
                           "modules": [{"address": 1, "name": "m"}]}]})");
         std::ostringstream out;
         std::ostringstream err;

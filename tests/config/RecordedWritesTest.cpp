@@ -182,7 +182,9 @@ TEST(OnRecord, TheWriteRunsOnlyAfterItsFirstEntryAndAMissingResultIsReported) {
     data::TData record;
     data::SetDefaults(&record);
     const std::vector<journal::Change> planned = {{"outputs", nullptr, 5}};
-    const auto sent = [&planned] { return config::ops::Sent{journal::Outcome::Ok, planned, ""}; };
+    const auto sent = [&planned] {
+        return config::ops::Sent{journal::Outcome::Ok, planned, "", {}};
+    };
 
     journal::Write refused("/dev/null/rt417/journal.jsonl",
                            config::ops::EntryFor(record, 1, "rt417", "outputs"));
@@ -221,7 +223,7 @@ TEST(OnRecord, TheWriteRunsOnlyAfterItsFirstEntryAndAMissingResultIsReported) {
     const std::string whole = scratch.PathOf("whole.jsonl");
     journal::Write write(whole, config::ops::EntryFor(record, 1, "rt417", "outputs"));
     recorded = config::ops::RunOnRecord(&write, planned, [&] {
-        return config::ops::Sent{journal::Outcome::Failed, {}, "chyba č. 7"};
+        return config::ops::Sent{journal::Outcome::Failed, {}, "chyba č. 7", {}};
     });
     EXPECT_TRUE(recorded.begun && recorded.finished);
     const journal::Contents contents = ReadAll(whole);
