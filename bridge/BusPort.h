@@ -15,7 +15,7 @@
 namespace bridge {
 
 // A write of settings: the failed call's result (code 0 when none failed), a byte read back that
-// differed, and the settings written before it stopped.
+// differed, and how many of the settings (not registers) were written before it stopped.
 struct SettingsWrite {
     links::Result call;
     bool mismatch = false;

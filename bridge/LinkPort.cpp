@@ -43,9 +43,15 @@ public:
     SettingsWrite
     WriteSettings(uint8_t address, const data::ConfigImage& image,
                   const std::vector<const config::model::Setting*>& settings) override {
+        const config::model::TransferPlan plan = config::model::PlanFor(settings);
         const config::ops::TransferResult transfer =
-            config::ops::WriteSettings(Target(address), image, settings);
-        return {Outcome(transfer.code), transfer.mismatch, transfer.step};
+            config::ops::WriteGroup(Target(address), plan, image);
+        // Settings, not steps: a setting is written once its last register is.
+        std::size_t written = 0;
+        for (std::size_t k = 0; k < transfer.step && k < plan.steps.size(); ++k) {
+            written += plan.steps[k].IsLastByte() ? 1 : 0;
+        }
+        return {Outcome(transfer.code), transfer.mismatch, written};
     }
 
     links::Result ReadConfiguration(uint8_t address, data::ConfigImage& image) override {

@@ -12,6 +12,7 @@
 #include "config/ops/RecordedWrites.h"
 #include "journal/Read.h"
 #include "links/ConnectAndIdentify.h"
+#include "links/Session.h"
 #include "tests/cli/RunProgram.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/RefusingModuleProxy.h"
