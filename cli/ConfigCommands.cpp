@@ -194,18 +194,25 @@ bool AllWritable(const Options& options, const ProfileValues& profile, std::ostr
     return refused.empty();
 }
 
-// The outcome of a write that did not complete: what failed, and which settings reached the
-// module and which did not.
-void ReportUnfinished(std::ostream& err, const config::ops::SettingsWritten& written,
-                      const Failure& failure) {
+// The outcome of a write that did not complete: what failed, and which of the settings sent
+// (changed or not) reached the module and which did not.
+void ReportUnfinished(std::ostream& err, const config::model::TransferPlan& plan,
+                      const config::ops::SettingsWritten& written, const Failure& failure) {
     if (written.transfer.stopped) {
         err << "rt417ctl: přerušeno, zápis zastaven mezi dvěma registry\n";
     } else {
         ReportFailure(err, failure);
     }
-    err << "rt417ctl: zapsána nastavení: " << config::ops::ChangeNames(written.written) << '\n'
-        << "rt417ctl: nezapsána nastavení: " << config::ops::ChangeNames(written.notWritten)
-        << '\n';
+    std::string done;
+    std::string rest;
+    for (std::size_t k = 0; k < plan.steps.size(); ++k) {
+        if (plan.steps[k].IsLastByte()) {
+            std::string& names = k < written.transfer.step ? done : rest;
+            names += (names.empty() ? "" : ", ") + std::string(plan.steps[k].setting->name);
+        }
+    }
+    err << "rt417ctl: zapsána nastavení: " << (done.empty() ? "žádná" : done) << '\n'
+        << "rt417ctl: nezapsána nastavení: " << (rest.empty() ? "žádná" : rest) << '\n';
 }
 
 // A value the write's check refused (values given on the command line or in a profile are
@@ -351,7 +358,7 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
         if (options.terminal) {
             err << "\r\x1b[K";
         }
-        ReportUnfinished(err, written, TransferFailure(session, plan, written.transfer));
+        ReportUnfinished(err, plan, written, TransferFailure(session, plan, written.transfer));
         JournalReported(written.journal, err);
         err << "rt417ctl: dokončí: " << FinishingCommand(options, session.Record()) << '\n';
         return written.transfer.stopped ? kExitInterrupted : kExitFailed;
@@ -481,7 +488,7 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
         return kExitFailed;
     }
     if (!written.transfer.Ok()) {
-        ReportUnfinished(err, written, TransferFailure(session, plan, written.transfer));
+        ReportUnfinished(err, plan, written, TransferFailure(session, plan, written.transfer));
         JournalReported(written.journal, err);
         return kExitFailed;
     }
