@@ -3,7 +3,7 @@
 #include "config/model/BaudTable.h"
 #include "links/ConnectAndIdentify.h"
 #include "links/LinkBinding.h"
-#include "links/LinkTarget.h"
+#include "links/RecordSession.h"
 
 #include "ui_ModuleScanDialog.h"
 
@@ -192,9 +192,7 @@ void ModuleScanDialog::UseRow(int row) {
                    QString::fromStdString(links::MessageText(target.kind, code)));
         return;
     }
-    data.ModuleAddress = hit.address;
-    data.BaudRate = config::model::BaudRateFromIndex(hit.baudIndex);
-    data.ModuleIdent = ident;
+    Link()->TakeModule(hit.address, config::model::BaudRateFromIndex(hit.baudIndex), ident);
     ShowStatus(QStringLiteral(" Připojen modul %1 na adrese %2, %3.")
                    .arg(QString::fromStdString(ident))
                    .arg(hit.address)
