@@ -1,7 +1,10 @@
 #pragma once
 // Where the transactions of one operation go, taken once when the operation starts.
 
+#include "data/ProgramData.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace links {
 
@@ -14,5 +17,9 @@ struct LinkTarget {
     // The binding the link is open on; null for the default binding (LinkSend and the rest).
     LinkBinding* binding = nullptr;
 };
+
+// The record's link kind, handle and module address when the record holds a usable link
+// (Connected set and LinkHandle non-zero), else nothing.
+std::optional<LinkTarget> LinkTargetOf(const data::TData& data);
 
 } // namespace links
