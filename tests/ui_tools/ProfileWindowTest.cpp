@@ -115,7 +115,8 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
         config::model::ReadProfileFile(path, error);
     ASSERT_TRUE(saved) << error;
 
-    data.ModuleAddress = kSecond;
+    // The other module on the same link becomes the connected one, as a scan's "Použít" makes it.
+    toolLink.TakeModule(kSecond, data.BaudRate, data.ModuleIdent);
     ui::tools::WriteProfileWindow window;
     Open(window, path);
     EXPECT_FALSE(lastSaving);
