@@ -4,6 +4,7 @@
 #include "bridge/Bridge.h"
 #include "tests/bridge/FakePort.h"
 #include "tests/bridge/RunningBroker.h"
+#include "tests/bridge/Subscriber.h"
 #include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST(BridgeHealth, NoBusWorkerLeftIsNotAlive) {
         scratch.Write(name, "secret\n");
         ASSERT_EQ(::chmod(scratch.PathOf(name).c_str(), 0600), 0);
     }
+    Subscriber dashboard(broker.Port(), "rt417/#");
     FakeBus fake;
     fake.Add(1);
     std::mutex mutex;
@@ -66,11 +68,16 @@ TEST(BridgeHealth, NoBusWorkerLeftIsNotAlive) {
 
     std::string error;
     ASSERT_TRUE(bridge.Start(error)) << error;
+    ASSERT_TRUE(dashboard.messages.WaitForLatest("rt417/site/boiler/online", "online", 5s));
     EXPECT_TRUE(bridge.BusesAlive(10s));
 
     EXPECT_FALSE(
         bridge.Reload(OneBus(broker.Port(), scratch.PathOf("new.password"), "plant"), error));
     EXPECT_FALSE(bridge.BusesAlive(10s));
+    EXPECT_FALSE(bridge.Running());
+    // What the broker keeps says so too: the bridge and its module offline.
+    EXPECT_TRUE(dashboard.messages.WaitForLatest("rt417/site/online", "offline", 5s));
+    EXPECT_TRUE(dashboard.messages.WaitForLatest("rt417/site/boiler/online", "offline", 5s));
 }
 
 } // namespace
