@@ -1,6 +1,7 @@
 #include "ui/live/LiveForm.h"
 
 #include "links/ModuleTransaction.h"
+#include "links/Result.h"
 #include "ui/common/PanelText.h"
 
 #include <QLabel>
@@ -44,6 +45,21 @@ void TLiveForm::TakeModuleAddress() {
 
 // The kind and handle are the record's at the call; the address is the one the window took when
 // it was shown.
+links::LinkTarget TLiveForm::WindowTarget() const {
+    links::LinkTarget target = LinkTarget().value_or(links::LinkTarget{});
+    target.address = moduleAddress_;
+    return target;
+}
+
+TOutcome TLiveForm::OutcomeOf(uint32_t code) const {
+    TOutcome outcome;
+    outcome.result = links::WindowCode(code);
+    outcome.message =
+        QLatin1Char(' ') +
+        QString::fromStdString(links::MessageText(Record()->LinkKind, outcome.result));
+    return outcome;
+}
+
 TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
     TOutcome outcome;
     links::TransferBlock answer{};
