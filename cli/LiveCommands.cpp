@@ -249,7 +249,7 @@ void PrintReading(const Options& options, const Reading& reading, bool watch, st
 
 // What could not be read, one line each on err.
 int ReportMissing(const Reading& reading, const Session& session, bool watch, std::ostream& err) {
-    for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
+    for (std::size_t i = 0; i < kCaptions.size(); ++i) {
         if (reading.codes[i] != 0) {
             Failure failure = session.FailureOf(reading.codes[i]);
             failure.text = std::string(kCaptions[i]) + " nelze přečíst: " + failure.text;
