@@ -427,6 +427,11 @@ void Bridge::Tick() {
 bool Bridge::BusesAlive(Clock::duration limit) const {
     const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(workersMutex_);
+    // A bridge that serves no bus (never started, or a reload whose new configuration and the
+    // previous one both failed to start) is not alive, whatever all_of says of no workers.
+    if (!running_ || workers_.empty()) {
+        return false;
+    }
     return std::all_of(workers_.begin(), workers_.end(), [&](const auto& worker) {
         // One step of a worker may wait out a few time-outs of its bus (a module that stops
         // answering in the middle of a frequency read): that is slow, not stuck.

@@ -57,8 +57,12 @@ public:
     void Tick();
     // Whether the broker let the bridge in at least once.
     bool EverConnected() const { return everConnected_; }
-    // Whether every bus's worker showed itself alive within the limit, or within a few of its
-    // bus's time-outs when they are longer (none is stuck).
+    // Whether the MQTT client and the buses' workers run (false when a reload left nothing
+    // running).
+    bool Running() const { return running_; }
+    // Whether the bridge serves at least one bus and every bus's worker showed itself alive
+    // within the limit, or within a few of its bus's time-outs when they are longer (none is
+    // stuck). false while it is not running.
     bool BusesAlive(Clock::duration limit) const;
 
     BridgeCounters Counters() const;

@@ -3,6 +3,7 @@
 #include "config/model/BaudTable.h"
 #include "config/ops/ConnectRequest.h"
 #include "config/ops/GroupTransfer.h"
+#include "config/ops/LiveValues.h"
 #include "config/ops/ModuleScan.h"
 #include "links/ConnectAndIdentify.h"
 #include "links/LinkBinding.h"
@@ -59,16 +60,14 @@ public:
     }
 
     links::Result ReadFrequency(uint8_t address, FrequencySample& sample) override {
-        std::array<uint8_t, 4>* values[] = {&sample.frequency, &sample.period, &sample.converted};
-        const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
-                                   protocol::kLiveConverted};
-        for (int i = 0; i < 3; ++i) {
-            links::DataBytes d{};
-            if (const uint32_t code = Transact(address, protocol::kCmdReadLive, indexes[i], d)) {
-                return Outcome(code);
-            }
-            std::copy(d.begin() + 1, d.end(), values[i]->begin());
+        const config::ops::FrequencyReading reading =
+            config::ops::ReadFrequencyInput(Target(address));
+        if (!reading.Complete()) {
+            return Outcome(reading.code);
         }
+        sample.frequency = *reading.values[0];
+        sample.period = *reading.values[1];
+        sample.converted = *reading.values[2];
         return {};
     }
 
@@ -81,11 +80,7 @@ public:
     }
 
     links::Result ReadStatus(uint8_t address, uint32_t& status) override {
-        links::DataBytes d{};
-        const uint32_t code = Transact(address, protocol::kCmdReadStatus, 0, d);
-        status = static_cast<uint32_t>(d[1]) | static_cast<uint32_t>(d[2]) << 8 |
-                 static_cast<uint32_t>(d[3]) << 16 | static_cast<uint32_t>(d[4]) << 24;
-        return Outcome(code);
+        return Outcome(config::ops::ReadStatusWord(Target(address), status));
     }
 
     links::Result WriteOutputs(uint8_t address, uint8_t outputs) override {

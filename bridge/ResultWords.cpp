@@ -1,30 +1,26 @@
 #include "bridge/ResultWords.h"
 
-#include "links/LinkBinding.h"
+#include "data/LinkKinds.h"
+#include "links/ResultCodes.h"
 
 namespace bridge {
-
-namespace {
-
-constexpr uint32_t kRequestNotBuilt = 9;
-constexpr uint32_t kKinds = 5;
-
-} // namespace
 
 std::string DescribeResult(uint32_t code) {
     if (code == 0) {
         return "success";
     }
-    if (code == kRequestNotBuilt) {
+    if (code == links::kResultRequestNotBuilt) {
         return "the request could not be built";
     }
     if (code == links::kResultNotBound) {
         return "no link open, or a driver entry not bound";
     }
-    if (code >= links::kResultLoadFailed && code < links::kResultLoadFailed + kKinds) {
+    if (code >= links::kResultLoadFailed &&
+        code < links::kResultLoadFailed + data::kLinkKindCount) {
         return "the link driver library could not be loaded";
     }
-    if (code >= links::kResultBadLibrary && code < links::kResultBadLibrary + kKinds) {
+    if (code >= links::kResultBadLibrary &&
+        code < links::kResultBadLibrary + data::kLinkKindCount) {
         return "the link driver library lacks an entry point";
     }
     if (code < 100) {

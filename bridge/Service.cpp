@@ -150,9 +150,12 @@ int RunService(const CommandLine& commandLine, std::ostream& out, std::ostream& 
                 stuckReported = false;
             } else if (!stuckReported) {
                 stuckReported = true;
-                log(LogLevel::Error, "a bus's worker has not come round for " +
-                                         std::to_string(watchdog->count() / 2000) +
-                                         " ms: the watchdog is no longer fed");
+                log(LogLevel::Error, bridge.Running()
+                                         ? "a bus's worker has not come round for " +
+                                               std::to_string(watchdog->count() / 2000) +
+                                               " ms: the watchdog is no longer fed"
+                                         : std::string("no bus is served: the watchdog is no "
+                                                       "longer fed"));
             }
             nextFeed = now + *watchdog / 4;
         }

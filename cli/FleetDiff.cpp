@@ -93,6 +93,20 @@ bool ScanBus(const Options& options, const data::TData& record,
     return true;
 }
 
+// The failure a command reported last on standard error, without the program's name and the
+// line end: "rt417ctl: modul neodpověděl (kód 11)\n" gives "modul neodpověděl (kód 11)".
+std::string FailureText(std::string reported) {
+    while (!reported.empty() && reported.back() == '\n') {
+        reported.pop_back();
+    }
+    std::string text = reported.substr(reported.rfind('\n') + 1);
+    const std::string prefix = "rt417ctl: ";
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+        text.erase(0, prefix.size());
+    }
+    return text;
+}
+
 bool InRange(const Options& options, uint8_t address) {
     return address >= options.scan.firstAddress && address <= options.scan.lastAddress;
 }
@@ -138,16 +152,34 @@ int RunFleetDiff(const Options& options, const data::TData& record, std::ostream
     }
     std::map<uint8_t, std::string> found;
     if (options.diffScan) {
+        const std::string range = std::to_string(options.scan.firstAddress) + "-" +
+                                  std::to_string(options.scan.lastAddress);
+        // Every profile of the folder is compared: one the range leaves out would pass unchecked.
+        bool outside = false;
+        for (const auto& [address, profile] : profiles) {
+            if (!InRange(options, address)) {
+                err << "rt417ctl: " << profile.path << ": adresa " << static_cast<unsigned>(address)
+                    << " mimo --addresses " << range << '\n';
+                outside = true;
+            }
+        }
+        if (outside) {
+            return kExitUsage;
+        }
         if (!ScanBus(options, record, found, err)) {
             return kExitFailed;
         }
-        for (auto profile = profiles.begin(); profile != profiles.end();) {
-            if (InRange(options, profile->first)) {
-                ++profile;
-                continue;
+        if (found.empty()) {
+            // Nothing on the bus answered: nothing was checked, which is no pass.
+            const std::string failure = "adresy " + range + ": žádný modul neodpověděl";
+            err << "rt417ctl: " << failure << '\n';
+            if (options.json) {
+                PrintJson(out, {{"folder", options.diffFolder},
+                                {"equal", false},
+                                {"modules", nlohmann::json::array()},
+                                {"error", failure}});
             }
-            err << "rt417ctl: " << profile->second.path << ": adresa mimo --addresses, přeskočen\n";
-            profile = profiles.erase(profile);
+            return kExitFailed;
         }
     }
     bool failed = false;
@@ -200,15 +232,23 @@ int RunFleetDiff(const Options& options, const data::TData& record, std::ostream
             continue;
         }
         std::ostringstream document;
-        const int status =
-            Diff(single, profile.values, session, options.json ? document : out, err);
+        std::ostringstream reported;
+        const int status = Diff(single, profile.values, session, options.json ? document : out,
+                                options.json ? reported : err);
         differs = differs || status == kExitDifferent;
         failed = failed || (status != kExitOk && status != kExitDifferent);
         if (options.json) {
+            err << reported.str();
             nlohmann::json result = nlohmann::json::parse(document.str(), nullptr, false);
             if (result.is_object()) {
                 result["address"] = address;
                 modules.push_back(result);
+            } else {
+                // The configuration could not be read: the module is listed with its failure,
+                // as the text output names it.
+                modules.push_back({{"address", address},
+                                   {"file", profile.path},
+                                   {"error", FailureText(reported.str())}});
             }
         }
     }

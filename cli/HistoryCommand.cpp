@@ -4,6 +4,7 @@
 #include "cli/JournalledWrite.h"
 #include "cli/Output.h"
 #include "journal/Read.h"
+#include "platform/PrintableText.h"
 
 namespace cli {
 
@@ -30,16 +31,20 @@ std::string OutcomeText(const journal::Entry& entry) {
     return {};
 }
 
+// Every text of an entry is shown through platform::Printable: a journal's line may hold a line
+// end or an escape sequence (a profile's file name, a module's identification), which must
+// neither act on the terminal nor pass for an entry of its own.
 void PrintEntry(std::ostream& out, const journal::Entry& entry) {
-    out << entry.time << ' ' << entry.program << ' ' << entry.operation << ", modul "
-        << entry.address;
+    using platform::Printable;
+    out << Printable(entry.time) << ' ' << Printable(entry.program) << ' '
+        << Printable(entry.operation) << ", modul " << entry.address;
     if (!entry.ident.empty()) {
-        out << " (" << entry.ident << ")";
+        out << " (" << Printable(entry.ident) << ")";
     }
-    out << ", " << entry.link << ": " << OutcomeText(entry) << '\n';
+    out << ", " << Printable(entry.link) << ": " << Printable(OutcomeText(entry)) << '\n';
     for (const journal::Change& change : entry.changes) {
-        out << "  " << change.name << ": " << ValueText(change.before) << " -> "
-            << ValueText(change.after) << '\n';
+        out << "  " << Printable(change.name) << ": " << Printable(ValueText(change.before))
+            << " -> " << Printable(ValueText(change.after)) << '\n';
     }
     if (!entry.notWritten.empty()) {
         out << "  nezapsáno: ";

@@ -7,6 +7,7 @@
 #include "cli/StopSignals.h"
 #include "config/model/BaudTable.h"
 #include "config/model/LinkChoice.h"
+#include "config/ops/LiveValues.h"
 #include "config/ops/RecordedWrites.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
@@ -182,8 +183,8 @@ int RunOutputs(const Options& options, const data::TData& record, std::ostream& 
 
 namespace {
 
-// The three values of the frequency window; a value the module refuses (the converted one with
-// K2 = 0) leaves the others to be read.
+// The three values of the frequency window as printed: those read, and the failure of each one
+// not read (the module refuses the converted value while K2 is 0; the other two are read).
 struct Reading {
     std::string time;
     std::array<std::optional<double>, 3> values{};
@@ -193,32 +194,27 @@ struct Reading {
     bool Complete() const { return codes == std::array<uint32_t, 3>{}; }
 };
 
-constexpr std::array<uint8_t, 3> kLiveIndexes = {protocol::kLiveFrequency, protocol::kLivePeriod,
-                                                 protocol::kLiveConverted};
 constexpr std::array<const char*, 3> kCaptions = {data::kFrequencyCaption, data::kPeriodCaption,
                                                   data::kConvertedCaption};
 constexpr std::array<const char*, 3> kKeys = {"frequency", "period", "converted"};
 
-// Each value in the window's order. A link that fails (no answer) ends the reading; a value
-// refused by the module is skipped.
+// Each value in the window's order; a value that cannot be read ends the reading, and it and
+// the values after it are reported with its failure.
 Reading Read(Session& session, uint32_t retries) {
     Reading reading;
     reading.time = Now();
-    for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
-        DataBytes d{};
-        reading.codes[i] =
-            TransactWithRetries(session, retries, protocol::kCmdReadLive, kLiveIndexes[i], d);
-        if (reading.codes[i] == 0) {
-            reading.texts[i] = data::ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
+    const config::ops::FrequencyReading read =
+        config::ops::ReadFrequencyInput(session.Target(), retries);
+    for (std::size_t i = 0; i < config::ops::kFrequencyValues; ++i) {
+        if (const auto& bytes = read.values[i]) {
+            const config::ops::DecimalBytes& b = *bytes;
+            reading.texts[i] = data::ModuleDecimalText(b[0], b[1], b[2], b[3], kDecimalPoint);
             // The number nearest the module's decimal, so that JSON prints it in its shortest
             // form (0.000019894 as 1.9894e-05, not as the 1.9893999999999996e-05 that a
             // computed decoding gives).
             reading.values[i] = std::strtod(reading.texts[i].c_str(), nullptr);
-        } else if (Repeatable(reading.codes[i])) {
-            for (std::size_t rest = i + 1; rest < kLiveIndexes.size(); ++rest) {
-                reading.codes[rest] = reading.codes[i];
-            }
-            break;
+        } else {
+            reading.codes[i] = read.code;
         }
     }
     return reading;
@@ -255,7 +251,7 @@ void PrintReading(const Options& options, const Reading& reading, bool watch, st
 
 // What could not be read, one line each on err.
 int ReportMissing(const Reading& reading, const Session& session, bool watch, std::ostream& err) {
-    for (std::size_t i = 0; i < kLiveIndexes.size(); ++i) {
+    for (std::size_t i = 0; i < kCaptions.size(); ++i) {
         if (reading.codes[i] != 0) {
             Failure failure = session.FailureOf(reading.codes[i]);
             failure.text = std::string(kCaptions[i]) + " nelze přečíst: " + failure.text;
@@ -316,14 +312,12 @@ int RunStatus(const Options& options, const data::TData& record, std::ostream& o
     }
     return Repeat(options.watch, [&](bool watching) {
         const std::string time = Now();
-        DataBytes d{};
+        uint32_t word = 0;
         const uint32_t result =
-            TransactWithRetries(session, options.link.retries, protocol::kCmdReadStatus, 0, d);
+            config::ops::ReadStatusWord(session.Target(), word, options.link.retries);
         if (result != 0) {
             return ReportFailureAt(err, time, session.FailureOf(result), watching);
         }
-        const uint32_t word =
-            d[1] | (uint32_t(d[2]) << 8) | (uint32_t(d[3]) << 16) | (uint32_t(d[4]) << 24);
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%08X", word);
         nlohmann::json bits = nlohmann::json::object();

@@ -5,6 +5,7 @@
 #include "platform/ExecutableDirectory.h"
 #include "platform/IniFile.h"
 #include "platform/IntText.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <optional>
@@ -100,23 +101,6 @@ std::string AccountHome() {
     }
 }
 
-// Creates the directory and the missing ones above it (errno tells why not), private to the user as
-// the base directory rules ask for folders made on the user's behalf.
-bool MakeDirectories(const std::filesystem::path& directory) {
-    std::filesystem::path step;
-    for (const std::filesystem::path& part : directory) {
-        step /= part;
-        if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (!IsDirectory(directory)) {
-        errno = ENOTDIR; // something else already stands in the folder's place
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 SettingsPlace ProcessSettingsPlace() {
@@ -132,16 +116,9 @@ SettingsPlace ProcessSettingsPlace() {
 }
 
 std::string UserSettingsDirectory(const SettingsPlace& place) {
-    // A relative value would follow the current directory, so it counts as unset.
-    if (IsAbsolute(place.configHome)) {
-        return Join(place.configHome, kUserSettingsFolder);
-    }
-    for (const std::string* home : {&place.home, &place.accountHome}) {
-        if (IsAbsolute(*home)) {
-            return Join(Join(*home, ".config"), kUserSettingsFolder);
-        }
-    }
-    return {};
+    const std::string base =
+        platform::BaseDirectory(place.configHome, {place.home, place.accountHome}, ".config");
+    return base.empty() ? std::string() : Join(base, kUserSettingsFolder);
 }
 
 std::string SettingsFilePathFor(const SettingsPlace& place) {
@@ -291,7 +268,7 @@ SettingsSave SaveSettingsTelling(TData* data, const std::string& path) {
     const std::filesystem::path directory = std::filesystem::path(path).parent_path();
     if (!directory.empty() && !IsDirectory(directory) &&
         directory == std::filesystem::path(UserSettingsDirectory(ProcessSettingsPlace())) &&
-        !MakeDirectories(directory)) {
+        !platform::MakeDirectories(directory.string())) {
         save.reason = FileErrorText(errno);
         return save;
     }

@@ -1,5 +1,7 @@
 #include "journal/Place.h"
 
+#include "platform/UserFolders.h"
+
 #include <cstdlib>
 
 namespace journal {
@@ -30,14 +32,10 @@ std::string UserJournalPath(const Environment& environment) {
     if (const auto given = Given(environment, "RT417_JOURNAL")) {
         return *given;
     }
-    // XDG asks for an absolute path; a relative one is ignored.
-    if (const auto state = Given(environment, "XDG_STATE_HOME"); state && (*state)[0] == '/') {
-        return *state + "/rt417/" + kFileName;
-    }
-    if (const auto home = Given(environment, "HOME")) {
-        return *home + "/.local/state/rt417/" + kFileName;
-    }
-    return {};
+    const std::string state =
+        platform::BaseDirectory(Given(environment, "XDG_STATE_HOME").value_or(""),
+                                {Given(environment, "HOME").value_or("")}, ".local/state");
+    return state.empty() ? std::string() : state + "/rt417/" + kFileName;
 }
 
 std::string ServiceJournalPath(const Environment& environment) {

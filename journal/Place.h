@@ -12,8 +12,8 @@ using Environment = std::function<std::optional<std::string>(const char*)>;
 Environment ProcessEnvironment();
 
 // The journal of the desktop tool and rt417ctl: RT417_JOURNAL when set, else
-// $XDG_STATE_HOME/rt417/journal.jsonl, else ~/.local/state/rt417/journal.jsonl. Empty when
-// none can be named (no HOME).
+// $XDG_STATE_HOME/rt417/journal.jsonl, else ~/.local/state/rt417/journal.jsonl (the base
+// directory of platform/UserFolders.h). Empty when none can be named (no absolute HOME).
 std::string UserJournalPath(const Environment& environment);
 
 // The journal of a service: in systemd's STATE_DIRECTORY (the first of its list) when set.

@@ -2,6 +2,8 @@
 
 #include "journal/Time.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,9 +12,49 @@
 
 namespace journal {
 
+namespace {
+
+enum class LineRead { Line, TooLong, End };
+
+// The next line of in, without its line end, when it holds at most kLongestLine bytes; a longer
+// one is read on to its end and dropped, so that a damaged journal never fills the memory.
+LineRead NextLine(std::istream& in, std::string& line) {
+    line.clear();
+    bool any = false;
+    bool tooLong = false;
+    for (char c; in.get(c);) {
+        any = true;
+        if (c == '\n') {
+            return tooLong ? LineRead::TooLong : LineRead::Line;
+        }
+        if (line.size() < kLongestLine) {
+            line += c;
+        } else {
+            tooLong = true;
+            line.clear();
+            line.shrink_to_fit();
+        }
+    }
+    if (tooLong) {
+        return LineRead::TooLong;
+    }
+    return any ? LineRead::Line : LineRead::End;
+}
+
+} // namespace
+
 void ReadLines(std::istream& in, Contents& contents) {
     std::string line;
-    for (std::size_t number = 1; std::getline(in, line); ++number) {
+    for (std::size_t number = 1;; ++number) {
+        const LineRead read = NextLine(in, line);
+        if (read == LineRead::End) {
+            break;
+        }
+        if (read == LineRead::TooLong) {
+            contents.skipped.push_back(
+                {number, "longer than " + std::to_string(kLongestLine) + " bytes"});
+            continue;
+        }
         if (line.empty()) {
             continue;
         }
@@ -32,11 +74,21 @@ void ReadLines(std::istream& in, Contents& contents) {
 }
 
 bool Read(const std::string& path, Contents& contents, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT) {
             return true;
         }
+        error = std::strerror(errno);
+        return false;
+    }
+    // A device or a pipe may never end (/dev/zero, /dev/full): a journal is a file.
+    if (!S_ISREG(status.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
         error = std::strerror(errno);
         return false;
     }

@@ -23,12 +23,15 @@ struct Contents {
     std::vector<SkippedLine> skipped;
 };
 
-// The entries of a journal's lines, in the order written; every line that is no entry is skipped
-// with its number and reason.
+// The longest line read: an entry is a few kilobytes at most, so a longer line is damage.
+inline constexpr std::size_t kLongestLine = 1 << 20;
+
+// The entries of a journal's lines, in the order written; every line that is no entry (torn,
+// damaged or longer than kLongestLine) is skipped with its number and reason.
 void ReadLines(std::istream& in, Contents& contents);
 
 // The entries of the journal at path, in the order written. A journal not yet created is empty;
-// false with the reason when it exists and cannot be read.
+// false with the reason when it exists and cannot be read or is no regular file.
 bool Read(const std::string& path, Contents& contents, std::string& error);
 
 // The entries with each write once: the last entry of an id (the final one, or the

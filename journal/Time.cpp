@@ -47,11 +47,46 @@ std::optional<long> ParseOffset(const char* text) {
     return text[0] == '-' ? -seconds : seconds;
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "YYYY-MM-DD" at the start of text, a day the calendar has, into parts; the rest of the text
+// after it, or null. strptime alone would take a year of any width and roll 31 February on into
+// March.
+const char* ParseDate(const char* text, std::tm& parts) {
+    for (int i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? text[i] != '-' : !IsDigit(text[i])) {
+            return nullptr;
+        }
+    }
+    const auto number = [text](int from, int digits) {
+        int value = 0;
+        for (int i = from; i < from + digits; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > days[month - 1]) {
+        return nullptr;
+    }
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    return text + 10;
+}
+
 } // namespace
 
 std::optional<std::time_t> ParseIsoTime(const std::string& text) {
     std::tm parts{};
-    const char* rest = strptime(text.c_str(), "%Y-%m-%d", &parts);
+    const char* rest = ParseDate(text.c_str(), parts);
     if (rest == nullptr) {
         return std::nullopt;
     }

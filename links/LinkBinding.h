@@ -20,6 +20,7 @@
 #include "data/TextBuffer.h"
 #include "driver_abi/rt417_link.h"
 #include "links/CallLock.h"
+#include "links/ResultCodes.h"
 #include "platform/SharedLibrary.h"
 
 #include <array>
@@ -34,14 +35,6 @@ namespace links {
 
 // Request and answer blocks of a transaction.
 using TransferBlock = std::array<uint32_t, 100>;
-
-// The binding's own result codes: 100 + kind when the library fails to load, 110 + kind when it
-// lacks an entry. 10 is a link kind outside 0-4 or an entry that is not bound.
-enum : uint32_t {
-    kResultNotBound = 10,
-    kResultLoadFailed = 100,
-    kResultBadLibrary = 110,
-};
 
 class LinkBinding {
 public:

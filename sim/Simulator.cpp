@@ -1,6 +1,6 @@
 #include "sim/Simulator.h"
 
-#include "sim/PrintableText.h"
+#include "platform/PrintableText.h"
 #include "sim/StateFile.h"
 
 #include "protocol/ModuleCommands.h"
@@ -281,7 +281,7 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const protocol::RequestFra
         std::string error;
         if (!SaveStateFile(addressee->stateFile, addressee->module.Registers(), error) &&
             options_.log) {
-            *options_.log << "state file: " << Printable(error) << '\n';
+            *options_.log << "state file: " << platform::Printable(error) << '\n';
         }
     }
     const Fault fault = faults_.Next();

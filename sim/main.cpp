@@ -1,8 +1,8 @@
 // rt417-sim: a simulated RT-417 module on UDP and/or a pseudo-terminal.
 
 #include "platform/FileDescriptor.h"
+#include "platform/PrintableText.h"
 #include "sim/CommandLine.h"
-#include "sim/PrintableText.h"
 #include "sim/Simulator.h"
 #include "sim/StateFile.h"
 
@@ -44,11 +44,11 @@ bool CheckStateFiles(const sim::SimulatorOptions& options) {
         std::string error;
         switch (sim::LoadStateFile(file, registers, error)) {
         case sim::StateLoad::Invalid:
-            std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
+            std::cerr << "rt417-sim: " << platform::Printable(error) << '\n';
             return false;
         case sim::StateLoad::Loaded:
             if (!sim::IsInSavedForm(file, registers)) {
-                std::cerr << "rt417-sim: warning: " << sim::Printable(file)
+                std::cerr << "rt417-sim: warning: " << platform::Printable(file)
                           << " is rewritten in the simulator's own form (every register, one "
                              "per line, LF line ends, no byte-order mark)\n";
             }
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine,
                                error)) {
-        std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
+        std::cerr << "rt417-sim: " << platform::Printable(error) << '\n';
         return 2;
     }
     if (commandLine.help || commandLine.version) {
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         return StdoutWritten() ? 0 : 1;
     }
     for (const std::string& warning : commandLine.warnings) {
-        std::cerr << "rt417-sim: warning: " << sim::Printable(warning) << '\n';
+        std::cerr << "rt417-sim: warning: " << platform::Printable(warning) << '\n';
     }
     if (!CheckStateFiles(commandLine.options)) {
         return 2;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
 
     sim::Simulator simulator(commandLine.options);
     if (!simulator.Open(error)) {
-        std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
+        std::cerr << "rt417-sim: " << platform::Printable(error) << '\n';
         return 1;
     }
     for (std::size_t i = 0; i < simulator.ModuleCount(); ++i) {
@@ -117,11 +117,11 @@ int main(int argc, char** argv) {
         }
     }
     if (commandLine.options.udp) {
-        std::cout << "udp " << sim::Printable(commandLine.options.udpAddress) << ' '
+        std::cout << "udp " << platform::Printable(commandLine.options.udpAddress) << ' '
                   << simulator.UdpPort() << '\n';
     }
     if (commandLine.options.pty) {
-        std::cout << "pty " << sim::Printable(simulator.PtyPath()) << '\n';
+        std::cout << "pty " << platform::Printable(simulator.PtyPath()) << '\n';
     }
     for (std::size_t i = 0; i < simulator.ModuleCount(); ++i) {
         std::cout << "module address " << unsigned(simulator.ActiveAddress(i)) << ", baud index "
@@ -133,11 +133,11 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (!simulator.Run(stopFd.Get(), error)) {
-        std::cerr << "rt417-sim: " << sim::Printable(error) << '\n';
+        std::cerr << "rt417-sim: " << platform::Printable(error) << '\n';
         status = 1;
     }
     if (!simulator.Save(error)) {
-        std::cerr << "rt417-sim: state file not saved: " << sim::Printable(error) << '\n';
+        std::cerr << "rt417-sim: state file not saved: " << platform::Printable(error) << '\n';
         status = 1;
     }
     return status;

@@ -1,5 +1,7 @@
 #include "trend/CsvRecorder.h"
 
+#include "platform/FileAppend.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +19,7 @@ CsvRecorder::~CsvRecorder() {
 bool CsvRecorder::Open(const std::string& path, const CsvStyle& style, std::string& error) {
     Close();
     platform::FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
     if (!fd.Valid()) {
         error = std::strerror(errno);
         return false;
@@ -31,6 +33,12 @@ bool CsvRecorder::Open(const std::string& path, const CsvStyle& style, std::stri
     path_ = path;
     style_ = style;
     if (info.st_size == 0 && !WriteDurably(CsvHeader(style_), error)) {
+        Close();
+        return false;
+    }
+    // A recording cut off mid-row (read as well as written to see it): the next row starts on
+    // a line of its own, so the torn row stays one bad line and does not swallow the new one.
+    if (platform::EndsInsideLine(fd_.Get()) && !WriteDurably("\n", error)) {
         Close();
         return false;
     }
@@ -51,19 +59,9 @@ void CsvRecorder::Close() {
 }
 
 bool CsvRecorder::WriteDurably(const std::string& text, std::string& error) {
-    const char* rest = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd_.Get(), rest, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = std::strerror(errno);
-            return false;
-        }
-        rest += written;
-        left -= static_cast<std::size_t>(written);
+    if (!platform::WriteAll(fd_.Get(), text)) {
+        error = std::strerror(errno);
+        return false;
     }
     // On the disk, not just in the page cache: the machine may go down next.
     if (::fdatasync(fd_.Get()) != 0) {

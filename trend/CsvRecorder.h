@@ -2,7 +2,7 @@
 // Recording samples to a CSV file as they come: each row is appended and pushed to the disk
 // before Append returns, so a recording survives a crash of the tool or of the machine up to its
 // last row. A file that is new or empty gets the header first; rows go after what an existing
-// file holds.
+// file holds, on a line of their own when a crash tore its last row.
 
 #include "platform/FileDescriptor.h"
 #include "trend/CsvFormat.h"

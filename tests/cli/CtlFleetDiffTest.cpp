@@ -1,6 +1,7 @@
 // config diff --all: every module with a profile ADDRESS.profile in a folder compared with it,
 // exit status 3 when any differs, against simulated modules over UDP on 127.0.0.1.
 
+#include "sim/FaultInjector.h"
 #include "tests/cli/RunProgram.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
@@ -123,17 +124,93 @@ TEST_F(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) 
     run = ctl(scan);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 
-    // 4 is in the range and silent; 9 is outside it and not asked.
+    // 4 is in the range and silent: a failure.
     scratch.Write("plant/4.profile", scratch.Read("plant/1.profile"));
-    scratch.Write("plant/9.profile", scratch.Read("plant/1.profile"));
     std::vector<std::string> once = {"--retries", "0"};
     once.insert(once.end(), scan.begin(), scan.end());
     run = ctl(once);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("rt417ctl: modul 4: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("9.profile: adresa mimo --addresses, přeskočen"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("modul 9"), std::string::npos) << run.err;
+}
+
+// A fleet check never passes having left a profile out or having found nobody: a profile
+// outside --addresses is refused before anything is sent, and a scan that finds no module
+// fails even where every profile's module would have been compared.
+TEST_F(CtlFleetDiff, AProfileLeftOutOrAnEmptyScanIsNeverAPass) {
+    const auto ctl = [this](std::vector<std::string> args) { return Ctl(std::move(args), "200"); };
+    for (const char* address : {"1", "2"}) {
+        ASSERT_EQ(ctl({"--address", address, "config", "save", plant + "/" + address + ".profile"})
+                      .status,
+                  0);
+    }
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"config", "diff",        "--all", plant,
+                                         "--scan", "--addresses", "1-1"};
+        if (json) {
+            args.insert(args.begin(), "--json");
+        }
+        ProgramRun run = ctl(args);
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find(plant + "/2.profile: adresa 2 mimo --addresses 1-1"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+
+    // Nobody answers in 5-10: whatever the profiles, nothing was checked, a failure.
+    std::filesystem::create_directory(scratch.PathOf("far"));
+    scratch.Write("far/7.profile", scratch.Read("plant/1.profile"));
+    ProgramRun run = ctl({"--retries", "0", "config", "diff", "--all", scratch.PathOf("far"),
+                          "--scan", "--addresses", "5-10"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("adresy 5-10: žádný modul neodpověděl"), std::string::npos) << run.err;
+    run = ctl({"--json", "--retries", "0", "config", "diff", "--all", scratch.PathOf("far"),
+               "--scan", "--addresses", "5-10"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << run.out;
+    EXPECT_EQ(document["equal"], false);
+    EXPECT_EQ(document["error"], "adresy 5-10: žádný modul neodpověděl");
+}
+
+// A module that identifies but whose configuration cannot be read is listed with its failure,
+// in JSON as in text.
+TEST(CtlFleetDiffFailures, AModuleWhoseReadFailsIsListedWithItsFailure) {
+    testsupport::ScratchDirectory scratch;
+    std::filesystem::create_directory(scratch.PathOf("plant"));
+    const std::string profile = scratch.PathOf("plant/1.profile");
+    {
+        fixtures::RunningSimulator bus;
+        ASSERT_TRUE(bus.Ok()) << bus.Error();
+        ASSERT_EQ(RunProgram(kCtl, {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
+                                    "config", "save", profile})
+                      .status,
+                  0);
+    }
+    // Every 12th answer lost: the identification gets through, the configuration's read not.
+    fixtures::RunningSimulator::Options options;
+    options.faults.drop = *sim::ParseFaultRate("every:12");
+    fixtures::RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    const std::vector<std::string> link = {
+        "--link", "lan:127.0.0.1:" + std::to_string(bus.Port()), "--timeout", "100", "--retries",
+        "0"};
+    std::vector<std::string> args = link;
+    for (const char* word : {"--json", "config", "diff", "--all"}) {
+        args.push_back(word);
+    }
+    args.push_back(scratch.PathOf("plant"));
+    const ProgramRun run = RunProgram(kCtl, args);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << run.out;
+    EXPECT_EQ(document["equal"], false);
+    ASSERT_EQ(document["modules"].size(), 1u) << run.out;
+    EXPECT_EQ(document["modules"][0]["address"], 1);
+    EXPECT_EQ(document["modules"][0]["file"], profile);
+    EXPECT_NE(document["modules"][0]["error"].get<std::string>().find("modul neodpověděl"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(CtlFleetDiffUsage, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {

@@ -2,6 +2,7 @@
 // that cannot be written stops the write, and a process killed amid a load leaves a journal that
 // says what was in hand.
 
+#include "journal/Entry.h"
 #include "tests/cli/RunProgram.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
@@ -111,9 +112,66 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(nlohmann::json::parse(run.out)["entries"].size(), c.entries) << c.args[1];
     }
-    run = RunProgram(kCtl, {"history", "--since", "včera"}, env);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("--since: hodnota \"včera\""), std::string::npos) << run.err;
+    // No day that does not exist, no year of two digits.
+    for (const char* since :
+         {"včera", "2026-02-31", "26-12-01", "2026-13-01", "2026-04-31T10:00"}) {
+        run = RunProgram(kCtl, {"history", "--since", since}, env);
+        EXPECT_EQ(run.status, 2) << since;
+        EXPECT_NE(run.err.find("--since: hodnota \"" + std::string(since) + "\""),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+// What a journal's lines hold reaches the terminal as text: a line end, an escape sequence or a
+// forged entry in a text is shown as \xNN and cannot act on the terminal or pass for an entry.
+TEST(CtlJournal, HistoryShowsControlCharactersOfItsTextsAsEscapes) {
+    testsupport::ScratchDirectory scratch;
+    journal::Entry entry;
+    entry.time = "2026-12-01T10:00:00.000+01:00";
+    entry.id = "1";
+    entry.program = "rt417ctl";
+    entry.operation = "config load";
+    entry.link = "lan:127.0.0.1:5000";
+    entry.address = 1;
+    entry.ident = "RT417SIM\x1b]0;owned\x07";
+    entry.changes = {{"k1", 1, "x\n2026-12-01T11:00:00.000+01:00 rt417ctl config set, modul 9"}};
+    entry.outcome = journal::Outcome::Failed;
+    entry.detail = "a.profile\n2026-12-01T11:00:00.000+01:00 rt417ctl forged";
+    scratch.Write("journal.jsonl", journal::ToJson(entry).dump() + "\n");
+    const ProgramRun run =
+        RunProgram(kCtl, {"history"}, {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2026-12-01T10:00:00.000+01:00 rt417ctl config load, modul 1 "
+                       "(RT417SIM\\x1b]0;owned\\x07), lan:127.0.0.1:5000: selhalo: "
+                       "a.profile\\x0a2026-12-01T11:00:00.000+01:00 rt417ctl forged\n"
+                       "  k1: 1 -> x\\x0a2026-12-01T11:00:00.000+01:00 rt417ctl config set, "
+                       "modul 9\n");
+}
+
+// A journal is read a line at a time with a bound on a line: a line past it is skipped with a
+// warning, and an endless file (/dev/full answers reads with zeros) ends promptly.
+TEST(CtlJournal, AnOverlongLineIsSkippedAndAnEndlessJournalEnds) {
+    testsupport::ScratchDirectory scratch;
+    journal::Entry entry;
+    entry.time = "2026-12-01T10:00:00.000+01:00";
+    entry.id = "1";
+    entry.program = "rt417ctl";
+    entry.operation = "outputs";
+    entry.link = "lan:127.0.0.1:5000";
+    entry.address = 1;
+    entry.outcome = journal::Outcome::Ok;
+    const std::string line = journal::ToJson(entry).dump() + "\n";
+    scratch.Write("journal.jsonl", line + std::string(2 << 20, 'x') + "\n" + line);
+    ProgramRun run = RunProgram(kCtl, {"history", "--json"},
+                                {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["entries"].size(), 1u); // the same write twice
+    EXPECT_NE(run.err.find("řádek 2 přeskočen (longer than"), std::string::npos) << run.err;
+
+    run = RunProgram(kCtl, {"history", "--journal", "/dev/full"}, {}, std::chrono::seconds(20));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("deník /dev/full nelze číst"), std::string::npos) << run.err;
 }
 
 TEST(CtlJournal, AJournalThatCannotBeWrittenStopsTheWriteBeforeItStarts) {

@@ -105,7 +105,7 @@ TEST(Journal, AJournalThatCannotBeWrittenIsReported) {
         std::string path;
         const char* reason;
     };
-    for (const Case& c : {Case{scratch.PathOf("file/journal.jsonl"), "open"},
+    for (const Case& c : {Case{scratch.PathOf("file/journal.jsonl"), "Not a directory"},
                           Case{scratch.PathOf("file/deeper/journal.jsonl"), "mkdir"},
                           Case{"/dev/full", "write"}, Case{"", "no journal"}}) {
         std::string error;
@@ -171,8 +171,13 @@ TEST(JournalTime, IsoTimesWithAndWithoutOffset) {
     EXPECT_EQ(journal::ParseIsoTime("2026-12-15T05:30-0430"), 1797328800);
     for (const char* bad :
          {"", "yesterday", "2026-13-01", "2026-12-15T25:00", "2026-12-15T10:00+1",
-          "2026-12-15T10:00:00.Z", "2026-12-15T10:00:00+01:00 ", "2026-12-15T10:00+24:00"}) {
+          "2026-12-15T10:00:00.Z", "2026-12-15T10:00:00+01:00 ", "2026-12-15T10:00+24:00",
+          "2026-02-31", "2025-02-29", "2026-04-31T10:00Z", "26-12-01", "02026-12-01", "2026-1-01",
+          "2026-00-10", "2026-12-00"}) {
         EXPECT_FALSE(journal::ParseIsoTime(bad)) << bad;
+    }
+    for (const char* good : {"2024-02-29", "2000-02-29T00:00Z", "2026-12-31"}) {
+        EXPECT_TRUE(journal::ParseIsoTime(good)) << good;
     }
 }
 
@@ -191,6 +196,7 @@ TEST(JournalPlace, TheUsersJournalAndTheServicesStateDirectory) {
               "/h/.local/state/rt417/journal.jsonl");
     EXPECT_EQ(place({{"RT417_JOURNAL", ""}, {"HOME", "/h"}}, false),
               "/h/.local/state/rt417/journal.jsonl");
+    EXPECT_EQ(place({{"HOME", "rel"}}, false), ""); // would follow the current folder
     EXPECT_EQ(place({}, false), "");
     EXPECT_EQ(place({{"STATE_DIRECTORY", "/var/lib/a:/var/lib/b"}}, true),
               "/var/lib/a/journal.jsonl");

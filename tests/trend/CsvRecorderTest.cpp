@@ -1,10 +1,10 @@
 // The recording of the samples to a file row by row.
 
-#include "trend/CsvFormat.h"
 #include "trend/CsvRecorder.h"
 #include "tests/support/Restricted.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/trend/SampleMaker.h"
+#include "trend/CsvFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,20 @@ TEST(CsvRecorder, EachRowIsInTheFileWhenAppendReturns) {
     EXPECT_EQ(dir.Read("zaznam.csv"), CsvHeader(style) + CsvRow(Good(kPiDay, 10), style) +
                                           CsvRow(Failed(kPiDay + 1), style) +
                                           CsvRow(Good(kPiDay + 2, 12), style));
+}
+
+// A recording cut off mid-row by a crash: the next row starts on a line of its own, so the torn
+// row stays one bad line and the new one is read whole.
+TEST(CsvRecorder, ARowAfterATornLastRowStandsOnALineOfItsOwn) {
+    testsupport::ScratchDirectory dir;
+    const CsvStyle style = CsvStyleFor(",");
+    const std::string torn = CsvHeader(style) + "2026-03-14T15:09:26";
+    dir.Write("zaznam.csv", torn);
+    CsvRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(dir.PathOf("zaznam.csv"), style, error)) << error;
+    ASSERT_TRUE(recorder.Append(Good(kPiDay, 10), error)) << error;
+    EXPECT_EQ(dir.Read("zaznam.csv"), torn + "\n" + CsvRow(Good(kPiDay, 10), style));
 }
 
 TEST(CsvRecorder, FailuresAreReportedWithTheSystemsReason) {

@@ -1,6 +1,7 @@
 #include "ui/live/LiveForm.h"
 
 #include "links/ModuleTransaction.h"
+#include "links/Result.h"
 #include "ui/common/PanelText.h"
 
 #include <QLabel>
@@ -40,6 +41,23 @@ void TLiveForm::TakeModuleAddress() {
     if (Record() != nullptr) {
         moduleAddress_ = Record()->ModuleAddress;
     }
+}
+
+// The kind and handle are the record's at the call; the address is the one the window took when
+// it was shown.
+links::LinkTarget TLiveForm::WindowTarget() const {
+    links::LinkTarget target = LinkTarget().value_or(links::LinkTarget{});
+    target.address = moduleAddress_;
+    return target;
+}
+
+TOutcome TLiveForm::OutcomeOf(uint32_t code) const {
+    TOutcome outcome;
+    outcome.result = links::WindowCode(code);
+    outcome.message =
+        QLatin1Char(' ') +
+        QString::fromStdString(links::MessageText(WindowTarget().kind, outcome.result));
+    return outcome;
 }
 
 // On the tool's link as it is at the call; the address is the one the window took when it was

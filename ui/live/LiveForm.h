@@ -63,6 +63,12 @@ protected:
     // One transaction to the window's module address; d carries D0-D4 in and out. Only after
     // the connection test has passed.
     TOutcome Transact(uint8_t command, uint8_t index, TDataBytes& d);
+    // Where an operation of the window goes: the record's link and the window's module
+    // address. Only after the connection test has passed.
+    links::LinkTarget WindowTarget() const;
+    // A result code as the window shows it: narrowed to 0-255, with a blank and its message
+    // text, fetched for every code, 0 included.
+    TOutcome OutcomeOf(uint32_t code) const;
     // One poll after the connection test: the transaction, the answer to show when it succeeded
     // and the outcome's text in the status panel either way.
     void Poll(uint8_t command, uint8_t index, const std::function<void(const TDataBytes&)>& show);

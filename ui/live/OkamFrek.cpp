@@ -1,8 +1,8 @@
 #include "ui/live/OkamFrek.h"
 
+#include "config/ops/LiveValues.h"
 #include "data/LiveCaptions.h"
 #include "data/ModuleDecimal.h"
-#include "links/ModuleTransaction.h"
 #include "ui/common/PanelText.h"
 #include "ui_OkamFrek.h"
 
@@ -58,21 +58,19 @@ void TForm3::Timer1Timer() {
     Timer1->stop();
     const std::string separator = QLocale::system().decimalPoint().toStdString();
     QLabel* const panels[] = {ui_->Panel1, ui_->Panel2, ui_->Panel3};
-    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
-                               protocol::kLiveConverted};
     TOutcome outcome;
-    for (int i = 0; i < 3; ++i) {
-        TDataBytes d{};
-        outcome = Transact(protocol::kCmdReadLive, indexes[i], d);
-        if (outcome.result != 0) {
-            // The values after this one keep what the previous poll showed.
-            ShowStatus(outcome.message);
-            Timer1->start();
-            return;
-        }
-        ui::common::ShowPanelText(panels[i], QString::fromStdString(data::ModuleDecimalText(
-                                                 d[1], d[2], d[3], d[4], separator)));
-    }
+    // Frequency, period, converted value; each read's message text is fetched right after it.
+    // A failed read ends the poll: the values after it keep what the previous poll showed.
+    config::ops::ReadFrequencyInput(
+        WindowTarget(), 0,
+        [&](std::size_t value, uint32_t code, const config::ops::DecimalBytes& bytes) {
+            outcome = OutcomeOf(code);
+            if (code == 0) {
+                ui::common::ShowPanelText(panels[value],
+                                          QString::fromStdString(data::ModuleDecimalText(
+                                              bytes[0], bytes[1], bytes[2], bytes[3], separator)));
+            }
+        });
     ShowStatus(outcome.message);
     Timer1->start();
 }

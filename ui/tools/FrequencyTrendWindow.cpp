@@ -1,6 +1,7 @@
 #include "ui/tools/FrequencyTrendWindow.h"
 
 #include "config/ops/ComparatorLimits.h"
+#include "config/ops/LiveValues.h"
 #include "links/LinkBinding.h"
 #include "links/ModuleTransaction.h"
 #include "trend/CsvFormat.h"
@@ -131,20 +132,21 @@ void FrequencyTrendWindow::Poll() {
     trend::Sample sample;
     sample.timeMs = wallClock_();
     sample.steadyMs = steadyClock_();
-    const uint8_t indexes[] = {protocol::kLiveFrequency, protocol::kLivePeriod,
-                               protocol::kLiveConverted};
     ui::live::TOutcome outcome;
-    for (size_t i = 0; i < 3; ++i) {
-        ui::live::TDataBytes d{};
-        outcome = Transact(protocol::kCmdReadLive, indexes[i], d);
-        if (outcome.result != 0) {
-            // The values after this one are missing from the sample; a gap in the plot.
-            sample.message = outcome.message.mid(1).toStdString();
-            break;
+    const config::ops::FrequencyReading reading = config::ops::ReadFrequencyInput(
+        WindowTarget(), 0, [&](std::size_t, uint32_t code, const config::ops::DecimalBytes&) {
+            outcome = OutcomeOf(code);
+        });
+    for (std::size_t i = 0; i < config::ops::kFrequencyValues; ++i) {
+        if (const auto& bytes = reading.values[i]) {
+            sample.Set(trend::kQuantities[i], *bytes);
         }
-        sample.Set(trend::kQuantities[i], trend::DecimalBytes{d[1], d[2], d[3], d[4]});
     }
-    const bool failed = outcome.result != 0;
+    const bool failed = !reading.Complete();
+    if (failed) {
+        // The values after the failed one are missing from the sample; a gap in the plot.
+        sample.message = outcome.message.mid(1).toStdString();
+    }
     // A saved file's note stays until a poll has something new to say.
     if (failed || lastPollFailed_ || !noteShown_) {
         ShowStatus(outcome.message);

@@ -1,8 +1,8 @@
-#include "sim/PrintableText.h"
+#include "platform/PrintableText.h"
 
 #include <cstdint>
 
-namespace sim {
+namespace platform {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-} // namespace sim
+} // namespace platform

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace sim {
+namespace platform {
 
 // Keeps printable ASCII and well-formed UTF-8 of printable characters; every other byte (control
 // characters, C1 controls, bytes of broken UTF-8) becomes \xNN, and a backslash becomes \\, so an
 // escape sequence in the text cannot act on the terminal and the text can still be read back.
 std::string Printable(std::string_view text);
 
-} // namespace sim
+} // namespace platform

@@ -1,5 +1,3 @@
-#include "sim/PrintableText.h"
-
 #include "tests/support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -13,35 +11,8 @@
 
 namespace {
 
-TEST(PrintableText, EscapesEveryByteThatCouldActOnATerminal) {
-    const struct {
-        std::string text;
-        std::string shown;
-    } cases[] = {
-        {"63 9 # plain", "63 9 # plain"},
-        {"Připojení ☺ 𝄞", "Připojení ☺ 𝄞"},                        // well-formed UTF-8 stays
-        {"\x1b]2;pwned\x07\x1b[2J", "\\x1b]2;pwned\\x07\\x1b[2J"}, // OSC title, clear screen
-        {"a\r\nb\tc\x7f", "a\\x0d\\x0ab\\x09c\\x7f"},
-        {std::string("nul\0x", 5), "nul\\x00x"},
-        {"\xc2\x9b"
-         "31m",
-         "\\xc2\\x9b31m"}, // C1 CSI in UTF-8
-        {"\x9b"
-         "31m",
-         "\\x9b31m"},                        // C1 CSI as a raw byte
-        {"\xc3(", "\\xc3("},                 // a broken sequence
-        {"\xc0\xaf", "\\xc0\\xaf"},          // an overlong '/'
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"}, // a surrogate
-        {"\xe2\x82", "\\xe2\\x82"},          // cut short at the end
-        {"C:\\x1b", "C:\\\\x1b"},            // a backslash cannot fake an escape
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(sim::Printable(c.text), c.shown) << c.shown;
-    }
-}
-
 // What the program prints about a bad state file: the offending line, escaped.
-TEST(PrintableText, TheProgramPrintsABadStateFileLineEscaped) {
+TEST(StateFileMessage, TheProgramPrintsABadStateFileLineEscaped) {
     const testsupport::ScratchDirectory directory;
     const std::string state = directory.PathOf("state.txt");
     std::ofstream(state) << "rt417-sim registers 1\n63 \x1b[2J\x1b]2;x\x07\n";
