@@ -49,7 +49,7 @@ void PrintEntry(std::ostream& out, const journal::Entry& entry) {
     if (!entry.notWritten.empty()) {
         out << "  nezapsáno: ";
         for (std::size_t i = 0; i < entry.notWritten.size(); ++i) {
-            out << (i == 0 ? "" : ", ") << entry.notWritten[i];
+            out << (i == 0 ? "" : ", ") << Printable(entry.notWritten[i]);
         }
         out << '\n';
     }
