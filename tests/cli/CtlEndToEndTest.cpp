@@ -1,7 +1,7 @@
 // rt417ctl as a user runs it: the program itself, with the real drivers, against simulated
 // modules over UDP on 127.0.0.1 and over a pseudo-terminal.
 
-#include "tests/cli/RunProgram.h"
+#include "tests/cli/RunCtl.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
+const std::string kCtl = CtlProgram();
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -50,7 +50,7 @@ public:
         std::vector<std::string> all = LinkArgs();
         all.insert(all.end(), {"--address", std::to_string(address), "--baud", baud});
         all.insert(all.end(), args.begin(), args.end());
-        ProgramRun run = RunProgram(kCtl, all, Environment());
+        ProgramRun run = RunCtl(all, Environment());
         // The serial driver allows the module 50 ms beyond the wire time; a machine running
         // parallel builds sometimes keeps the simulator's thread waiting longer. A time-out
         // (code 11) is not what these runs check, so a run that met one is repeated, twice at
@@ -58,7 +58,7 @@ public:
         for (int retry = 0;
              retry < 2 && run.status == 1 && run.err.find("(kód 11)") != std::string::npos;
              ++retry) {
-            run = RunProgram(kCtl, all, Environment());
+            run = RunCtl(all, Environment());
         }
         return run;
     }
@@ -401,10 +401,10 @@ TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
     const Ctl ctl(Wire::Udp, bus);
     const std::string lan = "lan:127.0.0.1:" + std::to_string(bus.Port());
 
-    ProgramRun run = RunProgram(kCtl, {"--help"});
+    ProgramRun run = RunCtl({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("scan"), std::string::npos) << run.out;
-    run = RunProgram(kCtl, {"config", "load", "--help"});
+    run = RunCtl({"config", "load", "--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("--keep-address"), std::string::npos) << run.out;
 
@@ -433,7 +433,7 @@ TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
             joined += arg + " ";
         }
         SCOPED_TRACE(joined);
-        run = RunProgram(kCtl, args);
+        run = RunCtl(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
@@ -441,14 +441,14 @@ TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
     EXPECT_EQ(Answered(bus), before);
 
     // No module at the address: the driver's text, as the tool shows it, and its code.
-    run = RunProgram(kCtl, {"--link", lan, "--timeout", "20", "--address", "9", "ident"});
+    run = RunCtl({"--link", lan, "--timeout", "20", "--address", "9", "ident"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("(kód 11)"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
 
     // A link that cannot be opened.
-    run = RunProgram(kCtl, {"--link", "com:1", "ident"},
+    run = RunCtl({"--link", "com:1", "ident"},
                      {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("rt417ctl: Chyba inicializace připojení - ", 0), 0u) << run.err;
@@ -468,14 +468,14 @@ TEST(CtlSettingsFile, GivesTheLinkButNeverTheFactoryLanAddress) {
     const std::string settings = scratch.PathOf("W_rt417.ini");
     WriteFile(settings, SettingsText("IP adresa=127.0.0.1\r\nUDP port=" +
                                      std::to_string(bus.Port()) + "\r\nUDP timeout=100\r\n"));
-    ProgramRun run = RunProgram(kCtl, {"--settings", settings, "ident"});
+    ProgramRun run = RunCtl({"--settings", settings, "ident"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
 
     // A LAN link whose address the file does not give is refused, not sent to a default.
     WriteFile(settings, SettingsText("UDP port=" + std::to_string(bus.Port()) + "\r\n"));
     const uint64_t before = Answered(bus);
-    run = RunProgram(kCtl, {"--settings", settings, "ident"});
+    run = RunCtl({"--settings", settings, "ident"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("IP adresu"), std::string::npos) << run.err;
     EXPECT_EQ(Answered(bus), before);
@@ -533,19 +533,19 @@ TEST(CtlUsage, EmptyOrBlankValuesAndWrongWordsAreRefusedByNameAndNothingIsSent) 
 TEST(CtlUsage, HelpOfACommandListsTheLinkOptionsAndVersionStartsNothing) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--version"}, {"-V"}, {"ident", "--version"}}) {
-        const ProgramRun run = RunProgram(kCtl, args);
+        const ProgramRun run = RunCtl(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.rfind("rt417ctl ", 0), 0u) << run.out;
         EXPECT_TRUE(run.err.empty()) << run.err;
     }
-    const ProgramRun run = RunProgram(kCtl, {"freq", "--help"});
+    const ProgramRun run = RunCtl({"freq", "--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"-l,--link", "-a,--address", "-b,--baud", "-t,--timeout",
                                "-r,--retries", "--json", "-w,--watch", "--csv"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option << '\n' << run.out;
     }
     // Descriptions start in one column, whatever Czech letters come before them.
-    const ProgramRun load = RunProgram(kCtl, {"config", "load", "--help"});
+    const ProgramRun load = RunCtl({"config", "load", "--help"});
     std::istringstream lines(load.out);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("  FILE", 0) == 0 || line.rfind("  --keep-address", 0) == 0) {
@@ -605,7 +605,7 @@ TEST(CtlRetries, LostDatagramsAreRepeatedAndAFailedLoadSaysWhatIsWritten) {
     faults.drop.everyNth = 4;
     bus->SetFaults(faults);
     const auto read = [&](const char* retries) {
-        return RunProgram(kCtl, {"--link", lan, "--address", "1", "-t", "100", "--retries", retries,
+        return RunCtl({"--link", lan, "--address", "1", "-t", "100", "--retries", retries,
                                  "register", "read", "0"});
     };
     EXPECT_EQ(read("0").status, 1); // requests 1-4, the read's answer lost
@@ -671,11 +671,11 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
     }
     EXPECT_EQ(documents, 2);
 
-    run = RunProgram(kCtl, {"--link", "lan:localhost:" + std::to_string(bus.Port()), "-a", "1",
+    run = RunCtl({"--link", "lan:localhost:" + std::to_string(bus.Port()), "-a", "1",
                             "-t", "1000", "ident"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
-    run = RunProgram(kCtl, {"--link", "lan:no-such-host.invalid", "ident"});
+    run = RunCtl({"--link", "lan:no-such-host.invalid", "ident"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "rt417ctl: --link: počítač \"no-such-host.invalid\" nebyl nalezen\n");
 }
@@ -708,7 +708,7 @@ TEST(CtlSettingsFile, ValuesTheToolWouldWrapOrReplaceAreRefusedNamingFileKeyAndV
         std::string text = SettingsText(lan);
         text.replace(text.find(c.from), c.from.size(), c.to);
         WriteFile(settings, text);
-        const ProgramRun run = RunProgram(kCtl, {"--settings", settings, "ident"});
+        const ProgramRun run = RunCtl({"--settings", settings, "ident"});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind("rt417ctl: " + settings + ": " + c.reason, 0), 0u) << run.err;
     }
@@ -739,7 +739,7 @@ TEST(CtlFiles, ErrorsGiveTheReasonAndPipesServeAsProfiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const ProgramRun run = c.args[0] == "--settings" ? RunProgram(kCtl, c.args) : ctl(c.args);
+        const ProgramRun run = c.args[0] == "--settings" ? RunCtl(c.args) : ctl(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
     }
@@ -763,7 +763,8 @@ TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
          {std::string("config show"), std::string("--version"), std::string("--help")}) {
         SCOPED_TRACE(command);
         const std::string line =
-            kCtl + " --link " + lan + " --timeout 1000 " + command + " >/dev/full 2>&1";
+            kCtl + " --settings " + OwnSettingsFile() + " --link " + lan + " --timeout 1000 " +
+            command + " >/dev/full 2>&1";
         const int status = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -783,7 +784,7 @@ std::pair<int, std::string> Interrupted(const std::vector<std::string>& args,
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
         return {-1, "pipe"};
     }
-    std::vector<std::string> all = {kCtl};
+    std::vector<std::string> all = {kCtl, "--settings", OwnSettingsFile()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) {
