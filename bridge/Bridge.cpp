@@ -285,14 +285,15 @@ void Bridge::AnswerUnknownCommand(const std::string& topic, bool retained) {
              "module " + split->first + ": no such command topic " + topic + " (not carried out)");
         client_->Publish(topics_.Module(split->first, leaf::kError),
                          ErrorPayload(split->second,
-                                      "no such command topic: " + topic +
-                                          " (the commands are " + leaf::kCommandList + ")",
+                                      "no such command topic: " + topic + " (the commands are " +
+                                          leaf::kCommandList + ")",
                                       std::nullopt, WallClock::now()),
                          false);
         return;
     }
     const std::string module = split ? split->first : std::string();
-    log_(LogLevel::Warning, "no module " + module + " here: command on " + topic + " not carried out");
+    log_(LogLevel::Warning,
+         "no module " + module + " here: command on " + topic + " not carried out");
     client_->Publish(topics_.Bridge(leaf::kError),
                      ErrorPayload(topic,
                                   "no module named \"" + module + "\" on this bridge: " + topic +

@@ -129,8 +129,7 @@ std::string WithSuggestion(std::string text, const std::string& suggestion) {
 }
 
 // CLI11's English, in the tool's language, naming what was wrong.
-std::string UsageText(const CLI::ParseError& error, const CLI::App& app,
-                      const CLI::App* command) {
+std::string UsageText(const CLI::ParseError& error, const CLI::App& app, const CLI::App* command) {
     const std::string message = error.what();
     const std::string where =
         command->get_parent() == nullptr ? std::string() : " (příkaz " + command->get_name() + ")";

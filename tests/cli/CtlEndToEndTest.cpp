@@ -136,7 +136,8 @@ TEST_P(CtlOnWire, IdentInputsOutputsFrequencyAndStatus) {
         rows.push_back(line);
     }
     ASSERT_EQ(rows.size(), 3u) << run.out;
-    EXPECT_EQ(rows[0], "time,frequency_hz,period_s,converted");
+    // The names of the JSON document and of the bridge's payload.
+    EXPECT_EQ(rows[0], "time,frequency,period,converted");
     EXPECT_NE(rows[2].find(",1234.5,"), std::string::npos) << rows[2];
     run = ctl({"freq", "--json"});
     EXPECT_DOUBLE_EQ(nlohmann::json::parse(run.out)["frequency"].get<double>(), 1234.5);
@@ -440,18 +441,51 @@ TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
     }
     EXPECT_EQ(Answered(bus), before);
 
-    // No module at the address: the driver's text, as the tool shows it, and its code.
-    run = RunCtl({"--link", lan, "--timeout", "20", "--address", "9", "ident"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("(kód 11)"), std::string::npos) << run.err;
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    // A mistyped option is named as one, with the option meant; its value is no argument.
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } mistyped[] = {
+        {{"--lnk", lan, "ident"}, "rt417ctl: neznámá volba \"--lnk\" (možná --link)"},
+        {{"--link", lan, "--adress", "3", "ident"},
+         "rt417ctl: neznámá volba \"--adress\" (možná --address)"},
+        {{"--link", lan, "scan", "--frist"},
+         "rt417ctl: neznámá volba \"--frist\" (příkaz scan) (možná --first)"},
+        {{"--link", lan, "identt"}, "rt417ctl: neznámý příkaz \"identt\" (možná ident)"},
+        {{"--link", lan, "ident", "--xyzzy"},
+         "rt417ctl: neznámá volba \"--xyzzy\" (příkaz ident) ("},
+    };
+    for (const auto& c : mistyped) {
+        SCOPED_TRACE(c.args.front());
+        run = RunCtl(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
 
-    // A link that cannot be opened.
-    run = RunCtl({"--link", "com:1", "ident"},
-                     {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
+    // No module at the address: the driver's text, as the tool shows it, its code, and which
+    // module on which link.
+    for (const char* command : {"ident", "freq", "inputs", "status", "config show"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {"--link", lan, "--timeout", "20", "--address", "9"};
+        std::istringstream words(command);
+        for (std::string word; words >> word;) {
+            args.push_back(word);
+        }
+        run = RunCtl(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("(modul 9 na " + lan + ") (kód 11)"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+
+    // A link that cannot be opened, named.
+    run = RunCtl({"--link", "com:1", "ident"}, {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("rt417ctl: Chyba inicializace připojení - ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("(rozhraní com:1)"), std::string::npos) << run.err;
+    run = RunCtl({"--link", "com:1", "scan"}, {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("(rozhraní com:1)"), std::string::npos) << run.err;
 }
 
 std::string SettingsText(const std::string& lanSection) {
@@ -606,7 +640,7 @@ TEST(CtlRetries, LostDatagramsAreRepeatedAndAFailedLoadSaysWhatIsWritten) {
     bus->SetFaults(faults);
     const auto read = [&](const char* retries) {
         return RunCtl({"--link", lan, "--address", "1", "-t", "100", "--retries", retries,
-                                 "register", "read", "0"});
+                       "register", "read", "0"});
     };
     EXPECT_EQ(read("0").status, 1); // requests 1-4, the read's answer lost
     EXPECT_EQ(read("1").status, 0); // 5-9, the read repeated
@@ -662,6 +696,10 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
                                "(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:"
                                "\\d\\d,1,1,0,0,0,0,0,0\n){2}");
     EXPECT_TRUE(std::regex_match(run.out, inputsCsv)) << run.out;
+    // The whole word is "value", as in the JSON document and the bridge's payload.
+    run = ctl({"status", "--count", "1", "--csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("time,value,FN,PRF,PWR,RST,ERR24\n", 0), 0u) << run.out;
     run = ctl({"status", "-c", "2", "-i", "10", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
@@ -671,8 +709,8 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
     }
     EXPECT_EQ(documents, 2);
 
-    run = RunCtl({"--link", "lan:localhost:" + std::to_string(bus.Port()), "-a", "1",
-                            "-t", "1000", "ident"});
+    run = RunCtl({"--link", "lan:localhost:" + std::to_string(bus.Port()), "-a", "1", "-t", "1000",
+                  "ident"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
     run = RunCtl({"--link", "lan:no-such-host.invalid", "ident"});
@@ -762,9 +800,8 @@ TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
     for (const std::string& command :
          {std::string("config show"), std::string("--version"), std::string("--help")}) {
         SCOPED_TRACE(command);
-        const std::string line =
-            kCtl + " --settings " + OwnSettingsFile() + " --link " + lan + " --timeout 1000 " +
-            command + " >/dev/full 2>&1";
+        const std::string line = kCtl + " --settings " + OwnSettingsFile() + " --link " + lan +
+                                 " --timeout 1000 " + command + " >/dev/full 2>&1";
         const int status = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -775,10 +812,10 @@ TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
 
 namespace {
 
-// Runs rt417ctl with args, sends it SIGINT once its standard output holds marker and gives its
-// exit status and standard error.
+// Runs rt417ctl with args, sends it the signal once its standard output holds marker and gives
+// its exit status and standard error.
 std::pair<int, std::string> Interrupted(const std::vector<std::string>& args,
-                                        const std::string& marker) {
+                                        const std::string& marker, int signal = SIGINT) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
@@ -811,7 +848,7 @@ std::pair<int, std::string> Interrupted(const std::vector<std::string>& args,
         }
         out.append(chunk, static_cast<std::size_t>(got));
     }
-    ::kill(pid, SIGINT);
+    ::kill(pid, signal);
     while (::read(outPipe[0], chunk, sizeof chunk) > 0) {
     }
     ::close(outPipe[0]);
@@ -852,6 +889,24 @@ TEST(CtlProfile, AnInterruptedLoadFinishesItsRegisterAndSaysWhatIsLeft) {
     EXPECT_NE(err.find("rt417ctl: zapsána nastavení: frequency_range"), std::string::npos) << err;
     EXPECT_NE(err.find("address\nrt417ctl: dokončí: rt417ctl --link "), std::string::npos) << err;
     EXPECT_EQ(bus->Register(32), 0); // dout_initial comes late in the order: not reached
+}
+
+// A scan stopped by SIGINT or SIGTERM keeps what it found, says how far it got and tells a
+// script by its status that the list is not whole.
+TEST(CtlScan, AStoppedScanSaysSoAndEndsWith130) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fixtures::RunningSimulator bus;
+        ASSERT_TRUE(bus.Ok()) << bus.Error();
+        // The module at 1 is found at once; each empty address after it waits out the time-out.
+        const auto [status, err] = Interrupted(
+            {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()), "--timeout", "200", "scan"},
+            "RT417SIM", signal);
+        EXPECT_EQ(status, 130) << err;
+        EXPECT_NE(err.find("rt417ctl: hledání zastaveno signálem po "), std::string::npos) << err;
+        EXPECT_NE(err.find(" z 256 pokusů (poslední adresa "), std::string::npos) << err;
+        EXPECT_NE(err.find("nalezeno modulů: 1\n"), std::string::npos) << err;
+    }
 }
 
 } // namespace
