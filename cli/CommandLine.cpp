@@ -129,7 +129,17 @@ std::string WithSuggestion(std::string text, const std::string& suggestion) {
 }
 
 // CLI11's English, in the tool's language, naming what was wrong.
-std::string UsageText(const CLI::ParseError& error, const CLI::App& app, const CLI::App* command) {
+// Whether word was given before the command's name: an option of the program, then, not one
+// of the command.
+bool GivenBefore(const std::vector<std::string>& args, const std::string& word,
+                 const CLI::App* command) {
+    const auto at = std::find(args.begin(), args.end(), word);
+    const auto name = std::find(args.begin(), args.end(), command->get_name());
+    return at < name;
+}
+
+std::string UsageText(const CLI::ParseError& error, const CLI::App& app, const CLI::App* command,
+                      const std::vector<std::string>& args) {
     const std::string message = error.what();
     const std::string where =
         command->get_parent() == nullptr ? std::string() : " (příkaz " + command->get_name() + ")";
@@ -142,7 +152,8 @@ std::string UsageText(const CLI::ParseError& error, const CLI::App& app, const C
         });
         if (option != left.end()) {
             const std::string name = option->substr(0, option->find('='));
-            return WithSuggestion("neznámá volba \"" + name + "\"" + where,
+            return WithSuggestion("neznámá volba \"" + name + "\"" +
+                                      (GivenBefore(args, *option, command) ? "" : where),
                                   Suggestion(name, OptionNames(command)));
         }
         const std::string word = left.empty() ? NamedPart(message) : left.front();
@@ -212,7 +223,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
         out << version.what() << '\n';
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err << "rt417ctl: " << UsageText(e, app, Reached(app)) << " (viz rt417ctl --help)\n";
+        err << "rt417ctl: "
+            << UsageText(e, app, Reached(app),
+                         std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))
+            << " (viz rt417ctl --help)\n";
         return kExitUsage;
     } catch (const UsageError& e) {
         err << "rt417ctl: " << e.text << '\n';
