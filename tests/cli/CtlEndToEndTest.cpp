@@ -478,11 +478,11 @@ TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
 
-    // A link that cannot be opened, named.
+    // A link that cannot be opened, named (with the module asked for, or without, for a scan).
     run = RunCtl({"--link", "com:1", "ident"}, {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("rt417ctl: Chyba inicializace připojení - ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("(rozhraní com:1)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(modul 1 na com:1)"), std::string::npos) << run.err;
     run = RunCtl({"--link", "com:1", "scan"}, {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("(rozhraní com:1)"), std::string::npos) << run.err;

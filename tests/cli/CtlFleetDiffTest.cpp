@@ -81,7 +81,7 @@ TEST_F(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
     scratch.Write("plant/9.profile", scratch.Read("plant/1.profile"));
     run = ctl({"--retries", "0", "--timeout", "200", "config", "diff", "--all", plant});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("rt417ctl: modul 9: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(modul 9 na lan:127.0.0.1:"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("k1: modul 250"), std::string::npos) << run.out;
 }
 
@@ -128,7 +128,7 @@ TEST_F(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) 
     once.insert(once.end(), scan.begin(), scan.end());
     run = ctl(once);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("rt417ctl: modul 4: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(modul 4 na lan:127.0.0.1:"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("9.profile: adresa mimo --addresses, přeskočen"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("modul 9"), std::string::npos) << run.err;
