@@ -241,7 +241,7 @@ TEST_P(CtlOnWire, ScanFindsModulesAtTheirAddressesAndBaudRates) {
     run = ctl({"scan", "--addresses", "9", "--timeout", "20"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_EQ(run.err, "rt417ctl: žádný modul neodpověděl\n");
+    EXPECT_EQ(run.err.rfind("rt417ctl: žádný modul neodpověděl (rozhraní ", 0), 0u) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, CtlOnWire, testing::Values(Wire::Udp, Wire::Pty),
