@@ -38,7 +38,7 @@ std::string ApplyPayload(const char* state, const std::string& profile,
         document["error"] = error;
     }
     document["time"] = TimeStamp(when);
-    return document.dump();
+    return PayloadText(document);
 }
 
 std::string WriteRefusalText(const config::model::ProfileValues& values,

@@ -104,7 +104,7 @@ int RunRegisterWrite(const Options& options, const data::TData& record, std::ost
             failure.text = "registr " + std::to_string(reg) + ": " + failure.text;
         } else if (result.mismatch) {
             failure = {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
-                              "(čtení vrátilo jinou hodnotu)"};
+                              "(čtení vrátilo jinou hodnotu, " + session.Place() + ")"};
         } else {
             return config::ops::Sent{journal::Outcome::Ok, change, "", {}};
         }

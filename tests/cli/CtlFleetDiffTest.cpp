@@ -2,7 +2,7 @@
 // exit status 3 when any differs, against simulated modules over UDP on 127.0.0.1.
 
 #include "sim/FaultInjector.h"
-#include "tests/cli/RunProgram.h"
+#include "tests/cli/RunCtl.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -15,8 +15,6 @@
 #include <utility>
 
 namespace {
-
-const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
 
 // Three simulated modules at addresses 1-3, a journal and a folder "plant" of their own.
 class CtlFleetDiff : public ::testing::Test {
@@ -35,7 +33,7 @@ protected:
         std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus_->Port()),
                                         "--timeout", timeoutMs};
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(kCtl, all, {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")});
+        return RunCtl(all, {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")});
     }
 
     testsupport::ScratchDirectory scratch;
@@ -84,7 +82,7 @@ TEST_F(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
     scratch.Write("plant/9.profile", scratch.Read("plant/1.profile"));
     run = ctl({"--retries", "0", "--timeout", "200", "config", "diff", "--all", plant});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("rt417ctl: modul 9: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(modul 9 na lan:127.0.0.1:"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("k1: modul 250"), std::string::npos) << run.out;
 }
 
@@ -130,7 +128,7 @@ TEST_F(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) 
     once.insert(once.end(), scan.begin(), scan.end());
     run = ctl(once);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("rt417ctl: modul 4: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(modul 4 na lan:127.0.0.1:"), std::string::npos) << run.err;
 }
 
 // A fleet check never passes having left a profile out or having found nobody: a profile
@@ -182,8 +180,8 @@ TEST(CtlFleetDiffFailures, AModuleWhoseReadFailsIsListedWithItsFailure) {
     {
         fixtures::RunningSimulator bus;
         ASSERT_TRUE(bus.Ok()) << bus.Error();
-        ASSERT_EQ(RunProgram(kCtl, {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
-                                    "config", "save", profile})
+        ASSERT_EQ(RunCtl({"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()), "config", "save",
+                          profile})
                       .status,
                   0);
     }
@@ -200,7 +198,7 @@ TEST(CtlFleetDiffFailures, AModuleWhoseReadFailsIsListedWithItsFailure) {
         args.push_back(word);
     }
     args.push_back(scratch.PathOf("plant"));
-    const ProgramRun run = RunProgram(kCtl, args);
+    const ProgramRun run = RunCtl(args);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_TRUE(document.is_object()) << run.out;
@@ -239,7 +237,7 @@ TEST(CtlFleetDiffUsage, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {
                "má začátek za koncem"}}) {
         std::vector<std::string> args = {"--link", "lan:127.0.0.1:9"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProgramRun run = RunProgram(kCtl, args);
+        const ProgramRun run = RunCtl(args);
         EXPECT_EQ(run.status, 2) << c.error << ": " << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
     }

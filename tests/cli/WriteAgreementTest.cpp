@@ -13,7 +13,7 @@
 #include "journal/Read.h"
 #include "links/ConnectAndIdentify.h"
 #include "links/Session.h"
-#include "tests/cli/RunProgram.h"
+#include "tests/cli/RunCtl.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/RefusingModuleProxy.h"
 #include "tests/support/ScratchDirectory.h"
@@ -30,8 +30,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
 
 const config::model::Setting& Named(const char* name) {
     return *config::model::FindSetting(name);
@@ -137,9 +135,8 @@ TEST(WriteAgreement, TheToolRt417ctlAndTheBridgeRecordARefusedRegisterAlike) {
         // rt417ctl.
         [&] {
             const std::string path = scratch.PathOf("ctl.jsonl");
-            const ProgramRun run =
-                RunProgram(kCtl, {"--link", link, "--timeout", "1000", "--journal", path, "config",
-                                  "set", "k1=5", "k2=7", "dout_initial=0x0F"});
+            const ProgramRun run = RunCtl({"--link", link, "--timeout", "1000", "--journal", path,
+                                           "config", "set", "k1=5", "k2=7", "dout_initial=0x0F"});
             EXPECT_EQ(run.status, 1) << run.err;
             EXPECT_NE(run.err.find("nezapsána nastavení: k2, dout_initial"), std::string::npos)
                 << run.err;
@@ -211,9 +208,8 @@ TEST(WriteAgreement, TheFinishingCommandOfALoadKeepsItsJournal) {
     values[IndexOf("k2")] = 7;
     scratch.Write("p.profile", config::model::ProfileText(values));
     const std::string journal = scratch.PathOf("line a.jsonl");
-    const ProgramRun run =
-        RunProgram(kCtl, {"--link", link, "--timeout", "1000", "--journal", journal, "config",
-                          "load", scratch.PathOf("p.profile")});
+    const ProgramRun run = RunCtl({"--link", link, "--timeout", "1000", "--journal", journal,
+                                   "config", "load", scratch.PathOf("p.profile")});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("rt417ctl: dokončí: rt417ctl --link " + link + " --journal '" + journal +
                            "' --address 1"),
