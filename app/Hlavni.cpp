@@ -241,11 +241,14 @@ void TForm1::ShowModuleInStatusBar() {
 }
 
 // The identification, or any text in a wider system font, widens its panel rather than be cut;
-// the last panel takes what is left.
+// the last panel takes what is left. The menu bar, likewise, keeps every item in sight rather
+// than fold "&Konec" behind its extension button: both widen the window beyond its 600 pixels
+// only when the font needs it.
 void TForm1::FitStatusPanels() {
     for (int i = 0; i < kPanelProgramStatus; ++i) {
         panels_[i]->setFixedWidth(std::max(kPanels[i].width, panels_[i]->sizeHint().width()));
     }
+    ui_->MainMenu1->setMinimumWidth(ui_->MainMenu1->sizeHint().width());
 }
 
 void TForm1::changeEvent(QEvent* event) {

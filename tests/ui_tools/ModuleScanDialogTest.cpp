@@ -7,9 +7,11 @@
 #include "tests/support/DriverLink.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -114,6 +116,45 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     EXPECT_TRUE(Answers(link, 3));
     EXPECT_TRUE(dialog.findChild<QPushButton*>("scanButton")->isEnabled());
     EXPECT_FALSE(dialog.findChild<QPushButton*>("stopButton")->isEnabled());
+}
+
+// By keyboard alone: after a scan that found modules, Tab from "Hledat" reaches "Použít" with the
+// first module chosen, and Enter takes it.
+TEST(ModuleScan, AfterAScanTabReachesUseAndEnterTakesTheFirstModuleFound) {
+    fixtures::RunningSimulator bus(Bus(false));
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    testsupport::DriverLink link(data::kLinkLan, bus, 200);
+    ASSERT_EQ(link.InitResult(), 0u);
+    data::TData data;
+    Connect(data, link, bus.Port());
+
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    dialog.show();
+    dialog.activateWindow();
+    QCoreApplication::processEvents();
+    Range(dialog, 2, 4);
+    const auto press = [&dialog](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog.focusWidget(), &event);
+    };
+    auto* scan = dialog.findChild<QPushButton*>("scanButton");
+    scan->setFocus();
+    press(Qt::Key_Space); // "Hledat" from the keyboard
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(scan, &release);
+
+    ASSERT_EQ(dialog.Found().size(), 1u) << dialog.StatusText().toStdString();
+    const auto* table = dialog.findChild<QTableWidget*>("foundTable");
+    EXPECT_EQ(table->currentRow(), 0);
+    EXPECT_EQ(table->selectedItems().size(), table->columnCount());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(dialog.focusWidget(), dialog.findChild<QPushButton*>("useButton"));
+    data.ModuleIdent.clear();
+    press(Qt::Key_Return);
+    EXPECT_EQ(data.ModuleIdent, kSimulatorIdent);
+    EXPECT_EQ(dialog.StatusText().toStdString(),
+              " Připojen modul " + kSimulatorIdent + " na adrese 3, 9600 Bd.");
 }
 
 TEST(ModuleScan, ClosingStopsTheScan) {

@@ -8,6 +8,7 @@
 #include "ui_ModuleScanDialog.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 namespace ui::tools {
 namespace {
@@ -72,6 +73,18 @@ void ModuleScanDialog::FormShow() {
     ui_->timeout->setMinimum(lan ? 1 : 0);
     ui_->timeout->setValue(lan ? LinkTimeoutMs() : 0);
     ui_->timeout->setToolTip(QString::fromUtf8(lan ? kUdpTimeoutTip : kSerialTimeoutTip));
+}
+
+void ModuleScanDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        focusWidget() == ui_->useButton) {
+        if (ui_->useButton->isEnabled()) {
+            ui_->useButton->click();
+        }
+        return;
+    }
+    ToolWindow::keyPressEvent(event);
 }
 
 int ModuleScanDialog::LinkTimeoutMs() const {
@@ -156,6 +169,11 @@ void ModuleScanDialog::Scan() {
 
     // The link goes back to the baud rate of the connected module.
     const uint32_t restored = config::ops::ConfigureLink(target->kind, target->handle, userBaud);
+    // The first module found is the one "Použít" takes, so the keyboard reaches it by Tab.
+    if (ui_->foundTable->rowCount() > 0) {
+        ui_->foundTable->setCurrentCell(0, 0);
+        ui_->foundTable->selectRow(0);
+    }
     SetScanning(false);
     ui_->progress->setValue(result.stopped ? ui_->progress->value() : 100);
     const uint32_t code = result.code != 0 ? result.code : restored;
