@@ -3,8 +3,8 @@
 namespace trend {
 
 const std::vector<int64_t>& TimeTickSteps() {
-    static const std::vector<int64_t> steps = {10'000,  60'000,  120'000,   300'000,
-                                               600'000, 900'000, 1'800'000, 3'600'000};
+    static const std::vector<int64_t> steps = {10'000,  20'000,  30'000,  60'000,    120'000,
+                                               300'000, 600'000, 900'000, 1'800'000, 3'600'000};
     return steps;
 }
 

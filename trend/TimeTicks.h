@@ -1,7 +1,7 @@
 #pragma once
 // Ticks of the trend's time axis at round times of the clock, as a person reads a clock: every
-// 10 s, or every 1, 2, 5 or 10 min (15, 30 or 60 min where even those would crowd), the finest
-// of these whose labels keep clear of each other.
+// 10, 20 or 30 s, or every 1, 2, 5 or 10 min (15, 30 or 60 min where even those would crowd),
+// the finest of these whose labels keep clear of each other.
 
 #include <cstdint>
 #include <vector>

@@ -253,6 +253,23 @@ void ExpectWholeMenuBar(const QWidget& window) {
     }
 }
 
+// A check box's or radio button's indicator grows with its text, within the control.
+void ExpectIndicatorsToScale(const QWidget& window) {
+    for (const QAbstractButton* box : window.findChildren<QAbstractButton*>()) {
+        const bool check = qobject_cast<const QCheckBox*>(box) != nullptr;
+        if ((!check && qobject_cast<const QRadioButton*>(box) == nullptr) || !box->isVisible()) {
+            continue;
+        }
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, box);
+        EXPECT_GE(indicator.height(), 0.7 * box->fontMetrics().height())
+            << box->objectName().toStdString();
+        EXPECT_LE(indicator.height(), box->height()) << box->objectName().toStdString();
+    }
+}
+
 // Check boxes and radio buttons stacked in a column keep their lines clear of each other.
 void ExpectRowsApart(const QWidget& window) {
     const auto stacked = [](const QWidget* w) {
@@ -276,6 +293,8 @@ void ExpectRowsApart(const QWidget& window) {
 }
 
 TEST_F(WindowLooks, At10To16PointsEveryTextIsWholeInOneFontAndTheArrangementIsKept) {
+    // The tool's style, as it starts.
+    ui::common::KeepIndicatorsVisible(*qApp);
     std::vector<std::unique_ptr<QWidget>> madeBefore;
     std::vector<std::map<QString, QRect>> designed;
     std::vector<QSize> designedSizes;
@@ -303,6 +322,7 @@ TEST_F(WindowLooks, At10To16PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
             }
             ExpectWholeMenuBar(window);
             ExpectRowsApart(window);
+            ExpectIndicatorsToScale(window);
             // One font size in the whole window.
             for (const QWidget* w : window.findChildren<QWidget*>()) {
                 if (w->isVisible() && !w->isWindow()) {

@@ -118,8 +118,8 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     EXPECT_FALSE(dialog.findChild<QPushButton*>("stopButton")->isEnabled());
 }
 
-// By keyboard alone: after a scan that found modules, Tab from "Hledat" reaches "Použít" with the
-// first module chosen, and Enter takes it.
+// By keyboard alone: after a scan that found modules, the focus is on "Použít" (and Tab from
+// "Hledat" reaches it) with the first module chosen, and Enter takes it.
 TEST(ModuleScan, AfterAScanTabReachesUseAndEnterTakesTheFirstModuleFound) {
     fixtures::RunningSimulator bus(Bus(false));
     ASSERT_TRUE(bus.Ok()) << bus.Error();
@@ -148,8 +148,12 @@ TEST(ModuleScan, AfterAScanTabReachesUseAndEnterTakesTheFirstModuleFound) {
     const auto* table = dialog.findChild<QTableWidget*>("foundTable");
     EXPECT_EQ(table->currentRow(), 0);
     EXPECT_EQ(table->selectedItems().size(), table->columnCount());
+    // "Zastavit", which had the focus during the scan, hands it on to "Použít".
+    auto* use = dialog.findChild<QPushButton*>("useButton");
+    EXPECT_EQ(dialog.focusWidget(), use);
+    scan->setFocus();
     press(Qt::Key_Tab);
-    ASSERT_EQ(dialog.focusWidget(), dialog.findChild<QPushButton*>("useButton"));
+    ASSERT_EQ(dialog.focusWidget(), use);
     data.ModuleIdent.clear();
     press(Qt::Key_Return);
     EXPECT_EQ(data.ModuleIdent, kSimulatorIdent);

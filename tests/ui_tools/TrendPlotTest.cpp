@@ -3,10 +3,15 @@
 #include "trend/Decimation.h"
 #include "trend/SampleStore.h"
 #include "trend/Statistics.h"
+#include "trend/TrendLimits.h"
 
+#include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -15,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -135,6 +142,64 @@ TEST(TrendPlot, AConvertedValueEqualToTheFrequencyLeavesBothLinesVisibleAndNamed
     EXPECT_GT(frequencyPixels, convertedPixels / 4)
         << frequencyPixels << " of the frequency's colour, " << convertedPixels
         << " of the converted value's";
+}
+
+// The time axis at every span and desktop font from 10 to 16 pt: its ticks at round times of the
+// clock, each labelled with its time, the labels clear of each other.
+TEST(TrendPlot, TimeLabelsStandAtRoundTimesClearOfEachOtherAt10To16Points) {
+    const QFont before = QApplication::font();
+    // Samples from an odd second on, as a window opened at any time has them.
+    constexpr int64_t kWallMinusSteady = 1'797'557'776'400;
+    for (const int points : {10, 12, 14, 16}) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        for (const int64_t spanMs : trend::kSpansMs) {
+            SCOPED_TRACE(std::to_string(points) + " pt, span " + std::to_string(spanMs) + " ms");
+            QChartView view;
+            view.resize(700, 420);
+            ui::tools::TrendPlot plot(&view);
+            view.show();
+            QCoreApplication::processEvents();
+            trend::SampleStore store(200);
+            for (int64_t i = 0; i <= 100; ++i) {
+                store.Add(SampleAt(1 + i * spanMs / 100, static_cast<uint8_t>(i)));
+            }
+            const trend::ShownSpan span =
+                trend::SpanEndingWith(store.Newest().steadyMs, spanMs, plot.Buckets());
+            const std::size_t from = store.FirstAtOrAfter(span.startMs);
+            plot.Show(store, from, span, kWallMinusSteady,
+                      trend::Summarise(store, from, trend::Quantity::Frequency),
+                      trend::Summarise(store, from, trend::Quantity::Converted));
+            QCoreApplication::processEvents();
+
+            const QCategoryAxis& axis = plot.TimeAxis();
+            const std::vector<int64_t>& ticks = plot.TimeTicks();
+            const QStringList labels = plot.TimeLabels();
+            ASSERT_GE(ticks.size(), 3u);
+            ASSERT_EQ(labels.size(), static_cast<qsizetype>(ticks.size()));
+            const int64_t step = ticks[1] - ticks[0];
+            const QString format = step < 60'000 ? "HH:mm:ss" : "HH:mm";
+            const QFontMetricsF metrics(axis.labelsFont());
+            double widest = 0;
+            for (size_t i = 0; i < ticks.size(); ++i) {
+                const QDateTime at = QDateTime::fromMSecsSinceEpoch(ticks[i]);
+                EXPECT_GE(static_cast<double>(ticks[i]), axis.min());
+                EXPECT_LE(static_cast<double>(ticks[i]), axis.max());
+                EXPECT_EQ(at.time().msec(), 0);
+                EXPECT_EQ(at.time().second() % 10, 0) << labels[i].toStdString();
+                if (i > 0) {
+                    EXPECT_EQ(ticks[i] - ticks[i - 1], step);
+                }
+                EXPECT_EQ(labels[i], at.toString(format));
+                widest = std::max(widest, metrics.horizontalAdvance(labels[i]));
+            }
+            const double pixels = static_cast<double>(step) * plot.Chart().plotArea().width() /
+                                  (axis.max() - axis.min());
+            EXPECT_GT(pixels, widest + metrics.horizontalAdvance(QLatin1Char('0')));
+        }
+    }
+    QApplication::setFont(before);
 }
 
 } // namespace

@@ -105,9 +105,14 @@ QString ModuleScanDialog::ProgressText() const {
 }
 
 void ModuleScanDialog::SetScanning(bool scanning) {
+    // A button going off hands the focus on to the next one on: "Hledat" to "Zastavit", and
+    // "Zastavit" to "Použít" when a module was found.
+    if (scanning) {
+        ui_->stopButton->setEnabled(true);
+    }
     ui_->scanButton->setEnabled(!scanning);
-    ui_->stopButton->setEnabled(scanning);
     ui_->useButton->setEnabled(!scanning && !ui_->foundTable->selectedItems().isEmpty());
+    ui_->stopButton->setEnabled(scanning);
 }
 
 void ModuleScanDialog::AddFound(const config::ops::ScanHit& hit) {

@@ -80,8 +80,8 @@ QColor InScheme(const QColor& colour, bool dark) {
 }
 
 // A cosmetic pen is drawn without stroking the path into an outline first.
-QPen LinePen(const QColor& colour, Qt::PenStyle style) {
-    QPen pen(colour, 1.5, style);
+QPen LinePen(const QColor& colour, double width, Qt::PenStyle style) {
+    QPen pen(colour, width, style);
     pen.setCosmetic(true);
     return pen;
 }
@@ -139,14 +139,15 @@ TrendPlot::TrendPlot(QChartView* view)
         }
     });
 
-    // The converted value is drawn over the frequency, dashed: where the two run together (K1
-    // equal to K2, the axes alike) the frequency still shows between the dashes.
+    // The converted value is drawn over the frequency, thinner and dashed: where the two run
+    // together (K1 equal to K2, the axes alike) the frequency still shows beside it and between
+    // the dashes.
     frequency_ = std::make_unique<SegmentedLine>(chart_, timeAxis_, frequencyAxis_,
                                                  QString::fromUtf8("Frekvence  [Hz]"),
-                                                 LinePen(frequencyColour, Qt::SolidLine));
+                                                 LinePen(frequencyColour, 3.0, Qt::SolidLine));
     converted_ = std::make_unique<SegmentedLine>(chart_, timeAxis_, convertedAxis_,
                                                  QString::fromUtf8("Přepočet"),
-                                                 LinePen(convertedColour, Qt::DashLine));
+                                                 LinePen(convertedColour, 1.5, Qt::DashLine));
 }
 
 TrendPlot::~TrendPlot() = default;
@@ -252,6 +253,10 @@ void TrendPlot::ShowComparators(const config::ops::Comparators& comparators) {
         }
     }
     FitAxis(convertedAxis_, convertedShown_, limitLines_);
+}
+
+QStringList TrendPlot::TimeLabels() const {
+    return timeAxis_->categoriesLabels();
 }
 
 const SegmentedLine& TrendPlot::Line(trend::Quantity q) const {

@@ -11,6 +11,7 @@
 #include "ui/tools/SegmentedLine.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +54,7 @@ public:
     // The time axis's ticks (ms since the epoch) and their labels, as drawn.
     const std::vector<int64_t>& TimeTicks() const { return timeTicks_; }
     const QCategoryAxis& TimeAxis() const { return *timeAxis_; }
+    QStringList TimeLabels() const;
 
 private:
     // Round times as ticks across the span; laid out again only when they change.
