@@ -131,10 +131,12 @@ TEST(ModuleScan, AfterAScanTabReachesUseAndEnterTakesTheFirstModuleFound) {
     testsupport::DriverLink link(data::kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     data::TData data;
-    Connect(data, link, bus.Port());
+    links::RecordSession toolLink(data);
+    Connect(toolLink, link, bus.Port());
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
+    dialog.SetLink(&toolLink);
     dialog.show();
     dialog.activateWindow();
     QCoreApplication::processEvents();
