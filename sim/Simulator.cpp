@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +22,7 @@ bool Readable(int fd) {
 } // namespace
 
 Simulator::Simulator(SimulatorOptions options)
-    : options_(std::move(options)),
+    : options_(std::move(options)), lineClock_(options_.turnaround),
       bus_(options_.modules, options_.stateFile, options_.faults, options_.log) {}
 
 bool Simulator::Open(std::string& error) {
@@ -90,7 +92,11 @@ bool Simulator::RunPolling(int stopFd, std::string& error) {
         }
         const nfds_t ptySlot = count++;
         fds[ptySlot] = {pty_.Fd(), POLLIN, 0};
-        const int ready = ::poll(fds.data(), count, PollTimeout());
+        const auto wait = PollWait();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>((wait - seconds).count() * 1000)};
+        const int ready = ::ppoll(fds.data(), count, &timeout, nullptr);
         if (ready < 0 && errno != EINTR) {
             error = std::string("poll: ") + std::strerror(errno);
             return false;
@@ -117,15 +123,19 @@ void Simulator::TickModule() {
     }
 }
 
-int Simulator::PollTimeout() const {
-    auto wait = std::chrono::milliseconds(kTickInterval);
+std::chrono::microseconds Simulator::PollWait() const {
+    std::chrono::microseconds wait = kTickInterval;
     const auto now = std::chrono::steady_clock::now();
     for (const Outgoing& outgoing : late_) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        const auto left = std::chrono::ceil<std::chrono::microseconds>(
             std::max(outgoing.due - now, std::chrono::steady_clock::duration::zero()));
         wait = std::min(wait, left);
     }
-    return static_cast<int>(wait.count());
+    return wait;
+}
+
+int Simulator::PollTimeout() const {
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(PollWait()).count());
 }
 
 // One datagram per call: when polling, a second receive would mostly find nothing and cost a
@@ -168,12 +178,38 @@ bool Simulator::ServePty(std::string& error) {
             error = std::string("pseudo-terminal: ") + (n == 0 ? "closed" : std::strerror(errno));
             return false;
         }
-        const std::optional<uint32_t> lineBaud = pty_.LineBaud();
-        for (const protocol::RequestFrame& request :
-             serialInput_.Feed(buffer.data(), static_cast<std::size_t>(n))) {
+        ServePtyRequests(buffer.data(), static_cast<std::size_t>(n), pty_.LineBaud());
+    }
+}
+
+void Simulator::ServePtyRequests(const uint8_t* bytes, std::size_t size,
+                                 std::optional<uint32_t> lineBaud) {
+    if (!options_.lineTime || !lineBaud) {
+        for (const protocol::RequestFrame& request : serialInput_.Feed(bytes, size)) {
             std::optional<Outgoing> outgoing = Respond(request, Channel::Pty, lineBaud);
             if (outgoing) {
                 Send(*outgoing);
+            }
+        }
+        return;
+    }
+    // Byte by byte, so that each request ends when its last byte would have arrived.
+    const auto seen = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto arrived = lineClock_.Received(seen, *lineBaud);
+        for (const protocol::RequestFrame& request : serialInput_.Feed(bytes + i, 1)) {
+            std::optional<Outgoing> outgoing = Respond(request, Channel::Pty, lineBaud);
+            if (!outgoing) {
+                continue;
+            }
+            const auto held = outgoing->due - seen; // a late answer's delay
+            const auto times = lineClock_.Answer(arrived, outgoing->bytes.size(), *lineBaud, held);
+            for (std::size_t b = 0; b < times.size(); ++b) {
+                Outgoing one = *outgoing;
+                one.due = times[b];
+                one.first = static_cast<uint8_t>(b);
+                one.count = 1;
+                late_.push_back(one);
             }
         }
     }
@@ -199,9 +235,9 @@ void Simulator::Send(const Outgoing& outgoing) {
         return;
     }
     if (outgoing.channel == Channel::Udp) {
-        udp_.SendTo(outgoing.bytes.data(), outgoing.bytes.size(), outgoing.to);
+        udp_.SendTo(outgoing.bytes.data() + outgoing.first, outgoing.count, outgoing.to);
     } else {
-        pty_.Write(outgoing.bytes.data(), outgoing.bytes.size());
+        pty_.Write(outgoing.bytes.data() + outgoing.first, outgoing.count);
     }
 }
 

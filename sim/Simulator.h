@@ -6,6 +6,7 @@
 
 #include "protocol/Frame.h"
 #include "sim/Bus.h"
+#include "sim/LineClock.h"
 #include "sim/PtyEndpoint.h"
 #include "sim/RequestAssembler.h"
 #include "sim/UdpEndpoint.h"
@@ -23,7 +24,11 @@ struct SimulatorOptions {
     std::string udpAddress = "127.0.0.1";
     uint16_t udpPort = 5000; // 0: any free port
     bool pty = false;
-    std::string ptyLink;   // a symbolic link to the pseudo-terminal, when not empty
+    std::string ptyLink; // a symbolic link to the pseudo-terminal, when not empty
+    // The pseudo-terminal keeps a real line's time at the rate the driver set: each byte takes
+    // 10 bit times each way, and an answer starts `turnaround` after the request's last byte.
+    bool lineTime = false;
+    std::chrono::microseconds turnaround{5000};
     std::string stateFile; // the one module's state file, when `modules` is empty
     // The modules on the bus; empty means one module at its factory (or state file) address.
     std::vector<BusModuleOptions> modules;
@@ -92,6 +97,8 @@ private:
         Channel channel;
         sockaddr_in to;
         protocol::AnswerBytes bytes;
+        uint8_t first = 0; // the part of bytes to send
+        uint8_t count = protocol::kAnswerSize;
     };
 
     // What a receive from the UDP socket brought.
@@ -108,12 +115,15 @@ private:
                                     std::optional<uint32_t> lineBaud = std::nullopt);
     void Send(const Outgoing& outgoing);
     void SendDue();
+    std::chrono::microseconds PollWait() const;
     int PollTimeout() const;
+    void ServePtyRequests(const uint8_t* bytes, std::size_t size, std::optional<uint32_t> lineBaud);
 
     SimulatorOptions options_;
     UdpEndpoint udp_;
     PtyEndpoint pty_;
     RequestAssembler serialInput_;
+    LineClock lineClock_;
     std::vector<Outgoing> late_;
     std::chrono::steady_clock::time_point nextTick_;
     Bus bus_;
