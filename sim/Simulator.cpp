@@ -209,6 +209,7 @@ void Simulator::ServePtyRequests(const uint8_t* bytes, std::size_t size,
                 one.due = times[b];
                 one.first = static_cast<uint8_t>(b);
                 one.count = 1;
+                one.startsAnswer = b == 0;
                 late_.push_back(one);
             }
         }
@@ -249,6 +250,11 @@ void Simulator::SendDue() {
     due.assign(late_.begin(), firstLater);
     late_.erase(late_.begin(), firstLater);
     for (Outgoing& outgoing : due) {
+        if (outgoing.startsAnswer) {
+            const auto late =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - outgoing.due);
+            lineLateness_.store(std::max(lineLateness_.load(), late.count()));
+        }
         outgoing.due = now;
         Send(outgoing);
     }

@@ -11,6 +11,7 @@
 #include "sim/RequestAssembler.h"
 #include "sim/UdpEndpoint.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -89,6 +90,12 @@ public:
     // Switches every module off and on: a new address or baud index takes effect.
     void PowerCycle() { bus_.PowerCycle(); }
     SimulatorCounters Counters() { return bus_.Counters(); }
+    // With lineTime: how much later than the line's time an answer's first byte went out, at
+    // worst since the last reset. On a busy host the simulator may fall behind the line it keeps.
+    std::chrono::microseconds LineLateness() const {
+        return std::chrono::microseconds(lineLateness_.load());
+    }
+    void ResetLineLateness() { lineLateness_.store(0); }
 
 private:
     enum class Channel { Udp, Pty };
@@ -99,6 +106,7 @@ private:
         protocol::AnswerBytes bytes;
         uint8_t first = 0; // the part of bytes to send
         uint8_t count = protocol::kAnswerSize;
+        bool startsAnswer = false; // the first byte of an answer sent at the line's time
     };
 
     // What a receive from the UDP socket brought.
@@ -124,6 +132,7 @@ private:
     PtyEndpoint pty_;
     RequestAssembler serialInput_;
     LineClock lineClock_;
+    std::atomic<int64_t> lineLateness_{0}; // microseconds
     std::vector<Outgoing> late_;
     std::chrono::steady_clock::time_point nextTick_;
     Bus bus_;

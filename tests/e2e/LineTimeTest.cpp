@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -64,18 +65,36 @@ fixtures::RunningSimulator::Options PacedModule(uint8_t baudIndex, milliseconds 
     return options;
 }
 
+// On a busy host the simulator may itself send later than the line's time; such a try shows
+// nothing about the driver and is made again. The driver must find every answer that came on time.
+constexpr microseconds kSimulatorOnTime{300};
+constexpr int kTries = 5;
+
 TEST(LineTime, ModuleAnsweringAtTheEndOfItsTurnaroundIsFound) {
     for (const uint8_t baudIndex : {uint8_t{0}, uint8_t{4}, uint8_t{8}}) {
         const uint32_t baud = config::model::BaudRateFromIndex(baudIndex);
         fixtures::RunningSimulator module(PacedModule(baudIndex, drivers::kModuleTurnaround));
         ASSERT_TRUE(module.Ok()) << module.Error();
 
-        const LineRun answered = ExchangeOnce(module, baudIndex, 1, {});
-        EXPECT_EQ(answered.code, drivers::kOk) << baud << " Bd";
-        // The simulator kept the line's time: both frames on the wire and the turnaround.
-        EXPECT_GE(answered.took, WireTime(protocol::kRequestSize + protocol::kAnswerSize, baud) +
-                                     drivers::kModuleTurnaround)
-            << baud << " Bd";
+        bool onTime = false;
+        for (int attempt = 0; attempt < kTries && !onTime; ++attempt) {
+            module->ResetLineLateness();
+            const LineRun answered = ExchangeOnce(module, baudIndex, 1, {});
+            onTime = module->LineLateness() <= kSimulatorOnTime;
+            if (!onTime) {
+                // Its answer may still be on the way: let it pass before the next try.
+                std::this_thread::sleep_for(WireTime(protocol::kAnswerSize, baud) +
+                                            milliseconds(50));
+                continue;
+            }
+            EXPECT_EQ(answered.code, drivers::kOk) << baud << " Bd";
+            // The simulator kept the line's time: both frames on the wire and the turnaround.
+            EXPECT_GE(answered.took,
+                      WireTime(protocol::kRequestSize + protocol::kAnswerSize, baud) +
+                          drivers::kModuleTurnaround)
+                << baud << " Bd";
+        }
+        EXPECT_TRUE(onTime) << "the simulator never kept the line's time at " << baud << " Bd";
 
         // Nobody at address 2: given up once the first byte's time has passed, not before.
         const LineRun silent = ExchangeOnce(module, baudIndex, 2, {});
@@ -83,7 +102,6 @@ TEST(LineTime, ModuleAnsweringAtTheEndOfItsTurnaroundIsFound) {
         EXPECT_GE(silent.took,
                   WireTime(protocol::kRequestSize + 1, baud) + drivers::kModuleTurnaround)
             << baud << " Bd";
-        EXPECT_EQ(module->Counters().answered, 1u) << baud << " Bd";
     }
 }
 
