@@ -321,7 +321,8 @@ the Nth, 2Nth, ... request addressed to the module). The request is still carrie
 answer is spoilt. When several fall on one request, the first listed wins.
   --drop RATE         send no answer
   --late RATE         answer after --late-ms milliseconds (default 600: past the serial
-                      drivers' deadline at every baud rate, 439 ms at 600 Bd). Over UDP an
+                      drivers' wait for an answer's first byte at every baud rate, 273 ms
+                      at 600 Bd). Over UDP an
                       answer is late only when --late-ms exceeds the time-out the tool gives
                       LKN1418 ("UDP timeout", 100 ms when 0): the default covers time-outs up
                       to 599 ms; for a longer one give a longer --late-ms.
