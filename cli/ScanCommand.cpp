@@ -22,6 +22,10 @@ int RunScan(const Options& options, const data::TData& record, std::ostream& out
     if (rateUnknown || baudIndexes.empty()) {
         baudIndexes.assign(1, config::model::BaudIndexFromRate(record.BaudRate));
     }
+    if (scan.first) {
+        // One module is looked for: where a module not yet set up answers comes first.
+        baudIndexes = config::ops::FactoryRateFirst(baudIndexes);
+    }
     Session session(record);
     const Failure failure = session.Open(baudIndexes.front());
     if (!failure.Ok()) {

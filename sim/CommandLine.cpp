@@ -129,6 +129,10 @@ void AddLinkOptions(CLI::App& app, CommandLine& out) {
         o.pty = true;
         o.ptyLink = value;
     });
+    AddFlag(app, "--line-time", o.lineTime);
+    AddNumber(app, "--turnaround", 1000, [&o](unsigned long long number) {
+        o.turnaround = std::chrono::milliseconds(number);
+    });
 }
 
 void AddStateOptions(CLI::App& app, CommandLine& out) {
@@ -189,6 +193,10 @@ bool CheckTogether(CommandLine& result, std::string& error) {
     }
     if (!o.udp && !o.pty) {
         error = "--no-udp needs --pty or --pty-link: nothing would be served";
+        return false;
+    }
+    if (o.lineTime && !o.pty) {
+        error = "--line-time needs --pty or --pty-link: only a serial line has a line's time";
         return false;
     }
     return true;
@@ -285,6 +293,10 @@ Links
   --pty               also serve a pseudo-terminal; point a serial driver's device override
                       at its path. Requests at a baud rate other than the module's are ignored.
   --pty-link PATH     as --pty, and make PATH a symbolic link to the pseudo-terminal
+  --line-time         the pseudo-terminal keeps a real line's time at the rate the driver
+                      set: every byte takes 10 bit times each way, and the module starts its
+                      answer a turnaround after the request's last byte (for benchmarks)
+  --turnaround MS     the module's turnaround with --line-time, 0-1000 ms (default 5)
   The UDP port, the pseudo-terminal's path and each module are printed on standard output
   once serving:
     udp 127.0.0.1 5000
@@ -309,7 +321,8 @@ the Nth, 2Nth, ... request addressed to the module). The request is still carrie
 answer is spoilt. When several fall on one request, the first listed wins.
   --drop RATE         send no answer
   --late RATE         answer after --late-ms milliseconds (default 600: past the serial
-                      drivers' deadline at every baud rate, 439 ms at 600 Bd). Over UDP an
+                      drivers' wait for an answer's first byte at every baud rate, 273 ms
+                      at 600 Bd). Over UDP an
                       answer is late only when --late-ms exceeds the time-out the tool gives
                       LKN1418 ("UDP timeout", 100 ms when 0): the default covers time-outs up
                       to 599 ms; for a longer one give a longer --late-ms.

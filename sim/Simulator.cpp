@@ -1,23 +1,18 @@
 #include "sim/Simulator.h"
 
-#include "platform/PrintableText.h"
-#include "sim/StateFile.h"
-
-#include "protocol/ModuleCommands.h"
-
 #include <poll.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iomanip>
 
 namespace sim {
 
 namespace {
 
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
-constexpr std::size_t kDamagedByte = 7; // D3, the value of a register read
 
 bool Readable(int fd) {
     pollfd entry{fd, POLLIN, 0};
@@ -27,55 +22,12 @@ bool Readable(int fd) {
 } // namespace
 
 Simulator::Simulator(SimulatorOptions options)
-    : options_(std::move(options)), start_(std::chrono::steady_clock::now()),
-      faults_(options_.faults) {
-    if (options_.modules.empty()) {
-        BusModuleOptions one;
-        one.stateFile = options_.stateFile;
-        options_.modules.push_back(one);
-    }
-    for (const BusModuleOptions& m : options_.modules) {
-        modules_.push_back({Module(), m.stateFile, {}});
-    }
-}
-
-double Simulator::Now() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-}
+    : options_(std::move(options)), lineClock_(options_.turnaround),
+      bus_(options_.modules, options_.stateFile, options_.faults, options_.log) {}
 
 bool Simulator::Open(std::string& error) {
-    for (std::size_t i = 0; i < modules_.size(); ++i) {
-        const BusModuleOptions& given = options_.modules[i];
-        RegisterFile registers = FactoryRegisters();
-        if (!given.stateFile.empty() &&
-            LoadStateFile(given.stateFile, registers, error) == StateLoad::Invalid) {
-            return false;
-        }
-        if (given.address) {
-            registers[kRegAddress] = *given.address;
-        }
-        if (given.baudIndex) {
-            registers[kRegBaudIndex] = *given.baudIndex;
-        }
-        // Written at once, so that a file that cannot be written is found now and not after the
-        // first register write has nowhere to go.
-        if (!given.stateFile.empty() && !SaveStateFile(given.stateFile, registers, error)) {
-            return false;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        modules_[i].module = Module(registers);
-        modules_[i].module.PowerUp(Now());
-    }
-    for (std::size_t i = 0; i < modules_.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            const Module& a = modules_[i].module;
-            const Module& b = modules_[j].module;
-            if (a.Address() == b.Address() && a.BaudIndex() == b.BaudIndex()) {
-                error = "two modules at address " + std::to_string(a.Address()) +
-                        " and baud index " + std::to_string(a.BaudIndex());
-                return false;
-            }
-        }
+    if (!bus_.Open(error)) {
+        return false;
     }
     if (!options_.udp && !options_.pty) {
         error = "neither UDP nor a pseudo-terminal to serve";
@@ -94,17 +46,7 @@ void Simulator::Wake() {
 }
 
 bool Simulator::Save(std::string& error) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bool saved = true;
-    for (const BusModule& m : modules_) {
-        std::string moduleError;
-        if (!m.stateFile.empty() &&
-            !SaveStateFile(m.stateFile, m.module.Registers(), moduleError)) {
-            error = moduleError;
-            saved = false;
-        }
-    }
-    return saved;
+    return bus_.Save(error);
 }
 
 bool Simulator::Run(int stopFd, std::string& error) {
@@ -150,7 +92,11 @@ bool Simulator::RunPolling(int stopFd, std::string& error) {
         }
         const nfds_t ptySlot = count++;
         fds[ptySlot] = {pty_.Fd(), POLLIN, 0};
-        const int ready = ::poll(fds.data(), count, PollTimeout());
+        const auto wait = PollWait();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>((wait - seconds).count() * 1000)};
+        const int ready = ::ppoll(fds.data(), count, &timeout, nullptr);
         if (ready < 0 && errno != EINTR) {
             error = std::string("poll: ") + std::strerror(errno);
             return false;
@@ -172,23 +118,24 @@ bool Simulator::RunPolling(int stopFd, std::string& error) {
 void Simulator::TickModule() {
     const auto now = std::chrono::steady_clock::now();
     if (now >= nextTick_) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (BusModule& m : modules_) {
-            m.module.Tick(Now());
-        }
+        bus_.Tick();
         nextTick_ = now + kTickInterval;
     }
 }
 
-int Simulator::PollTimeout() const {
-    auto wait = std::chrono::milliseconds(kTickInterval);
+std::chrono::microseconds Simulator::PollWait() const {
+    std::chrono::microseconds wait = kTickInterval;
     const auto now = std::chrono::steady_clock::now();
     for (const Outgoing& outgoing : late_) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        const auto left = std::chrono::ceil<std::chrono::microseconds>(
             std::max(outgoing.due - now, std::chrono::steady_clock::duration::zero()));
         wait = std::min(wait, left);
     }
-    return static_cast<int>(wait.count());
+    return wait;
+}
+
+int Simulator::PollTimeout() const {
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(PollWait()).count());
 }
 
 // One datagram per call: when polling, a second receive would mostly find nothing and cost a
@@ -206,8 +153,7 @@ Simulator::Received Simulator::ServeUdp(bool wait) {
     if (static_cast<std::size_t>(n) != protocol::kRequestSize ||
         protocol::DecodeRequest(buffer.data(), protocol::kRequestSize, request) !=
             protocol::FrameError::None) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++counters_.badFrames;
+        bus_.CountBadFrame();
         return Received::Other;
     }
     std::optional<Outgoing> outgoing = Respond(request, Channel::Udp);
@@ -232,87 +178,55 @@ bool Simulator::ServePty(std::string& error) {
             error = std::string("pseudo-terminal: ") + (n == 0 ? "closed" : std::strerror(errno));
             return false;
         }
-        const std::optional<uint32_t> lineBaud = pty_.LineBaud();
-        for (const protocol::RequestFrame& request :
-             serialInput_.Feed(buffer.data(), static_cast<std::size_t>(n))) {
+        ServePtyRequests(buffer.data(), static_cast<std::size_t>(n), pty_.LineBaud());
+    }
+}
+
+void Simulator::ServePtyRequests(const uint8_t* bytes, std::size_t size,
+                                 std::optional<uint32_t> lineBaud) {
+    if (!options_.lineTime || !lineBaud) {
+        for (const protocol::RequestFrame& request : serialInput_.Feed(bytes, size)) {
             std::optional<Outgoing> outgoing = Respond(request, Channel::Pty, lineBaud);
             if (outgoing) {
                 Send(*outgoing);
             }
         }
+        return;
     }
-}
-
-Simulator::BusModule* Simulator::Addressee(uint8_t address, std::optional<uint32_t> lineBaud) {
-    bool atAddress = false;
-    for (BusModule& m : modules_) {
-        if (m.module.Address() != address) {
-            continue;
+    // Byte by byte, so that each request ends when its last byte would have arrived.
+    const auto seen = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto arrived = lineClock_.Received(seen, *lineBaud);
+        for (const protocol::RequestFrame& request : serialInput_.Feed(bytes + i, 1)) {
+            std::optional<Outgoing> outgoing = Respond(request, Channel::Pty, lineBaud);
+            if (!outgoing) {
+                continue;
+            }
+            const auto held = outgoing->due - seen; // a late answer's delay
+            const auto times = lineClock_.Answer(arrived, outgoing->bytes.size(), *lineBaud, held);
+            for (std::size_t b = 0; b < times.size(); ++b) {
+                Outgoing one = *outgoing;
+                one.due = times[b];
+                one.first = static_cast<uint8_t>(b);
+                one.count = 1;
+                one.startsAnswer = b == 0;
+                late_.push_back(one);
+            }
         }
-        atAddress = true;
-        // At another baud rate a real module would hear only noise.
-        const uint8_t index = m.module.BaudIndex();
-        if (!lineBaud ||
-            (index < kBaudIndexCount && *lineBaud == config::model::BaudRateFromIndex(index))) {
-            return &m;
-        }
     }
-    if (atAddress) {
-        ++counters_.wrongBaud;
-    } else {
-        ++counters_.otherAddress;
-    }
-    return nullptr;
 }
 
 std::optional<Simulator::Outgoing> Simulator::Respond(const protocol::RequestFrame& request,
                                                       Channel channel,
                                                       std::optional<uint32_t> lineBaud) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    BusModule* addressee = Addressee(request.address, lineBaud);
-    if (addressee == nullptr || addressee->mutedCommands.count(request.command) != 0) {
+    std::optional<BusReply> reply = bus_.Respond(request, lineBaud);
+    if (!reply) {
         return std::nullopt;
     }
-    protocol::AnswerFrame answer = addressee->module.Answer(request, Now());
-    ++counters_.answered;
-    if (request.command == protocol::kCmdRegisterWrite && answer.status == protocol::kModuleDone &&
-        !addressee->stateFile.empty()) {
-        // Saved at once, so that a module killed without warning keeps what it confirmed.
-        std::string error;
-        if (!SaveStateFile(addressee->stateFile, addressee->module.Registers(), error) &&
-            options_.log) {
-            *options_.log << "state file: " << platform::Printable(error) << '\n';
-        }
-    }
-    const Fault fault = faults_.Next();
-    ++counters_.faults[static_cast<std::size_t>(fault)];
-    Log(request, answer, fault);
-
     Outgoing outgoing{};
-    outgoing.due = std::chrono::steady_clock::now();
+    outgoing.due = std::chrono::steady_clock::now() + reply->delay;
     outgoing.channel = channel;
-    switch (fault) {
-    case Fault::Drop:
-        return std::nullopt;
-    case Fault::Late:
-        outgoing.due += std::chrono::milliseconds(faults_.Options().lateMilliseconds);
-        break;
-    case Fault::WrongSequence:
-        answer.sequence = static_cast<uint8_t>(answer.sequence + 1);
-        break;
-    case Fault::WrongAddress:
-        answer.address = static_cast<uint8_t>(answer.address + 1);
-        break;
-    case Fault::None:
-    case Fault::BadCrc:
-        break;
-    }
-    outgoing.bytes = protocol::EncodeAnswer(answer);
-    if (fault == Fault::BadCrc) {
-        // A damaged data byte rather than a damaged CRC: a driver that skipped the check would
-        // then take a wrong value, which a test can see.
-        outgoing.bytes[kDamagedByte] ^= 0x5A;
-    }
+    outgoing.bytes = reply->bytes;
     return outgoing;
 }
 
@@ -322,9 +236,9 @@ void Simulator::Send(const Outgoing& outgoing) {
         return;
     }
     if (outgoing.channel == Channel::Udp) {
-        udp_.SendTo(outgoing.bytes.data(), outgoing.bytes.size(), outgoing.to);
+        udp_.SendTo(outgoing.bytes.data() + outgoing.first, outgoing.count, outgoing.to);
     } else {
-        pty_.Write(outgoing.bytes.data(), outgoing.bytes.size());
+        pty_.Write(outgoing.bytes.data() + outgoing.first, outgoing.count);
     }
 }
 
@@ -336,121 +250,14 @@ void Simulator::SendDue() {
     due.assign(late_.begin(), firstLater);
     late_.erase(late_.begin(), firstLater);
     for (Outgoing& outgoing : due) {
+        if (outgoing.startsAnswer) {
+            const auto late =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - outgoing.due);
+            lineLateness_.store(std::max(lineLateness_.load(), late.count()));
+        }
         outgoing.due = now;
         Send(outgoing);
     }
-}
-
-void Simulator::Log(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer,
-                    Fault fault) {
-    if (options_.log == nullptr) {
-        return;
-    }
-    std::ostream& out = *options_.log;
-    const auto flags = out.flags();
-    out << std::fixed << std::setprecision(3) << Now() << " adr " << unsigned(request.address)
-        << " seq " << unsigned(request.sequence) << " cmd " << unsigned(request.command) << " idx "
-        << unsigned(request.index) << " d" << std::hex << std::setfill('0');
-    for (uint8_t b : request.d) {
-        out << ' ' << std::setw(2) << unsigned(b);
-    }
-    out << " -> status " << std::dec << unsigned(answer.status) << " d" << std::hex;
-    for (uint8_t b : answer.d) {
-        out << ' ' << std::setw(2) << unsigned(b);
-    }
-    out << std::dec;
-    if (fault != Fault::None) {
-        out << " [" << FaultName(fault) << ']';
-    }
-    out << std::endl;
-    out.flags(flags);
-}
-
-uint8_t Simulator::Register(uint8_t reg, std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.Register(reg);
-}
-
-void Simulator::SetRegister(uint8_t reg, uint8_t value, std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    modules_.at(module).module.SetRegister(reg, value);
-}
-
-RegisterFile Simulator::Registers(std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.Registers();
-}
-
-uint32_t Simulator::StatusWord(std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.StatusWord();
-}
-
-void Simulator::SetStatusWord(uint32_t status, std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    modules_.at(module).module.SetStatusWord(status);
-}
-
-uint8_t Simulator::WrittenOutputs(std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.WrittenOutputs();
-}
-
-uint8_t Simulator::Outputs(std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.Outputs(Now());
-}
-
-uint8_t Simulator::Inputs(std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.Inputs(Now());
-}
-
-uint8_t Simulator::ActiveAddress(std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.Address();
-}
-
-uint8_t Simulator::ActiveBaudIndex(std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return modules_.at(module).module.BaudIndex();
-}
-
-void Simulator::SetFaults(const FaultOptions& faults) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.SetOptions(faults);
-}
-
-void Simulator::PinFrequency(std::optional<double> hertz, std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    modules_.at(module).module.PinFrequency(hertz);
-}
-
-void Simulator::PinInputs(std::optional<uint8_t> raw, std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    modules_.at(module).module.PinInputs(raw);
-}
-
-void Simulator::MuteCommand(uint8_t command, bool muted, std::size_t module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::set<uint8_t>& commands = modules_.at(module).mutedCommands;
-    if (muted) {
-        commands.insert(command);
-    } else {
-        commands.erase(command);
-    }
-}
-
-void Simulator::PowerCycle() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (BusModule& m : modules_) {
-        m.module.PowerUp(Now());
-    }
-}
-
-SimulatorCounters Simulator::Counters() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return counters_;
 }
 
 } // namespace sim

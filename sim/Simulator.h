@@ -5,51 +5,36 @@
 // it answers a driver).
 
 #include "protocol/Frame.h"
-#include "sim/FaultInjector.h"
-#include "sim/Module.h"
+#include "sim/Bus.h"
+#include "sim/LineClock.h"
 #include "sim/PtyEndpoint.h"
 #include "sim/RequestAssembler.h"
 #include "sim/UdpEndpoint.h"
 
-#include <array>
+#include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <mutex>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace sim {
-
-// One module on the simulated bus. Address and baud index, when given, replace what the
-// registers (factory image or state file) hold at start, so the module answers where it was put.
-struct BusModuleOptions {
-    std::optional<uint8_t> address;
-    std::optional<uint8_t> baudIndex;
-    std::string stateFile; // keep this module's registers in this file, when not empty
-};
 
 struct SimulatorOptions {
     bool udp = true;
     std::string udpAddress = "127.0.0.1";
     uint16_t udpPort = 5000; // 0: any free port
     bool pty = false;
-    std::string ptyLink;   // a symbolic link to the pseudo-terminal, when not empty
+    std::string ptyLink; // a symbolic link to the pseudo-terminal, when not empty
+    // The pseudo-terminal keeps a real line's time at the rate the driver set: each byte takes
+    // 10 bit times each way, and an answer starts `turnaround` after the request's last byte.
+    bool lineTime = false;
+    std::chrono::microseconds turnaround{5000};
     std::string stateFile; // the one module's state file, when `modules` is empty
     // The modules on the bus; empty means one module at its factory (or state file) address.
     std::vector<BusModuleOptions> modules;
     FaultOptions faults;         // one fault plan for the whole bus
     std::ostream* log = nullptr; // one line per request, when given
-};
-
-struct SimulatorCounters {
-    uint64_t answered = 0;     // requests the module carried out (whatever became of the answer)
-    uint64_t otherAddress = 0; // requests for another module, ignored
-    uint64_t badFrames = 0;    // datagrams that are no request, ignored
-    uint64_t wrongBaud = 0;    // serial requests sent at another baud rate, ignored
-    std::array<uint64_t, 6> faults{}; // by Fault
 };
 
 class Simulator {
@@ -75,26 +60,42 @@ public:
     std::string PtyPath() const { return pty_.Path(); }
 
     // The accessors below name a module by its place in the options' list (0 = the first).
-    std::size_t ModuleCount() const { return modules_.size(); }
-    uint8_t Register(uint8_t reg, std::size_t module = 0);
-    void SetRegister(uint8_t reg, uint8_t value, std::size_t module = 0);
-    RegisterFile Registers(std::size_t module = 0);
-    uint32_t StatusWord(std::size_t module = 0);
-    void SetStatusWord(uint32_t status, std::size_t module = 0);
-    uint8_t WrittenOutputs(std::size_t module = 0);
-    uint8_t Outputs(std::size_t module = 0);
-    uint8_t Inputs(std::size_t module = 0);
-    uint8_t ActiveAddress(std::size_t module = 0);
-    uint8_t ActiveBaudIndex(std::size_t module = 0);
-    void SetFaults(const FaultOptions& faults);
-    void PinFrequency(std::optional<double> hertz, std::size_t module = 0);
-    void PinInputs(std::optional<uint8_t> raw, std::size_t module = 0);
+    std::size_t ModuleCount() const { return bus_.ModuleCount(); }
+    uint8_t Register(uint8_t reg, std::size_t module = 0) { return bus_.Register(reg, module); }
+    void SetRegister(uint8_t reg, uint8_t value, std::size_t module = 0) {
+        bus_.SetRegister(reg, value, module);
+    }
+    RegisterFile Registers(std::size_t module = 0) { return bus_.Registers(module); }
+    uint32_t StatusWord(std::size_t module = 0) { return bus_.StatusWord(module); }
+    void SetStatusWord(uint32_t status, std::size_t module = 0) {
+        bus_.SetStatusWord(status, module);
+    }
+    uint8_t WrittenOutputs(std::size_t module = 0) { return bus_.WrittenOutputs(module); }
+    uint8_t Outputs(std::size_t module = 0) { return bus_.Outputs(module); }
+    uint8_t Inputs(std::size_t module = 0) { return bus_.Inputs(module); }
+    uint8_t ActiveAddress(std::size_t module = 0) { return bus_.ActiveAddress(module); }
+    uint8_t ActiveBaudIndex(std::size_t module = 0) { return bus_.ActiveBaudIndex(module); }
+    void SetFaults(const FaultOptions& faults) { bus_.SetFaults(faults); }
+    void PinFrequency(std::optional<double> hertz, std::size_t module = 0) {
+        bus_.PinFrequency(hertz, module);
+    }
+    void PinInputs(std::optional<uint8_t> raw, std::size_t module = 0) {
+        bus_.PinInputs(raw, module);
+    }
     // A muted command goes unanswered by the module while the others are answered: a module
     // that is half broken (it identifies itself but its live values never come).
-    void MuteCommand(uint8_t command, bool muted, std::size_t module = 0);
+    void MuteCommand(uint8_t command, bool muted, std::size_t module = 0) {
+        bus_.MuteCommand(command, muted, module);
+    }
     // Switches every module off and on: a new address or baud index takes effect.
-    void PowerCycle();
-    SimulatorCounters Counters();
+    void PowerCycle() { bus_.PowerCycle(); }
+    SimulatorCounters Counters() { return bus_.Counters(); }
+    // With lineTime: how much later than the line's time an answer's first byte went out, at
+    // worst since the last reset. On a busy host the simulator may fall behind the line it keeps.
+    std::chrono::microseconds LineLateness() const {
+        return std::chrono::microseconds(lineLateness_.load());
+    }
+    void ResetLineLateness() { lineLateness_.store(0); }
 
 private:
     enum class Channel { Udp, Pty };
@@ -103,18 +104,14 @@ private:
         Channel channel;
         sockaddr_in to;
         protocol::AnswerBytes bytes;
-    };
-
-    struct BusModule {
-        Module module;
-        std::string stateFile;
-        std::set<uint8_t> mutedCommands;
+        uint8_t first = 0; // the part of bytes to send
+        uint8_t count = protocol::kAnswerSize;
+        bool startsAnswer = false; // the first byte of an answer sent at the line's time
     };
 
     // What a receive from the UDP socket brought.
     enum class Received { Nothing, Request, Other };
 
-    double Now() const;
     bool RunUdpOnly(int stopFd, std::string& error);
     bool RunPolling(int stopFd, std::string& error);
     Received ServeUdp(bool wait);
@@ -124,26 +121,21 @@ private:
     // lineBaud: the pseudo-terminal's baud rate, when the request came over it and it is known.
     std::optional<Outgoing> Respond(const protocol::RequestFrame& request, Channel channel,
                                     std::optional<uint32_t> lineBaud = std::nullopt);
-    // The module a request reaches, or nothing (counted as for another module or baud rate).
-    BusModule* Addressee(uint8_t address, std::optional<uint32_t> lineBaud);
     void Send(const Outgoing& outgoing);
     void SendDue();
+    std::chrono::microseconds PollWait() const;
     int PollTimeout() const;
-    void Log(const protocol::RequestFrame& request, const protocol::AnswerFrame& answer,
-             Fault fault);
+    void ServePtyRequests(const uint8_t* bytes, std::size_t size, std::optional<uint32_t> lineBaud);
 
     SimulatorOptions options_;
-    std::chrono::steady_clock::time_point start_;
     UdpEndpoint udp_;
     PtyEndpoint pty_;
     RequestAssembler serialInput_;
+    LineClock lineClock_;
+    std::atomic<int64_t> lineLateness_{0}; // microseconds
     std::vector<Outgoing> late_;
     std::chrono::steady_clock::time_point nextTick_;
-
-    std::mutex mutex_;               // guards the members below
-    std::vector<BusModule> modules_; // fixed by the constructor: only the modules change
-    FaultInjector faults_;
-    SimulatorCounters counters_;
+    Bus bus_;
 };
 
 } // namespace sim

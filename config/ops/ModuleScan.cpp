@@ -6,6 +6,8 @@
 #include "links/ModuleTransaction.h"
 #include "platform/Win1250.h"
 
+#include <algorithm>
+
 namespace config::ops {
 
 uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex,
@@ -67,6 +69,12 @@ ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callback
         }
     }
     return result;
+}
+
+std::vector<uint8_t> FactoryRateFirst(std::vector<uint8_t> baudIndexes) {
+    std::stable_partition(baudIndexes.begin(), baudIndexes.end(),
+                          [](uint8_t index) { return index == kFactoryBaudIndex; });
+    return baudIndexes;
 }
 
 links::Result ScanLink::Open(const data::TData& record, uint32_t timeoutMs) {

@@ -52,6 +52,13 @@ struct ScanResult {
 
 ScanResult ScanModules(const ScanRequest& request, const ScanCallbacks& callbacks = {});
 
+// The baud index a module leaves the factory with (9600 Bd).
+inline constexpr uint8_t kFactoryBaudIndex = 4;
+
+// The baud indexes in the order a search for one module tries them: the factory rate first,
+// where a module not yet set up answers, then the rest in their order.
+std::vector<uint8_t> FactoryRateFirst(std::vector<uint8_t> baudIndexes);
+
 // Sets the link to a baud index (rate and timing of the baud table), on the given binding (the
 // default binding when null).
 uint32_t ConfigureLink(uint8_t kind, uint32_t handle, uint8_t baudIndex,

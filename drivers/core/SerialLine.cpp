@@ -3,6 +3,7 @@
 #include "drivers/core/DriverCodes.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -30,11 +31,16 @@ void RequestLowLatency(int fd) {
     }
 }
 
-int WaitFor(int fd, short events, int waitMs, short& revents) {
+// Waits to the microsecond: at 115200 Bd a byte takes 87 us, so a wait rounded up to whole
+// milliseconds would cost more than the line's own time.
+int WaitFor(int fd, short events, std::chrono::microseconds wait, short& revents) {
     pollfd entry{fd, events, 0};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>((wait - seconds).count() * 1000)};
     int ready;
     do {
-        ready = ::poll(&entry, 1, waitMs);
+        ready = ::ppoll(&entry, 1, &timeout, nullptr);
     } while (ready < 0 && errno == EINTR);
     revents = entry.revents;
     return ready;
@@ -162,7 +168,7 @@ uint32_t SerialLine::WriteAll(const uint8_t* bytes, std::size_t size, const Dead
         }
         // The output buffer is full: wait until it takes more, within the deadline.
         short revents = 0;
-        const int ready = WaitFor(fd_.Get(), POLLOUT, deadline.RemainingMs(), revents);
+        const int ready = WaitFor(fd_.Get(), POLLOUT, deadline.Remaining(), revents);
         if (ready == 0) {
             return kWriteFailed;
         }
@@ -176,11 +182,11 @@ uint32_t SerialLine::WriteAll(const uint8_t* bytes, std::size_t size, const Dead
     return kOk;
 }
 
-SerialLine::ReadOutcome SerialLine::Read(uint8_t* buffer, std::size_t capacity, int waitMs,
-                                         std::size_t& got) {
+SerialLine::ReadOutcome SerialLine::Read(uint8_t* buffer, std::size_t capacity,
+                                         std::chrono::microseconds wait, std::size_t& got) {
     got = 0;
     short revents = 0;
-    const int ready = WaitFor(fd_.Get(), POLLIN, waitMs, revents);
+    const int ready = WaitFor(fd_.Get(), POLLIN, wait, revents);
     if (ready == 0) {
         return ReadOutcome::Silence;
     }

@@ -5,6 +5,7 @@
 #include "drivers/core/Deadline.h"
 #include "platform/FileDescriptor.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,8 +43,9 @@ public:
 
     enum class ReadOutcome { Data, Silence, Lost, Failed };
 
-    // Waits up to waitMs for input and reads what is there into buffer.
-    ReadOutcome Read(uint8_t* buffer, std::size_t capacity, int waitMs, std::size_t& got);
+    // Waits up to `wait` for input and reads what is there into buffer.
+    ReadOutcome Read(uint8_t* buffer, std::size_t capacity, std::chrono::microseconds wait,
+                     std::size_t& got);
 
 private:
     platform::FileDescriptor fd_;

@@ -9,33 +9,48 @@ namespace drivers {
 
 namespace {
 
-constexpr uint32_t kBitsPerByte = 10; // start bit, 8 data bits, stop bit
-constexpr int kModuleTurnaroundMs = 5;
-// Pseudo-terminals and USB converters add latency of their own.
-constexpr int kMarginMs = 50;
+using std::chrono::microseconds;
+
+constexpr uint64_t kBitsPerByte = 10; // start bit, 8 data bits, stop bit
+// A UART hands received bytes on within a few byte times (its FIFO's character time-out), a
+// pseudo-terminal at once.
+constexpr uint64_t kLineMarginBytes = 3;
+// The host's own share: waking the reader once the byte is there.
+constexpr microseconds kHostSlack{1000};
+
+microseconds ByteTimes(uint64_t bytes, uint32_t baud) {
+    const uint64_t rate = std::max<uint32_t>(baud, 1);
+    return microseconds((bytes * kBitsPerByte * 1000000 + rate - 1) / rate);
+}
 
 } // namespace
 
-std::chrono::milliseconds SerialExchangeTime(uint32_t baud) {
-    const uint64_t bits = uint64_t{protocol::kRequestSize + protocol::kAnswerSize} * kBitsPerByte;
-    const uint64_t wireMs = (bits * 1000 + baud - 1) / std::max<uint32_t>(baud, 1);
-    return std::chrono::milliseconds(wireMs + kModuleTurnaroundMs + kMarginMs);
+SerialWaits SerialWaitsFor(uint32_t baud, uint32_t timingMs,
+                           std::chrono::milliseconds converterLatency) {
+    const microseconds margin = ByteTimes(kLineMarginBytes, baud) + kHostSlack + converterLatency;
+    SerialWaits waits;
+    waits.firstByte = ByteTimes(protocol::kRequestSize + 1, baud) + kModuleTurnaround + margin;
+    waits.nextByte = ByteTimes(1, baud) + std::chrono::milliseconds(timingMs) + converterLatency;
+    waits.longest = waits.firstByte + waits.nextByte * (protocol::kAnswerSize - 1);
+    return waits;
 }
 
-uint32_t OpenSerialDevice(const DeviceChoice& choice, std::unique_ptr<Transport>& transport) {
+uint32_t OpenSerialDevice(const DeviceChoice& choice, std::unique_ptr<Transport>& transport,
+                          std::chrono::milliseconds converterLatency) {
     if (choice.code != kOk) {
         return choice.code;
     }
-    return SerialTransport::Open(choice.path, transport);
+    return SerialTransport::Open(choice.path, transport, converterLatency);
 }
 
-uint32_t SerialTransport::Open(const std::string& path, std::unique_ptr<Transport>& transport) {
+uint32_t SerialTransport::Open(const std::string& path, std::unique_ptr<Transport>& transport,
+                               std::chrono::milliseconds converterLatency) {
     std::unique_ptr<SerialLine> line;
     const uint32_t code = SerialLine::Open(path, line);
     if (code != kOk) {
         return code;
     }
-    transport = std::make_unique<SerialTransport>(std::move(line));
+    transport = std::make_unique<SerialTransport>(std::move(line), converterLatency);
     return kOk;
 }
 
@@ -51,44 +66,59 @@ uint32_t SerialTransport::Configure(const LineConfig& config) {
         return code;
     }
     config_ = config;
+    waits_ = SerialWaitsFor(config.baud, config.timingMs, converterLatency_);
     return kOk;
 }
 
 uint32_t SerialTransport::Exchange(const protocol::RequestFrame& request,
                                    protocol::AnswerFrame& answer) {
-    const Deadline deadline(SerialExchangeTime(config_.baud));
+    if (waits_.firstByte == microseconds::zero()) {
+        waits_ = SerialWaitsFor(config_.baud, config_.timingMs, converterLatency_);
+    }
     const protocol::RequestBytes bytes = protocol::EncodeRequest(request);
     line_->DropInput();
-    const uint32_t written = line_->WriteAll(bytes.data(), bytes.size(), deadline);
+    // The write only fills the line's buffer; the request's wire time is part of the wait below.
+    const uint32_t written = line_->WriteAll(bytes.data(), bytes.size(), Deadline(waits_.longest));
     if (written != kOk) {
         return written;
     }
 
+    const auto sent = Deadline::Clock::now();
+    const auto firstByteBy = sent + waits_.firstByte;
+    const auto giveUpAt = sent + waits_.longest;
     protocol::AnswerScanner scanner(bytes);
-    const auto silenceLimit = std::chrono::milliseconds(config_.timingMs);
-    Deadline::Clock::time_point lastByte = Deadline::Clock::now();
+    auto lastByte = sent;
+    bool anyByte = false;
     for (;;) {
         if (auto found = scanner.TakeAnswer()) {
             answer = *found;
             return kOk;
         }
-        int waitMs = deadline.RemainingMs();
-        if (scanner.HasPending()) {
-            waitMs = std::min(waitMs, Deadline::MsUntil(lastByte + silenceLimit));
-        }
-        if (waitMs == 0) {
+        const auto now = Deadline::Clock::now();
+        if (scanner.HasPending() && now >= lastByte + waits_.nextByte) {
+            // A silence that long inside an answer: what came cannot join what follows.
             scanner.DropPending();
-            if (deadline.Passed()) {
-                return scanner.DiscardedAny() ? kBrokenAnswer : kNoAnswer;
-            }
-            continue;
         }
+        // Never before the first byte's time; after a byte, for as long as the next may take.
+        auto until = firstByteBy;
+        if (anyByte) {
+            until = std::min(std::max(until, lastByte + waits_.nextByte), giveUpAt);
+        }
+        if (now >= until) {
+            scanner.DropPending();
+            return scanner.DiscardedAny() ? kBrokenAnswer : kNoAnswer;
+        }
+        if (scanner.HasPending()) {
+            until = std::min(until, lastByte + waits_.nextByte);
+        }
+        const microseconds wait = Deadline::Until(until);
         uint8_t buffer[64];
         std::size_t got = 0;
-        switch (line_->Read(buffer, sizeof buffer, waitMs, got)) {
+        switch (line_->Read(buffer, sizeof buffer, wait, got)) {
         case SerialLine::ReadOutcome::Data:
             scanner.Feed(buffer, got);
             lastByte = Deadline::Clock::now();
+            anyByte = true;
             break;
         case SerialLine::ReadOutcome::Silence:
             break;

@@ -217,6 +217,12 @@ TEST_P(CtlOnWire, ScanFindsModulesAtTheirAddressesAndBaudRates) {
                            "adresa 5, 9600 Bd: RT417SIM v.1.02\n"
                            "adresa 8, 19200 Bd: RT417SIM v.1.02\n");
         EXPECT_TRUE(run.err.empty()) << run.err; // no progress when not a terminal
+
+        // Looking for one module: the factory rate comes first, whatever the list's order.
+        const ProgramRun first =
+            ctl({"scan", "--addresses", "0-9", "--bauds", "1200,9600,19200", "--first"});
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(first.out, "adresa 5, 9600 Bd: RT417SIM v.1.02\n");
     } else {
         // UDP carries no baud rate: every module answers at once, each is reported once, and
         // its rate is not told.

@@ -1,4 +1,5 @@
 #include "config/ops/ModuleScan.h"
+#include "config/ops/ScanTimeLeft.h"
 
 #include "links/LinkBinding.h"
 #include "tests/fixtures/FakeModule.h"
@@ -53,6 +54,49 @@ TEST(ModuleScan, RefusedBaudRateKeepsTheWholeCode) {
         EXPECT_TRUE(result.hits.empty());
         EXPECT_TRUE(module.requests.empty());
         binding.Done(&handle);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What is left: the rate tried at the mean of its attempts; a rate not tried, on a serial line,
+// at what the tried one cost apart from its own line time plus the new rate's (16 byte times).
+TEST(ScanTimeLeft, FromTheAttemptsSoFarAndEachRatesLineTime) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    struct Case {
+        uint8_t kind;
+        seconds left;
+    };
+    // 100 addresses at 9600 Bd, then at 600 Bd; the first attempt took 20 ms.
+    const Case cases[] = {
+        // 99 x 20 ms, then 100 x (20 ms - 16.7 ms + 266.7 ms)
+        {data::kLinkCom, seconds(29)},
+        // No frame carries the rate: 600 Bd costs what 9600 Bd did.
+        {data::kLinkLan, seconds(4)},
+    };
+    for (const Case& c : cases) {
+        config::ops::ScanRequest request;
+        request.kind = c.kind;
+        request.firstAddress = 0;
+        request.lastAddress = 99;
+        request.baudIndexes = {4, 0};
+        config::ops::ScanTimeLeft clock(request);
+        const auto start = config::ops::ScanTimeLeft::Clock::now();
+        EXPECT_EQ(clock.Left(), std::nullopt);
+        clock.Attempt(4, start);
+        EXPECT_EQ(clock.Left(), std::nullopt); // nothing has ended yet
+        clock.Attempt(4, start + milliseconds(20));
+        EXPECT_EQ(clock.Left(), c.left) << int{c.kind};
+        // At the last rate, its own attempts are what counts.
+        for (int i = 2; i < 100; ++i) {
+            clock.Attempt(4, start + milliseconds(20) * i);
+        }
+        clock.Attempt(0, start + milliseconds(2000));
+        clock.Attempt(0, start + milliseconds(2300));
+        EXPECT_EQ(clock.Left(), seconds(30)) << int{c.kind}; // 100 x 300 ms, this one included
     }
 }
 

@@ -116,21 +116,31 @@ TEST_F(DeviceMappingTest, UsbConverterByItsStableName) {
 }
 
 TEST_F(DeviceMappingTest, UsbSerialLatencyTimerLoweredWhereThereIsOne) {
+    using std::chrono::milliseconds;
     Node("ttyUSB0");
+    Node("ttyUSB1");
     Node("ttyACM0");
     const std::string converter = tree_.StableName("usb-FTDI_FT232R-if00-port0", "ttyUSB0");
     const fs::path devices = fs::path(sys_) / "bus/usb-serial/devices";
     fs::create_directories(devices / "ttyUSB0");
     std::ofstream(devices / "ttyUSB0/latency_timer") << "16\n";
 
-    EXPECT_TRUE(LowerUsbSerialLatency(converter, sys_)); // through the stable name to its node
+    // Through the stable name to its node; the timer then holds 1 ms.
+    EXPECT_EQ(LowerUsbSerialLatency(converter, sys_), milliseconds(1));
     EXPECT_EQ(FileText(devices / "ttyUSB0/latency_timer"), "1");
 
+    // A timer that cannot be set (it refuses every write) and cannot be read back either: the
+    // converter's factory 16 ms, so the waits keep the margin it needs.
+    fs::create_directories(devices / "ttyUSB1");
+    fs::create_symlink("/dev/full", devices / "ttyUSB1/latency_timer");
+    EXPECT_EQ(LowerUsbSerialLatency(Dev("ttyUSB1"), sys_), kDefaultUsbLatency);
+    EXPECT_EQ(kDefaultUsbLatency, milliseconds(16));
+
     // No timer (cdc-acm), no device, no sysfs: nothing is written or created.
-    EXPECT_FALSE(LowerUsbSerialLatency(Dev("ttyACM0"), sys_));
+    EXPECT_EQ(LowerUsbSerialLatency(Dev("ttyACM0"), sys_), std::nullopt);
     EXPECT_FALSE(fs::exists(devices / "ttyACM0"));
-    EXPECT_FALSE(LowerUsbSerialLatency(Dev("ttyUSB9"), sys_));
-    EXPECT_FALSE(LowerUsbSerialLatency(Dev("ttyUSB0"), sys_ + "/missing"));
+    EXPECT_EQ(LowerUsbSerialLatency(Dev("ttyUSB9"), sys_), std::nullopt);
+    EXPECT_EQ(LowerUsbSerialLatency(Dev("ttyUSB0"), sys_ + "/missing"), std::nullopt);
     EXPECT_FALSE(fs::exists(sys_ + "/missing"));
 }
 

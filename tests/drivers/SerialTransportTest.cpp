@@ -21,7 +21,7 @@ using namespace drivertest;
 
 namespace {
 
-// 600 Bd gives an exchange 439 ms; 100 ms is the longest silence inside one answer.
+// 600 Bd: the first byte is awaited 273 ms; 100 ms is the longest silence inside one answer.
 const LineConfig kSlowLine{600, 100, 2};
 
 struct Chunk {
@@ -219,10 +219,33 @@ TEST_F(SerialTransportTest, RefusesLineSettingsItCannotKeep) {
         kOk);
 }
 
-TEST(SerialExchangeTime, WireTimeOfBothFramesTurnaroundAndMargin) {
-    EXPECT_EQ(SerialExchangeTime(600).count(), 384 + 5 + 50);
-    EXPECT_EQ(SerialExchangeTime(9600).count(), 24 + 5 + 50);
-    EXPECT_EQ(SerialExchangeTime(115200).count(), 2 + 5 + 50);
+TEST(SerialWaits, FirstByteByTheLinesOwnTimeAndTheMarginItNeeds) {
+    using std::chrono::microseconds;
+    struct Case {
+        uint32_t baud;
+        uint32_t timingMs;
+        std::chrono::milliseconds converter;
+        microseconds firstByte; // request and one byte, turnaround, margin
+        microseconds nextByte;  // one byte, the timing value, what the converter holds back
+    };
+    const Case cases[] = {
+        // 13 bytes, 5 ms, 3 bytes + 1 ms
+        {600, 100, {}, microseconds(216667 + 5000 + 50000 + 1000), microseconds(16667 + 100000)},
+        {9600, 13, {}, microseconds(13542 + 5000 + 3125 + 1000), microseconds(1042 + 13000)},
+        {115200, 5, {}, microseconds(1129 + 5000 + 261 + 1000), microseconds(87 + 5000)},
+        // A converter's latency timer adds to both.
+        {9600, 13, std::chrono::milliseconds(16), microseconds(13542 + 5000 + 3125 + 1000 + 16000),
+         microseconds(1042 + 13000 + 16000)},
+        {9600, 13, std::chrono::milliseconds(1), microseconds(13542 + 5000 + 3125 + 1000 + 1000),
+         microseconds(1042 + 13000 + 1000)},
+    };
+    for (const Case& c : cases) {
+        const SerialWaits waits = SerialWaitsFor(c.baud, c.timingMs, c.converter);
+        EXPECT_EQ(waits.firstByte, c.firstByte)
+            << c.baud << " Bd, " << c.converter.count() << " ms";
+        EXPECT_EQ(waits.nextByte, c.nextByte) << c.baud << " Bd, " << c.converter.count() << " ms";
+        EXPECT_EQ(waits.longest, c.firstByte + 10 * c.nextByte) << c.baud << " Bd";
+    }
 }
 
 TEST(SerialLineOpen, DeviceErrorsBecomeDriverCodes) {

@@ -82,11 +82,12 @@ TEST_P(InjectedFault, LateAnswerIsNeverTakenForTheNextRequest) {
 }
 
 // The simulator's default delay must make an answer late on every link the drivers serve with
-// their default time-outs: at 600 Bd a serial exchange may take 439 ms.
+// their default time-outs: at 600 Bd a serial answer's first byte is awaited some 272 ms.
 TEST(LateFault, DefaultDelayIsPastEveryDefaultDeadline) {
     const uint32_t lateMs = sim::FaultOptions{}.lateMilliseconds;
     for (const config::model::BaudRow& row : config::model::kBaudTable) {
-        EXPECT_GT(lateMs, drivers::SerialExchangeTime(row.rate).count()) << row.rate << " Bd";
+        const auto waits = drivers::SerialWaitsFor(row.rate, row.timing, {});
+        EXPECT_GT(std::chrono::milliseconds(lateMs), waits.firstByte) << row.rate << " Bd";
     }
     EXPECT_GT(lateMs, drivers::kDefaultUdpTimeoutMs);
 }

@@ -22,9 +22,28 @@ TEST(CommandLine, DefaultsServeUdpOnLoopbackPort5000) {
 TEST(CommandLine, TakesEveryOption) {
     sim::CommandLine c;
     std::string error;
-    ASSERT_TRUE(Parse({"--udp-port", "0", "--pty-link=/tmp/x", "--state", "s.txt", "--drop", "0.05",
-                       "--late=every:7", "--bad-crc", "1", "--wrong-seq", "0.5", "--wrong-addr",
-                       "every:3", "--late-ms", "40", "--seed", "9", "-v"},
+    ASSERT_TRUE(Parse({"--udp-port",
+                       "0",
+                       "--pty-link=/tmp/x",
+                       "--state",
+                       "s.txt",
+                       "--drop",
+                       "0.05",
+                       "--late=every:7",
+                       "--bad-crc",
+                       "1",
+                       "--wrong-seq",
+                       "0.5",
+                       "--wrong-addr",
+                       "every:3",
+                       "--late-ms",
+                       "40",
+                       "--seed",
+                       "9",
+                       "-v",
+                       "--line-time",
+                       "--turnaround",
+                       "12"},
                       c, error))
         << error;
     EXPECT_EQ(c.options.udpPort, 0);
@@ -39,6 +58,8 @@ TEST(CommandLine, TakesEveryOption) {
     EXPECT_EQ(c.options.faults.lateMilliseconds, 40u);
     EXPECT_EQ(c.options.faults.seed, 9u);
     EXPECT_TRUE(c.verbose);
+    EXPECT_TRUE(c.options.lineTime);
+    EXPECT_EQ(c.options.turnaround, std::chrono::milliseconds(12));
 }
 
 TEST(CommandLine, RefusesBadInputWithAMessage) {
@@ -57,6 +78,9 @@ TEST(CommandLine, RefusesBadInputWithAMessage) {
         {"--pty-link", " "},
         {"--drop", ""},
         {"--seed", ""},
+        {"--line-time"}, // only a serial line has a line's time
+        {"--pty", "--turnaround", "1001"},
+        {"--pty", "--turnaround", ""},
         {"stray"},
     };
     for (const auto& args : cases) {
@@ -120,7 +144,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"--udp-port", "--udp-bind", "--no-udp", "--pty", "--pty-link", "--state", "--module",
           "--drop", "--late", "--bad-crc", "--wrong-seq", "--wrong-addr", "--late-ms", "--seed",
-          "--verbose", "--help", "--version"}) {
+          "--line-time", "--turnaround", "--verbose", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

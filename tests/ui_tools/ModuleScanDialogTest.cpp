@@ -106,14 +106,20 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     dialog.show();
     // "Zastavit" pressed while address 5 is being tried: the window answers between attempts.
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&dialog] {
+    QString shown;
+    QObject::connect(&watch, &QTimer::timeout, [&dialog, &shown] {
         if (dialog.ProgressText().startsWith(" Adresa 5,")) {
+            shown = dialog.ProgressText();
             dialog.findChild<QPushButton*>("stopButton")->click();
         }
     });
     watch.start(1);
     dialog.findChild<QPushButton*>("scanButton")->click();
     watch.stop();
+    // Once attempts have ended, the time left is told beside the attempt.
+    EXPECT_TRUE(shown.contains(QStringLiteral(", zbývá asi ")) &&
+                shown.endsWith(QStringLiteral(" s")))
+        << shown.toStdString();
 
     EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání zastaveno, nalezeno modulů: 1.");
     ASSERT_EQ(dialog.Found().size(), 1u);

@@ -1,6 +1,7 @@
 #include "ui/tools/ModuleScanDialog.h"
 
 #include "config/model/BaudTable.h"
+#include "config/ops/ScanTimeLeft.h"
 #include "links/ConnectAndIdentify.h"
 #include "links/LinkBinding.h"
 #include "links/RecordSession.h"
@@ -124,6 +125,23 @@ void ModuleScanDialog::AddFound(const config::ops::ScanHit& hit) {
     ui_->foundTable->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(hit.ident)));
 }
 
+namespace {
+
+// ", zbývá asi 2 min 5 s"; nothing until the scan can tell.
+QString TimeLeftText(std::optional<std::chrono::seconds> left) {
+    if (!left) {
+        return {};
+    }
+    const long long minutes = left->count() / 60;
+    const long long seconds = left->count() % 60;
+    if (minutes == 0) {
+        return QStringLiteral(", zbývá asi %1 s").arg(seconds);
+    }
+    return QStringLiteral(", zbývá asi %1 min %2 s").arg(minutes).arg(seconds);
+}
+
+} // namespace
+
 void ModuleScanDialog::Scan() {
     if (!PassesConnectionTest()) {
         return;
@@ -160,11 +178,15 @@ void ModuleScanDialog::Scan() {
         request.baudIndexes.push_back(userBaud);
     }
     config::ops::ScanCallbacks callbacks;
+    config::ops::ScanTimeLeft clock(request);
     // One attempt is one transaction's time at most before the window answers again.
-    callbacks.attempt = [this](uint8_t address, uint8_t baudIndex, int percent) {
+    callbacks.attempt = [this, &clock](uint8_t address, uint8_t baudIndex, int percent) {
+        clock.Attempt(baudIndex, config::ops::ScanTimeLeft::Clock::now());
         ui_->progress->setValue(percent);
-        ui_->attemptLabel->setText(
-            QStringLiteral(" Adresa %1, %2").arg(address).arg(BaudText(baudIndex)));
+        ui_->attemptLabel->setText(QStringLiteral(" Adresa %1, %2%3")
+                                       .arg(address)
+                                       .arg(BaudText(baudIndex))
+                                       .arg(TimeLeftText(clock.Left())));
         QCoreApplication::processEvents();
     };
     callbacks.found = [this](const config::ops::ScanHit& hit) { AddFound(hit); };
