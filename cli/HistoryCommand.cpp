@@ -19,7 +19,8 @@ std::string ValueText(const nlohmann::json& value) {
 std::string OutcomeText(const journal::Entry& entry) {
     switch (entry.outcome) {
     case journal::Outcome::Ok:
-        return "zapsáno, ověřeno čtením";
+        // A step that writes nothing (a restart awaited, a check) says what it found.
+        return entry.detail.empty() ? "zapsáno, ověřeno čtením" : entry.detail;
     case journal::Outcome::Failed:
         return "selhalo" + (entry.detail.empty() ? std::string() : ": " + entry.detail);
     case journal::Outcome::Interrupted:

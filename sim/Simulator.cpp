@@ -1,5 +1,6 @@
 #include "sim/Simulator.h"
 
+#include "sim/BusCollision.h"
 #include "sim/PrintableText.h"
 #include "sim/StateFile.h"
 
@@ -275,6 +276,15 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const protocol::RequestFra
     }
     protocol::AnswerFrame answer = addressee->module.Answer(request, Now());
     ++counters_.answered;
+    // Every other module at that address and rate hears the request too and answers with it.
+    std::vector<protocol::AnswerBytes> colliding;
+    for (BusModule& m : modules_) {
+        if (&m != addressee && m.module.Address() == addressee->module.Address() &&
+            m.module.BaudIndex() == addressee->module.BaudIndex() &&
+            m.mutedCommands.count(request.command) == 0) {
+            colliding.push_back(protocol::EncodeAnswer(m.module.Answer(request, Now())));
+        }
+    }
     if (request.command == protocol::kCmdRegisterWrite && answer.status == protocol::kModuleDone &&
         !addressee->stateFile.empty()) {
         // Saved at once, so that a module killed without warning keeps what it confirmed.
@@ -308,6 +318,9 @@ std::optional<Simulator::Outgoing> Simulator::Respond(const protocol::RequestFra
         break;
     }
     outgoing.bytes = protocol::EncodeAnswer(answer);
+    for (const protocol::AnswerBytes& other : colliding) {
+        outgoing.bytes = CollidedAnswer(outgoing.bytes, other);
+    }
     if (fault == Fault::BadCrc) {
         // A damaged data byte rather than a damaged CRC: a driver that skipped the check would
         // then take a wrong value, which a test can see.
@@ -446,6 +459,25 @@ void Simulator::PowerCycle() {
     for (BusModule& m : modules_) {
         m.module.PowerUp(Now());
     }
+}
+
+std::size_t Simulator::AddModule() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modules_.push_back({Module(), {}, {}});
+    modules_.back().module.PowerUp(Now());
+    return modules_.size() - 1;
+}
+
+std::size_t Simulator::RestartModules(uint8_t address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t restarted = 0;
+    for (BusModule& m : modules_) {
+        if (m.module.Address() == address) {
+            m.module.PowerUp(Now());
+            ++restarted;
+        }
+    }
+    return restarted;
 }
 
 SimulatorCounters Simulator::Counters() {

@@ -94,6 +94,11 @@ public:
     void MuteCommand(uint8_t command, bool muted, std::size_t module = 0);
     // Switches every module off and on: a new address or baud index takes effect.
     void PowerCycle();
+    // A factory-fresh module joins the running bus (factory registers, powered up now); gives its
+    // place in the list. Modules that answer one request at once collide: the answer is damaged.
+    std::size_t AddModule();
+    // Switches off and on the modules that answer at address; gives how many.
+    std::size_t RestartModules(uint8_t address);
     SimulatorCounters Counters();
 
 private:
@@ -141,7 +146,7 @@ private:
     std::chrono::steady_clock::time_point nextTick_;
 
     std::mutex mutex_;               // guards the members below
-    std::vector<BusModule> modules_; // fixed by the constructor: only the modules change
+    std::vector<BusModule> modules_; // the constructor's, and those AddModule adds
     FaultInjector faults_;
     SimulatorCounters counters_;
 };
