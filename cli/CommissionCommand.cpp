@@ -40,7 +40,8 @@ std::string FinishingCommand(const Options& options, const config::model::LinkCh
     }
     command += " commission " + c.folder + " --address " + std::to_string(address);
     if (c.lineBaudIndex) {
-        command += " --line-baud " + std::to_string(config::model::BaudRateFromIndex(*c.lineBaudIndex));
+        command +=
+            " --line-baud " + std::to_string(config::model::BaudRateFromIndex(*c.lineBaudIndex));
     }
     if (c.factoryAddress != config::ops::kFactoryAddress) {
         command += " --factory-address " + std::to_string(c.factoryAddress);
@@ -65,8 +66,10 @@ public:
         }
         last_ = event.step;
         lastAddress_ = event.address;
-        const std::string file =
-            std::filesystem::path(plan_.files.at(event.address)).filename().string();
+        const auto planned = plan_.files.find(event.address);
+        const std::string file = planned == plan_.files.end()
+                                     ? std::string()
+                                     : std::filesystem::path(planned->second).filename().string();
         switch (event.step) {
         case CommissionStep::WaitingForModule:
             err_ << "Připojte nový modul: sám na "
@@ -77,8 +80,7 @@ public:
                  << event.ident << '\n';
             break;
         case CommissionStep::AlreadyWritten:
-            err_ << "Modul už má zapsaný profil " << file
-                 << " a čeká na restart: dokončuji jej\n";
+            err_ << "Modul už má zapsaný profil " << file << " a čeká na restart: dokončuji jej\n";
             break;
         case CommissionStep::Writing:
             err_ << "Zapisuji profil " << file << ": adresa " << unsigned(plan_.factoryAddress)
@@ -92,8 +94,8 @@ public:
         case CommissionStep::WaitingForRestart:
             err_ << "Restartujte modul (vypněte a zapněte jej): je na "
                  << Place(plan_.factoryAddress, plan_.factoryBaudIndex) << ", po startu na "
-                 << Place(event.address, plan_.lineBaudIndex) << ". Přerušený běh dokončí: "
-                 << finishing_(event.address) << '\n';
+                 << Place(event.address, plan_.lineBaudIndex)
+                 << ". Přerušený běh dokončí: " << finishing_(event.address) << '\n';
             break;
         case CommissionStep::Restarted:
             err_ << "Modul odpovídá na " << Place(event.address, plan_.lineBaudIndex) << ": "
@@ -125,9 +127,8 @@ void PrintModule(std::ostream& out, const config::ops::CommissionOutcome& outcom
     out << "modul " << address << ": ";
     switch (outcome.status) {
     case CommissionStatus::Commissioned:
-        out << "uveden do provozu na "
-            << Place(*outcome.address, plan.lineBaudIndex) << ", shoduje se s profilem "
-            << plan.files.at(*outcome.address)
+        out << "uveden do provozu na " << Place(*outcome.address, plan.lineBaudIndex)
+            << ", shoduje se s profilem " << plan.files.at(*outcome.address)
             << (outcome.ident.empty() ? "" : " (" + outcome.ident + ")") << '\n';
         break;
     case CommissionStatus::Different:
@@ -184,8 +185,8 @@ int RunCommission(const Options& options, const data::TData& record, std::ostrea
     plan.factoryAddress = c.factoryAddress;
     plan.factoryBaudIndex = c.factoryBaudIndex;
     if (options.link.address && plan.profiles.count(*options.link.address) == 0) {
-        err << "rt417ctl: --address " << unsigned(*options.link.address) << ": v plánu "
-            << c.folder << " chybí " << unsigned(*options.link.address) << ".profile\n";
+        err << "rt417ctl: --address " << unsigned(*options.link.address) << ": v plánu " << c.folder
+            << " chybí " << unsigned(*options.link.address) << ".profile\n";
         return kExitUsage;
     }
     const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record);

@@ -16,7 +16,8 @@ namespace sim {
 namespace {
 
 bool AddressOf(const std::string& text, uint8_t& address) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     const int value = std::stoi(text);

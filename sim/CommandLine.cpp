@@ -132,9 +132,8 @@ void AddLinkOptions(CLI::App& app, CommandLine& out) {
 }
 
 void AddControlOption(CLI::App& app, CommandLine& out) {
-    AddValue(app, "--control", [&out](const std::string&, const std::string& value) {
-        out.controlPipe = value;
-    });
+    AddValue(app, "--control",
+             [&out](const std::string&, const std::string& value) { out.controlPipe = value; });
 }
 
 void AddStateOptions(CLI::App& app, CommandLine& out) {

@@ -15,8 +15,7 @@ public:
     // entry: program, operation, link, address and identification; the rest is filled here.
     CommissionJournalStep(std::string path, journal::Entry entry);
     // false with the reason when the journal cannot be written.
-    bool Begin(std::vector<journal::Change> planned, const std::string& detail,
-               std::string& error);
+    bool Begin(std::vector<journal::Change> planned, const std::string& detail, std::string& error);
     bool Finish(journal::Outcome outcome, std::vector<journal::Change> done,
                 const std::string& detail, std::string& error);
 

@@ -89,14 +89,13 @@ bool ReadCommissionPlan(const std::string& folder, std::optional<uint8_t> lineBa
         return false;
     }
     const std::size_t baud = IndexOf("baud");
-    read.lineBaudIndex = lineBaudIndex.value_or(
-        static_cast<uint8_t>(read.profiles.begin()->second[baud]));
+    read.lineBaudIndex =
+        lineBaudIndex.value_or(static_cast<uint8_t>(read.profiles.begin()->second[baud]));
     for (const auto& [address, profile] : read.profiles) {
         if (profile[baud] != read.lineBaudIndex) {
-            error = read.files[address] + ": baud = " +
-                    Rate(static_cast<uint8_t>(profile[baud])) + ", linka má " +
-                    Rate(read.lineBaudIndex) + (lineBaudIndex ? "" : " (podle " +
-                    read.files.begin()->second + ")") +
+            error = read.files[address] + ": baud = " + Rate(static_cast<uint8_t>(profile[baud])) +
+                    ", linka má " + Rate(read.lineBaudIndex) +
+                    (lineBaudIndex ? "" : " (podle " + read.files.begin()->second + ")") +
                     "; všechny moduly linky mají jednu rychlost";
             return false;
         }

@@ -239,8 +239,8 @@ CommissionOutcome Commissioner::CommissionOne(std::optional<uint8_t> address, bo
         const uint32_t code = links::ReadIdentBytes(session_.Target(), bytes);
         if (code == kNoAnswer || code == kBrokenAnswer) {
             outcome.status = CommissionStatus::Refused;
-            outcome.reason = "Identifikace na " + factory + " přišla poškozená nebo neúplná" +
-                             kSeveral;
+            outcome.reason =
+                "Identifikace na " + factory + " přišla poškozená nebo neúplná" + kSeveral;
             return outcome;
         }
         if (code != 0) {
@@ -258,9 +258,9 @@ CommissionOutcome Commissioner::CommissionOne(std::optional<uint8_t> address, bo
     model::ProfileValues before{};
     uint32_t code = 0;
     if (!ReadAll(before, code)) {
-        outcome.status =
-            code == kBrokenAnswer || code == kNoAnswer || code == 0 ? CommissionStatus::Refused
-                                                                    : CommissionStatus::Failed;
+        outcome.status = code == kBrokenAnswer || code == kNoAnswer || code == 0
+                             ? CommissionStatus::Refused
+                             : CommissionStatus::Failed;
         outcome.reason = code == kBrokenAnswer || code == kNoAnswer
                              ? "Konfigurace na " + factory + " přišla poškozená" + kSeveral
                              : session_.Outcome(code).text;
@@ -281,11 +281,10 @@ CommissionOutcome Commissioner::CommissionOne(std::optional<uint8_t> address, bo
         const Probe there = Identify(*held, plan_.lineBaudIndex, link_.retries);
         if (there.Ok() || there.damaged) {
             outcome.status = CommissionStatus::Refused;
-            outcome.reason = "Modul na " + factory + " už má profil " + plan_.files[*held] +
-                             ", ale na " + Place(*held, plan_.lineBaudIndex) +
-                             " už odpovídá jiný modul" +
-                             (there.ident.empty() ? "" : " (" + there.ident + ")") +
-                             ". Nic nezapsáno.";
+            outcome.reason =
+                "Modul na " + factory + " už má profil " + plan_.files[*held] + ", ale na " +
+                Place(*held, plan_.lineBaudIndex) + " už odpovídá jiný modul" +
+                (there.ident.empty() ? "" : " (" + there.ident + ")") + ". Nic nezapsáno.";
             return outcome;
         }
         return Finish(*held, found.ident, callbacks);
@@ -302,8 +301,7 @@ CommissionOutcome Commissioner::CommissionOne(std::optional<uint8_t> address, bo
         }
         if (there.Ok() || there.damaged) {
             outcome.status = CommissionStatus::Refused;
-            outcome.reason = "Na " + Place(*target, plan_.lineBaudIndex) +
-                             " už odpovídá modul" +
+            outcome.reason = "Na " + Place(*target, plan_.lineBaudIndex) + " už odpovídá modul" +
                              (there.ident.empty() ? "" : " (" + there.ident + ")") +
                              ". Nic nezapsáno.";
             return outcome;
@@ -311,10 +309,12 @@ CommissionOutcome Commissioner::CommissionOne(std::optional<uint8_t> address, bo
         // Back to the module in hand, which must still be the one read.
         const Probe again = Identify(plan_.factoryAddress, plan_.factoryBaudIndex, link_.retries);
         if (!again.Ok() || again.ident != found.ident) {
-            outcome.status = again.linkFailed ? CommissionStatus::Failed : CommissionStatus::Refused;
-            outcome.reason = again.Ok() ? "Modul na " + factory + " se mezitím změnil" + kSeveral
-                                        : "Modul na " + factory + " přestal odpovídat: " +
-                                              again.text + ". Nic nezapsáno.";
+            outcome.status =
+                again.linkFailed ? CommissionStatus::Failed : CommissionStatus::Refused;
+            outcome.reason = again.Ok()
+                                 ? "Modul na " + factory + " se mezitím změnil" + kSeveral
+                                 : "Modul na " + factory + " přestal odpovídat: " + again.text +
+                                       ". Nic nezapsáno.";
             return outcome;
         }
     }
@@ -331,12 +331,12 @@ CommissionOutcome Commissioner::CommissionOne(std::optional<uint8_t> address, bo
     CommissionJournalStep step(link_.journalPath, entry);
     std::string error;
     if (!step.Begin(Changes(before, profile),
-                    "zápis profilu " + file + ": modul na " + factory +
-                        ", od příštího startu na " + after,
+                    "zápis profilu " + file + ": modul na " + factory + ", od příštího startu na " +
+                        after,
                     error)) {
         outcome.status = CommissionStatus::Refused;
-        outcome.reason = "Deník " + link_.journalPath + " nelze zapsat: " + error +
-                         "; do modulu nic nezapsáno.";
+        outcome.reason =
+            "Deník " + link_.journalPath + " nelze zapsat: " + error + "; do modulu nic nezapsáno.";
         return outcome;
     }
     told(CommissionStep::Writing, *target, found.ident);
@@ -363,15 +363,15 @@ CommissionOutcome Commissioner::CommissionOne(std::optional<uint8_t> address, bo
                     failure + "; nezapsána: " + Names(rest) + "; modul zůstává na " + factory,
                     error);
         outcome.status = CommissionStatus::Failed;
-        outcome.reason = "Zápis profilu " + file + " selhal: " + failure + " (nezapsána: " +
-                         Names(rest) + ").";
+        outcome.reason =
+            "Zápis profilu " + file + " selhal: " + failure + " (nezapsána: " + Names(rest) + ").";
         outcome.now = ModulePlace{plan_.factoryAddress, plan_.factoryBaudIndex};
         return outcome;
     }
     if (!step.Finish(journal::Outcome::Ok, Changes(before, profile), "", error)) {
         outcome.status = CommissionStatus::Failed;
-        outcome.reason = "Profil zapsán, ale deník " + link_.journalPath +
-                         " nelze zapsat: " + error + ".";
+        outcome.reason =
+            "Profil zapsán, ale deník " + link_.journalPath + " nelze zapsat: " + error + ".";
         outcome.now = ModulePlace{plan_.factoryAddress, plan_.factoryBaudIndex};
         outcome.afterRestart = ModulePlace{*target, plan_.lineBaudIndex};
         return outcome;
@@ -411,9 +411,9 @@ CommissionOutcome Commissioner::Finish(uint8_t address, const std::string& ident
          journal::SettingValue(*baudSetting, plan_.lineBaudIndex)}};
     CommissionJournalStep step(link_.journalPath, entry);
     std::string error;
-    if (!step.Begin(moved, "čeká na restart: modul na " + factory + ", po restartu na " + after +
-                               finishing,
-                    error)) {
+    if (!step.Begin(
+            moved, "čeká na restart: modul na " + factory + ", po restartu na " + after + finishing,
+            error)) {
         outcome.status = CommissionStatus::Failed;
         outcome.reason = "Deník " + link_.journalPath + " nelze zapsat: " + error + ".";
         return outcome;
@@ -502,8 +502,8 @@ CommissionOutcome Commissioner::CheckAt(uint8_t address, const CommissionCallbac
         step.Finish(journal::Outcome::Failed, Changes(profile, values),
                     "liší se od profilu " + file + ": " + Names(differing), error);
         outcome.status = CommissionStatus::Different;
-        outcome.reason = "Modul na " + where + " se liší od profilu " + file + ": " +
-                         Names(differing) + ".";
+        outcome.reason =
+            "Modul na " + where + " se liší od profilu " + file + ": " + Names(differing) + ".";
         return outcome;
     }
     if (!step.Finish(journal::Outcome::Ok, {}, "shoduje se s profilem " + file, error)) {

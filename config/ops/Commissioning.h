@@ -30,9 +30,9 @@ namespace config::ops {
 struct CommissionLink {
     model::LinkChoice link;
     uint32_t udpTimeoutMs = 0;
-    uint32_t retries = 2;      // repeats of a transaction whose answer was lost or damaged
-    std::string journalPath;   // empty: the journal cannot be named, nothing is written
-    std::string program;       // the journal's program: rt417ctl, rt417
+    uint32_t retries = 2;    // repeats of a transaction whose answer was lost or damaged
+    std::string journalPath; // empty: the journal cannot be named, nothing is written
+    std::string program;     // the journal's program: rt417ctl, rt417
 };
 
 // A planned address on the line.

@@ -34,8 +34,7 @@ std::size_t IndexOf(const char* name) {
 // A plan of profiles at 19200 Bd, each with a K1 of its own so that no two are alike.
 void WritePlan(const testsupport::ScratchDirectory& scratch, const std::vector<int>& addresses) {
     for (const int address : addresses) {
-        config::model::ProfileValues values =
-            config::model::ProfileValuesOf(data::DefaultImage());
+        config::model::ProfileValues values = config::model::ProfileValuesOf(data::DefaultImage());
         values[IndexOf("address")] = static_cast<uint32_t>(address);
         values[IndexOf("baud")] = 5; // 19200 Bd
         values[IndexOf("k1")] = static_cast<uint32_t>(10 + address);
@@ -52,8 +51,9 @@ fixtures::RunningSimulator::Options Line() {
 
 std::vector<std::string> Args(const fixtures::RunningSimulator& bus,
                               std::vector<std::string> args) {
-    std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()),
-                                    "--timeout", "150", "--retries", "1"};
+    std::vector<std::string> all = {"--link",    "lan:127.0.0.1:" + std::to_string(bus.Port()),
+                                    "--timeout", "150",
+                                    "--retries", "1"};
     all.insert(all.end(), args.begin(), args.end());
     return all;
 }
@@ -79,8 +79,8 @@ std::vector<std::string> CommandAfter(const std::string& text, const std::string
     if (at == std::string::npos) {
         return words;
     }
-    std::istringstream line(text.substr(at + marker.size(), text.find('\n', at) - at -
-                                                                 marker.size()));
+    std::istringstream line(
+        text.substr(at + marker.size(), text.find('\n', at) - at - marker.size()));
     for (std::string word; line >> word;) {
         words.push_back(word);
     }
@@ -104,8 +104,9 @@ TEST(CtlCommission, FourNewModulesOneAtATimeTakeTheirPlannedAddressesAndProfiles
     }
     ASSERT_EQ(run.Wait(), 0) << run.Err();
     for (const int address : {3, 4, 5, 9}) {
-        EXPECT_NE(run.Out().find("modul " + std::to_string(address) + ": uveden do provozu na adrese " +
-                                 std::to_string(address) + " (19200 Bd)"),
+        EXPECT_NE(run.Out().find("modul " + std::to_string(address) +
+                                 ": uveden do provozu na adrese " + std::to_string(address) +
+                                 " (19200 Bd)"),
                   std::string::npos)
             << run.Out();
     }
@@ -118,8 +119,7 @@ TEST(CtlCommission, FourNewModulesOneAtATimeTakeTheirPlannedAddressesAndProfiles
         EXPECT_EQ(bus->ActiveBaudIndex(place), 5);
     }
     EXPECT_EQ(bus->ActiveAddress(0), 200); // the module the plan does not know, untouched
-    EXPECT_EQ(RunProgram(kCtl, Args(bus, {"config", "diff", "--all", plan.Path()}), env).status,
-              0);
+    EXPECT_EQ(RunProgram(kCtl, Args(bus, {"config", "diff", "--all", plan.Path()}), env).status, 0);
 
     // Each module's story in order: the write at the factory address, the restart, the check.
     const ProgramRun history = RunProgram(kCtl, {"history", "--address", "4"}, env);
@@ -144,15 +144,19 @@ TEST(CtlCommission, FourNewModulesOneAtATimeTakeTheirPlannedAddressesAndProfiles
 TEST(CtlCommission, RefusesAndWritesNothingWhenTheModuleOrItsPlaceIsInDoubt) {
     struct Case {
         const char* name;
-        int fresh;                    // factory-fresh modules added
-        bool takenAddress;            // a module answers at 3 already
+        int fresh;                     // factory-fresh modules added
+        bool takenAddress;             // a module answers at 3 already
         std::vector<std::string> args; // after DIR
         bool badJournal;
         const char* reason;
     };
     const Case cases[] = {
         {"two new modules at once", 2, false, {}, false, "více modulů najednou"},
-        {"the chosen address taken", 1, true, {"--address", "3"}, false,
+        {"the chosen address taken",
+         1,
+         true,
+         {"--address", "3"},
+         false,
          "Na adrese 3 (19200 Bd) už odpovídá modul"},
         {"a journal that cannot be written", 1, false, {}, true, "nelze zapsat"},
         {"no new module", 0, false, {}, false, "neodpovídá žádný modul"},
@@ -242,13 +246,11 @@ TEST(CtlCommission, ARunKilledBetweenTheWriteAndTheCheckIsFinishedByTheCommandIt
     finishing.erase(finishing.begin());
     LiveProgram rerun(kCtl, finishing, env);
     ASSERT_TRUE(rerun.WaitForErr(kRestart)) << rerun.Err();
-    EXPECT_NE(rerun.Err().find("už má zapsaný profil 4.profile"), std::string::npos)
-        << rerun.Err();
+    EXPECT_NE(rerun.Err().find("už má zapsaný profil 4.profile"), std::string::npos) << rerun.Err();
     bus->RestartModules(1);
     EXPECT_EQ(rerun.Wait(), 0) << rerun.Err();
     EXPECT_EQ(bus->ActiveAddress(second), 4);
-    EXPECT_EQ(RunProgram(kCtl, Args(bus, {"config", "diff", "--all", plan.Path()}), env).status,
-              0);
+    EXPECT_EQ(RunProgram(kCtl, Args(bus, {"config", "diff", "--all", plan.Path()}), env).status, 0);
 }
 
 TEST(CtlCommission, StoppedWhileWaitingForTheRestartItSaysWhereTheModuleIs) {
