@@ -2,6 +2,7 @@
 // control, Tab walks the controls in reading order and back without being caught in a table,
 // and every button, check box, radio button and labelled box has an access key of its own.
 
+#include "ui/tools/CommissionWindow.h"
 #include "ui/tools/FrequencyTrendWindow.h"
 #include "ui/tools/ModuleScanDialog.h"
 #include "ui/tools/ProfileWindow.h"
@@ -43,6 +44,10 @@ const std::vector<ToolWindowCase>& Cases() {
          Make<ui::tools::ModuleScanDialog>,
          {"firstAddress", "lastAddress", "currentBaud", "timeout", "scanButton", "closeButton",
           "foundTable"}},
+        // "Zastavit" is off until a run starts.
+        {"commission",
+         Make<ui::tools::CommissionWindow>,
+         {"folderEdit", "loadButton", "planTable", "startButton", "closeButton"}},
         {"save", Make<ui::tools::SaveProfileWindow>, {"settingsTable", "closeButton"}},
         {"compare", Make<ui::tools::CompareProfileWindow>, {"settingsTable", "closeButton"}},
         // "Zapsat" is off until a file differs.
