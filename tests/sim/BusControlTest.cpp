@@ -2,6 +2,7 @@
 // pipe carrying them, and two modules that answer one request at once colliding on the line.
 
 #include "sim/BusControl.h"
+#include "protocol/ModuleCommands.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/UdpFrameClient.h"

@@ -4,6 +4,7 @@
 
 #include "ui/tools/CommissionWindow.h"
 #include "config/model/Profile.h"
+#include "links/LinkBinding.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -37,6 +38,8 @@ void WritePlan(const testsupport::ScratchDirectory& plan, const std::vector<int>
 }
 
 void Lan(data::TData& data, uint16_t port) {
+    // The window's own link loads the driver from where the build puts it.
+    links::LinkSetLibraryDirectory(RT417_BIN_DIR);
     data::SetDefaults(&data);
     data.LinkKind = data::kLinkLan;
     data.IpAddress = "127.0.0.1";
@@ -72,7 +75,7 @@ TEST(CommissionWindow, BringsFourNewModulesIntoServiceOneAtATime) {
     }
     // Keyboard only: the folder typed, Enter loads the plan.
     QLineEdit* folder = window.findChild<QLineEdit*>("folderEdit");
-    ASSERT_EQ(QApplication::focusWidget(), folder);
+    ASSERT_EQ(window.focusWidget(), folder);
     folder->setText(QString::fromStdString(plan.Path()));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(folder, &enter);
