@@ -2,9 +2,6 @@
 
 #include "data/SaveFailureText.h"
 #include "data/SettingsFile.h"
-#include "links/LinkBinding.h"
-#include "links/LinkTarget.h"
-#include "links/Session.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/ModuleWindow.h"
 #include "ui/common/PanelText.h"
@@ -144,6 +141,7 @@ void TForm1::FormCreate() {
     }
     data::SetDefaults(data_.get());
     data::LoadSettings(data_.get(), settingsPath_);
+    link_ = std::make_unique<links::RecordSession>(*data_);
 }
 
 void TForm1::FormClose() {
@@ -157,13 +155,9 @@ void TForm1::FormClose() {
             failure = QString::fromUtf8(data::FileErrorText(ENOMEM));
         }
     }
-    if (data_) {
-        if (const std::optional<links::LinkTarget> open = links::LinkTargetOf(*data_)) {
-            // On a copy of the handle: the record is freed next.
-            links::Session link(links::DefaultLinkBinding());
-            link.Adopt(open->kind, open->handle, open->address);
-            link.Close();
-        }
+    if (link_) {
+        link_->Close();
+        link_.reset();
     }
     data_.reset();
     // Told once the link is closed, so that a user who leaves the box open holds nothing.
@@ -340,6 +334,7 @@ void TForm1::PrubehFrekvence1Click() {
         return;
     }
     form->SetData(data_.get());
+    form->SetLink(link_.get());
     RunModal(*form);
 }
 

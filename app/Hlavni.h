@@ -4,6 +4,7 @@
 
 #include "app/TrendWindowLibrary.h"
 #include "data/ProgramData.h"
+#include "links/RecordSession.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -35,10 +36,12 @@ public:
 
     // The record, or nullptr when it could not be created or has been freed at close.
     data::TData* Data() const { return data_.get(); }
+    // The tool's link, kept in step with the record; made and freed with it.
+    links::RecordSession* Link() const { return link_.get(); }
     QString StatusText(int panel = 0) const;
 
-    // Opens a window modally on the record: a fresh instance owned by this window, destroyed
-    // however its modal run ends. Nothing happens without a record.
+    // Opens a window modally on the record and the link: a fresh instance owned by this window,
+    // destroyed however its modal run ends. Nothing happens without a record.
     template <class Form> void OpenWindow();
 
     void Pipojen1Click();
@@ -86,6 +89,8 @@ private:
     std::string settingsPath_;
     RecordFactory createRecord_;
     std::unique_ptr<data::TData> data_;
+    // Declared after the record, which it writes to: ends first.
+    std::unique_ptr<links::RecordSession> link_;
     // Loaded when the trend window is first opened.
     TrendWindowLibrary trendWindows_;
     int modalRuns_ = 0;
@@ -99,6 +104,7 @@ template <class Form> void TForm1::OpenWindow() {
     }
     const auto form = std::make_unique<Form>(this);
     form->SetData(data_.get());
+    form->SetLink(link_.get());
     RunModal(*form);
 }
 

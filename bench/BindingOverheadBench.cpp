@@ -38,7 +38,7 @@ constexpr uint8_t kRegister = 63;
 class BoundFixture {
 public:
     BoundFixture() : driver_(data::kLinkLan) {
-        if (fixtures::ConnectForTest(data_, data::kLinkLan) != 0) {
+        if (fixtures::ConnectForTest(link_, data::kLinkLan) != 0) {
             throw std::runtime_error("the fixture driver did not open");
         }
         const std::string path =
@@ -52,10 +52,7 @@ public:
             throw std::runtime_error("the fixture driver lacks LKN1418_Send or Fixture_Reset");
         }
     }
-    ~BoundFixture() {
-        uint32_t handle = data_.LinkHandle;
-        links::LinkDone(data::kLinkLan, &handle);
-    }
+    ~BoundFixture() = default;
     BoundFixture(const BoundFixture&) = delete;
     BoundFixture& operator=(const BoundFixture&) = delete;
 
@@ -74,6 +71,7 @@ public:
 private:
     fixtures::ScriptedDriver driver_;
     data::TData data_;
+    links::RecordSession link_{data_};
     platform::SharedLibrary library_;
     rt417_send_fn send_ = nullptr;
     Fixture_Reset_fn clear_ = nullptr;

@@ -89,6 +89,7 @@ private:
         {
             const auto form = std::make_unique<Form>(&mainWindow_);
             form->SetData(mainWindow_.Data());
+            form->SetLink(mainWindow_.Link());
             form->show();
             failure = QTest::qWaitForWindowExposed(form.get(), kWaitLimitMs)
                           ? work(*form)

@@ -1,8 +1,8 @@
 #pragma once
 // One open link, owned: the binding it is open on, its kind, its handle and the module address
 // its transactions go to. Closed when the session ends. Every program opens its links through
-// one; the tool's windows reach the link the connection dialog opened through the functions of
-// LinkBinding.h instead, as they always have.
+// one: rt417ctl one per run, the bridge one per bus, the desktop tool one for the run, held with
+// the program data record in step (RecordSession.h) and handed to its windows.
 
 #include "links/ConnectAndIdentify.h"
 #include "links/LinkBinding.h"
@@ -32,7 +32,7 @@ public:
     // ConnectLink on this session: Init, the check for a handle, SetConfig; a link open before
     // is closed first, and on failure nothing is left open. The failed call's code and text.
     Result Open(const ConnectRequest& request, const ConnectObserver& observer = {});
-    // Takes over a link opened before (the tool's record holds one), to use and to close.
+    // Takes over a link opened before on the session's binding, to use and to close.
     void Adopt(uint8_t kind, uint32_t handle, uint8_t address);
     // Gives the link up without closing it; the handle it had.
     uint32_t Release();

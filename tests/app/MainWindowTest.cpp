@@ -200,6 +200,7 @@ struct ProbeLog {
     int created = 0;
     int destroyed = 0;
     data::TData* dataAtExec = nullptr;
+    links::RecordSession* linkAtExec = nullptr;
     QWidget* parentAtExec = nullptr;
     bool throwFromExec = false;
 };
@@ -210,8 +211,10 @@ public:
     explicit ProbeForm(QWidget* parent = nullptr) : QDialog(parent) { ++probeLog.created; }
     ~ProbeForm() override { ++probeLog.destroyed; }
     void SetData(data::TData* data) { data_ = data; }
+    void SetLink(links::RecordSession* link) { link_ = link; }
     int exec() override {
         probeLog.dataAtExec = data_;
+        probeLog.linkAtExec = link_;
         probeLog.parentAtExec = parentWidget();
         if (probeLog.throwFromExec) {
             throw std::runtime_error("modal run failed");
@@ -221,6 +224,7 @@ public:
 
 private:
     data::TData* data_ = nullptr;
+    links::RecordSession* link_ = nullptr;
 };
 
 TEST_F(MainWindow, EveryOpeningIsAFreshInstanceDestroyedAfterwards) {
@@ -231,6 +235,9 @@ TEST_F(MainWindow, EveryOpeningIsAFreshInstanceDestroyedAfterwards) {
     EXPECT_EQ(probeLog.created, 2);
     EXPECT_EQ(probeLog.destroyed, 2);
     EXPECT_EQ(probeLog.dataAtExec, window.Data());
+    ASSERT_NE(window.Link(), nullptr);
+    EXPECT_EQ(probeLog.linkAtExec, window.Link());
+    EXPECT_EQ(&window.Link()->Record(), window.Data());
     EXPECT_EQ(probeLog.parentAtExec, &window);
 
     probeLog = {};
@@ -271,11 +278,15 @@ TEST_F(MainWindow, ClosingSavesTheSettingsAndClosesAnOpenLink) {
         data::TData& data = *window.Data();
         data.IpAddress = "127.0.0.1";
         data.ModuleAddress = 12;
-        if (row.connect) {
-            ASSERT_EQ(fixtures::ConnectForTest(data, data::kLinkLan), 0u);
-        }
         if (row.zeroHandle) {
-            data.LinkHandle = 0;
+            // Init succeeds without a handle: nothing is open, nothing to close. The dialog
+            // takes the kind into the record all the same.
+            driver.SetInit(0, 0);
+            data.LinkKind = data::kLinkLan;
+        }
+        if (row.connect) {
+            ASSERT_EQ(fixtures::ConnectForTest(*window.Link(), data::kLinkLan),
+                      row.zeroHandle ? 10u : 0u);
         }
         window.show();
         const MessageBoxes boxes;
@@ -338,7 +349,7 @@ TEST_F(MainWindow, AFailedSaveAtCloseIsToldOnce) {
         const std::string path = row.prepare();
         app::TForm1 window(path, NewRecord);
         window.Data()->IpAddress = "127.0.0.1\n";
-        ASSERT_EQ(fixtures::ConnectForTest(*window.Data(), data::kLinkLan), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(*window.Link(), data::kLinkLan), 0u);
         window.show();
         const MessageBoxes boxes;
         window.close();
@@ -366,6 +377,7 @@ class ModalProbe : public QDialog {
 public:
     explicit ModalProbe(QWidget* parent = nullptr) : QDialog(parent) {}
     void SetData(data::TData* data) { data_ = data; }
+    void SetLink(links::RecordSession*) {}
     int exec() override {
         const int result = QDialog::exec();
         auto* owner = qobject_cast<app::TForm1*>(parentWidget());
@@ -384,7 +396,7 @@ TEST_F(MainWindow, ACloseFromOutsideWaitsForTheOpenWindowAndClosesAsKonec) {
     driver.SetInit(0, 9);
     app::TForm1 window(SettingsPath(), NewRecord);
     window.Data()->IpAddress = "127.0.0.1";
-    ASSERT_EQ(fixtures::ConnectForTest(*window.Data(), data::kLinkLan), 0u);
+    ASSERT_EQ(fixtures::ConnectForTest(*window.Link(), data::kLinkLan), 0u);
     window.show();
 
     ModalProbe::recordAfterRun = false;
@@ -438,6 +450,59 @@ TEST_F(MainWindow, StatusBarShowsTheRecordAfterTheConnectionDialog) {
     EXPECT_EQ(window.StatusText(0), " Modul  ABCDEF   v.1.02");
     EXPECT_EQ(window.StatusText(1), " Adresa  5");
     EXPECT_EQ(window.StatusText(2), " Rychlost  19200Bd");
+}
+
+// The link the connection dialog opens is the main window's own, the one its windows are given:
+// record and link agree after each attempt, and each link is closed once, the last at exit.
+TEST_F(MainWindow, TheConnectionDialogOpensTheMainWindowsLink) {
+    app::TForm1 window(SettingsPath(), NewRecord);
+    window.Data()->IpAddress = "127.0.0.1";
+    fixtures::ScriptedDriver driver(data::kLinkLan);
+    fixtures::FakeModule module(driver);
+    const auto connect = [&window](const char* ip) {
+        WhenConnectionDialogOpens(window, [ip](ui::connection::TForm2& dialog) {
+            dialog.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(data::kLinkLan);
+            dialog.findChild<QLineEdit*>("Edit2")->setText(ip);
+            dialog.Button1Click();
+        });
+        window.Pipojen1Click();
+    };
+    const auto expectInStep = [&window] {
+        const data::TData& record = *window.Data();
+        const links::Session& link = window.Link()->Link();
+        EXPECT_EQ(record.Connected, link.IsOpen());
+        if (link.IsOpen()) {
+            EXPECT_EQ(record.LinkHandle, link.Handle());
+            EXPECT_EQ(record.LinkKind, link.Kind());
+            EXPECT_EQ(record.ModuleAddress, link.Address());
+        }
+    };
+
+    driver.SetInit(0, 9);
+    connect("127.0.0.1");
+    ASSERT_TRUE(window.Link()->Link().IsOpen());
+    EXPECT_EQ(window.Data()->LinkHandle, 9u);
+    expectInStep();
+
+    driver.SetInit(0, 10);
+    connect("127.0.0.1");
+    EXPECT_EQ(window.Data()->LinkHandle, 10u);
+    expectInStep();
+
+    connect(""); // refused before Init: the link is closed all the same
+    EXPECT_FALSE(window.Link()->Link().IsOpen());
+    expectInStep();
+
+    driver.SetInit(0, 11);
+    connect("127.0.0.1");
+    expectInStep();
+    window.close();
+    std::vector<uint32_t> closed;
+    for (const FixtureCall& call : driver.Calls("Done")) {
+        closed.push_back(call.handle);
+    }
+    EXPECT_EQ(closed, (std::vector<uint32_t>{9, 10, 11}));
+    EXPECT_EQ(window.Link(), nullptr);
 }
 
 // Line breaks and escape from the module reach no panel raw: each shows as a visible

@@ -99,7 +99,7 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
         session.Module()->SetRegister(5, 1);
     }
     ui::live::TForm3 window;
-    testsupport::Open(window, session.Data());
+    testsupport::Open(window, session.Link());
     for (int poll = 0; poll < polls; ++poll) {
         const Texts before = PanelTexts(window);
         // Up to 100 kHz with up to three places.
@@ -123,7 +123,7 @@ void SoakFrequencyWindow(SoakSession& session, int polls) {
 void SoakInputsWindow(SoakSession& session, int polls) {
     const std::string operation = "TForm11 Timer1Timer";
     ui::live::TForm11 window;
-    testsupport::Open(window, session.Data());
+    testsupport::Open(window, session.Link());
     for (int poll = 0; poll < polls; ++poll) {
         const Texts before = testsupport::LabelTexts(window, 33, 8);
         session.Module()->PinInputs(static_cast<uint8_t>(RandomWord(session)));
@@ -141,7 +141,7 @@ void SoakStatusRegisterWindow(SoakSession& session, int polls) {
     const std::string pollOperation = "TForm15 Timer1Timer";
     const std::string clearOperation = "TForm15 Button2Click";
     ui::live::TForm15 window;
-    testsupport::Open(window, session.Data());
+    testsupport::Open(window, session.Link());
     for (int poll = 0; poll < polls; ++poll) {
         const Texts before = testsupport::LabelTexts(window, 33, 32);
         const uint32_t word = RandomWord(session);
@@ -172,7 +172,7 @@ void SoakStatusRegisterWindow(SoakSession& session, int polls) {
 void SoakOutputsWindow(SoakSession& session, int writes) {
     const std::string operation = "TForm9 Button1Click";
     ui::live::TForm9 window;
-    testsupport::Open(window, session.Data());
+    testsupport::Open(window, session.Link());
     for (int write = 0; write < writes; ++write) {
         const auto outputs = static_cast<uint8_t>(RandomWord(session));
         for (int n = 0; n < 8; ++n) {

@@ -173,6 +173,7 @@ std::unique_ptr<ui::settings::SettingsDialog> OpenDialog(SoakSession& session,
                                                          const SettingsDialogUnderSoak& dialog) {
     std::unique_ptr<ui::settings::SettingsDialog> window = dialog.create();
     window->SetData(&session.Data());
+    window->SetLink(&session.Link());
     window->show();
     return window;
 }

@@ -2,7 +2,6 @@
 
 #include "drivers/core/DriverCodes.h"
 #include "links/LinkBinding.h"
-#include "links/LinkTarget.h"
 #include "ui/connection/Pripojeni.h"
 
 #include <QComboBox>
@@ -64,15 +63,14 @@ SoakSession::SoakSession() : module_(FaultyModule()), watchdog_(kRunLimit, kOper
 }
 
 SoakSession::~SoakSession() {
-    if (links::LinkTargetOf(data_)) {
-        links::LinkDone(data_.LinkKind, &data_.LinkHandle);
-    }
+    link_.Close();
     links::LinkSetLibraryDirectory("");
 }
 
 bool SoakSession::Connect(int attempts) {
     ui::connection::TForm2 form;
     form.SetData(&data_);
+    form.SetLink(&link_);
     form.show();
     form.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(data::kLinkLan);
     SetEdit(form, "Edit2", QStringLiteral("127.0.0.1"));
@@ -97,7 +95,7 @@ bool SoakSession::Connect(int attempts) {
         }
         if (Judge(kConnectOperation, status,
                   connectedPrefix + QString::fromStdString(identification), QString())) {
-            if (data_.ModuleIdent != identification || !links::LinkTargetOf(data_)) {
+            if (data_.ModuleIdent != identification || !link_.UsableTarget()) {
                 Mismatch(kConnectOperation, "record after success: ident " + data_.ModuleIdent);
             }
             return true;

@@ -5,6 +5,7 @@
 // judged here, so every window is held to the same rules.
 
 #include "data/ProgramData.h"
+#include "links/RecordSession.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/soak/SoakTally.h"
 #include "tests/soak/Watchdog.h"
@@ -44,6 +45,7 @@ public:
 
     fixtures::RunningSimulator& Module() { return module_; }
     data::TData& Data() { return data_; }
+    links::RecordSession& Link() { return link_; }
     std::mt19937& Random() { return random_; }
     Watchdog& Guard() { return watchdog_; }
     const SoakTally& Tally() const { return tally_; }
@@ -51,6 +53,7 @@ public:
 private:
     fixtures::RunningSimulator module_;
     data::TData data_;
+    links::RecordSession link_{data_};
     std::mt19937 random_{4170};
     SoakTally tally_;
     Watchdog watchdog_;

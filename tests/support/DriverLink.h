@@ -6,6 +6,7 @@
 #include "data/ProgramData.h"
 #include "links/LinkBinding.h"
 #include "links/ModuleTransaction.h"
+#include "links/RecordSession.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,14 @@ public:
             ::setenv("RT417_LSER418_COM1", module.PtyPath().c_str(), 1);
             params[0] = 1;
         }
+        params_ = params;
         initResult_ = links::LinkInit(kind, &handle_, params);
         if (initResult_ == 0) {
             initResult_ = links::LinkSetConfig(kind, handle_, 9600, 13, 2);
         }
     }
     ~DriverLink() {
-        if (handle_ != 0) {
+        if (handle_ != 0 && owned_) {
             links::LinkDone(kind_, &handle_);
         }
         ::unsetenv("RT417_LSER418_COM1");
@@ -51,12 +53,26 @@ public:
     DriverLink(const DriverLink&) = delete;
     DriverLink& operator=(const DriverLink&) = delete;
 
-    // The record as a successful connection leaves it: this link, the module at address.
-    void Connect(data::TData& data, uint8_t address = 1) const {
-        data.LinkKind = kind_;
-        data.LinkHandle = handle_;
-        data.Connected = true;
-        data.ModuleAddress = address;
+    // The same link opened again as the tool's link, at 9600 Bd with the module at address, as a
+    // successful connection leaves it; the tool's link owns it from then on and Send goes over it.
+    // False when it did not open.
+    bool Connect(links::RecordSession& toolLink, uint8_t address = 1) {
+        if (owned_ && handle_ != 0) {
+            links::LinkDone(kind_, &handle_);
+        }
+        owned_ = false;
+        links::ConnectRequest request;
+        request.kind = kind_;
+        request.address = address;
+        request.baudRate = 9600;
+        request.timing = 13;
+        request.params = params_;
+        if (kind_ == data::kLinkLan) {
+            request.ipAddress = kLoopback;
+        }
+        const bool opened = toolLink.Open(request).Ok();
+        handle_ = toolLink.Link().Handle();
+        return opened;
     }
 
     uint32_t InitResult() const { return initResult_; }
@@ -78,6 +94,8 @@ private:
     uint8_t kind_;
     uint32_t handle_ = 0;
     uint32_t initResult_ = 0;
+    driver_abi::OpenCells params_{};
+    bool owned_ = true;
 };
 
 // A test run once per link, each with a fresh simulator that also serves a pseudo-terminal.

@@ -30,9 +30,10 @@ inline QTimer* TimerOf(const QWidget& window) {
     return window.findChild<QTimer*>(QStringLiteral("Timer1"));
 }
 
-// Attaches the record and shows the window, so it takes the module address.
-inline void Open(ui::live::TLiveForm& window, data::TData& data) {
-    window.SetData(&data);
+// Attaches the tool's link and its record, and shows the window, so it takes the module address.
+inline void Open(ui::live::TLiveForm& window, links::RecordSession& toolLink) {
+    window.SetData(&toolLink.Record());
+    window.SetLink(&toolLink);
     window.show();
 }
 

@@ -4,6 +4,7 @@
 #include "drivers/core/DriverCodes.h"
 #include "links/LinkBinding.h"
 #include "links/ModuleTransaction.h"
+#include "links/RecordSession.h"
 #include "tests/fixtures/FakeModule.h"
 #include "tests/fixtures/ScriptedDriver.h"
 #include "tests/support/ScratchDirectory.h"
@@ -31,9 +32,10 @@ protected:
         data::SetDefaults(&data);
         // Nothing in the tests may reach the factory address.
         data.IpAddress = "127.0.0.1";
+        form.SetLink(&toolLink);
     }
 
-    // Shown as the main window shows it: record first.
+    // Shown as the main window shows it: record and link first.
     void Show() {
         form.SetData(&data);
         form.show();
@@ -50,6 +52,7 @@ protected:
     size_t CallCount(const char* entry) const { return driver->Calls(entry).size(); }
 
     data::TData data{};
+    links::RecordSession toolLink{data};
     std::optional<fixtures::ScriptedDriver> driver;
     ui::connection::TForm2 form;
 };
@@ -469,11 +472,12 @@ TEST_F(ConnectionDialog, PressingFirstClosesTheOpenLinkEvenForAnInvalidEntry) {
     for (const char* ip : {"", "127.0.0.1"}) {
         SCOPED_TRACE(ip);
         const bool valid = *ip != '\0';
+        toolLink.Close(); // the last round's link
         fixtures::ScriptedDriver& scripted = UseDriver(data::kLinkLan);
         scripted.SetInit(0, 3);
         data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
-        ASSERT_EQ(fixtures::ConnectForTest(data, data::kLinkLan), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(toolLink, data::kLinkLan), 0u);
         scripted.SetInit(0, 4);
         form.SetData(&data);
         form.FormShow();

@@ -5,6 +5,7 @@
 #include "data/ProgramData.h"
 #include "drivers/core/DriverCodes.h"
 #include "links/LinkBinding.h"
+#include "links/RecordSession.h"
 #include "tests/fixtures/RunningSimulator.h"
 
 #include <QLineEdit>
@@ -24,12 +25,11 @@ protected:
         data.IpAddress = "127.0.0.1";
         data.UdpPort = module.Port();
         form.SetData(&data);
+        form.SetLink(&toolLink);
         form.show();
     }
     void TearDown() override {
-        if (data.Connected) {
-            links::LinkDone(data.LinkKind, &data.LinkHandle);
-        }
+        toolLink.Close();
         links::LinkSetLibraryDirectory("");
     }
     void ConnectTo(const char* address) {
@@ -39,6 +39,7 @@ protected:
 
     fixtures::RunningSimulator module;
     data::TData data;
+    links::RecordSession toolLink{data};
     ui::connection::TForm2 form;
 };
 

@@ -30,7 +30,7 @@ TEST_F(DigitalInputsTest, PollsEvery100MsFromCreation) {
 TEST_F(DigitalInputsTest, ShowsEachInputOnItsRow) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0xA5, 0xFF, 0xFF, 0xFF});
     ui::live::TForm11 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
 
     ASSERT_EQ(module.requests.size(), 1u);
@@ -52,7 +52,7 @@ TEST_F(DigitalInputsTest, FailedReadKeepsTheLastStates) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveDigitalIo, {0x81, 0, 0, 0});
     module.FailAt(1, 5);
     ui::live::TForm11 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
     window.Timer1Timer();
 
@@ -75,7 +75,7 @@ TEST_F(DigitalInputsTest, SendsNothingUntilTheLinkIsInitialised) {
         data.Connected = c.connected;
         data.LinkHandle = c.handle;
         ui::live::TForm11 window;
-        testsupport::Open(window, data);
+        testsupport::Open(window, toolLink);
         window.Timer1Timer();
         EXPECT_TRUE(module.requests.empty());
         EXPECT_EQ(window.StatusText(), kNotInitialised);

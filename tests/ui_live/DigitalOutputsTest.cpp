@@ -30,7 +30,7 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
     for (const Case& c : {Case{{0, 7}, 0x81}, Case{{}, 0x00}, Case{{1, 2, 4}, 0x16}}) {
         module.requests.clear();
         ui::live::TForm9 window;
-        testsupport::Open(window, data);
+        testsupport::Open(window, toolLink);
         Tick(window, c.ticked);
         Write(window)->click();
 
@@ -48,7 +48,7 @@ TEST_F(DigitalOutputsTest, WritesTheTickedOutputsAsOneByte) {
 TEST_F(DigitalOutputsTest, FailedWriteShowsTheTextAndKeepsTheBoxes) {
     module.FailAt(0, 7);
     ui::live::TForm9 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     Tick(window, {3});
     Write(window)->click();
     EXPECT_EQ(window.StatusText(), FailureText(7));
@@ -75,7 +75,7 @@ TEST_F(DigitalOutputsTest, AWriteIsOnRecordAndAnUnwritableJournalRefusesIt) {
 TEST_F(DigitalOutputsTest, SendsNothingWhileTheLinkIsNotInitialised) {
     data.Connected = false;
     ui::live::TForm9 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     Tick(window, {0});
     Write(window)->click();
     EXPECT_TRUE(module.requests.empty());
@@ -90,7 +90,7 @@ TEST_F(DigitalOutputsTest, SendsNothingWhileTheLinkIsNotInitialised) {
 
 TEST_F(DigitalOutputsTest, EnterPressesNoButton) {
     ui::live::TForm9 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(Write(window), &enter);
     EXPECT_TRUE(module.requests.empty());

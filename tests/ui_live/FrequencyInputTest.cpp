@@ -29,7 +29,7 @@ TEST_F(FrequencyInputTest, ShowsTheThreeValuesAsDecimalNumbers) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLivePeriod, {0xF4, 0x01, 0x00, 0x03});
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveConverted, {0x39, 0x30, 0x80, 0x82});
     ui::live::TForm3 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     EXPECT_EQ(Panels(window), (std::vector<QString>{"0", "0", "0"}));
     window.Timer1Timer();
 
@@ -51,7 +51,7 @@ TEST_F(FrequencyInputTest, AValueTooLongForItsPanelIsCutOnTheRightWithTheWholeAs
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0xFF, 0xFF, 0xFF, 18});
     module.SetLive(protocol::kCmdReadLive, protocol::kLivePeriod, {0x05, 0x00, 0x00, 0x00});
     ui::live::TForm3 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
     const auto* longValue = window.findChild<QLabel*>("Panel1");
     EXPECT_EQ(longValue->text(), Shown("-0.000000000008388607"));
@@ -69,7 +69,7 @@ TEST_F(FrequencyInputTest, FailedReadLeavesTheLaterPanelsAsTheyWere) {
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveConverted, {0x14, 0, 0, 0});
     module.FailAt(4, 5); // the period read of the second poll
     ui::live::TForm3 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
 
     module.SetLive(protocol::kCmdReadLive, protocol::kLiveFrequency, {0x0B, 0, 0, 0});
@@ -90,7 +90,7 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
     QTimer* timer = testsupport::TimerOf(window);
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive()); // until shown
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 500);
 
@@ -124,7 +124,7 @@ TEST_F(FrequencyInputTest, TimerIsStoppedDuringAPollAndRestartedAfterIt) {
 TEST_F(FrequencyInputTest, NotInitialisedLinkSendsNothingAndKeepsTheTimer) {
     data.LinkHandle = 0;
     ui::live::TForm3 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
     EXPECT_TRUE(module.requests.empty());
     EXPECT_EQ(window.StatusText(), kNotInitialised);
@@ -148,7 +148,7 @@ TEST_F(FrequencyInputTest, EveryWayOfClosingStopsTheTimer) {
     const std::vector<std::function<void(ui::live::TForm3&)>> closers = {cancel, escape, closeBox};
     for (const auto& closeIt : closers) {
         ui::live::TForm3 window;
-        testsupport::Open(window, data);
+        testsupport::Open(window, toolLink);
         ASSERT_TRUE(testsupport::TimerOf(window)->isActive());
         closeIt(window);
         EXPECT_FALSE(window.isVisible());

@@ -24,7 +24,7 @@ void ExpectWritesOnRecord(LiveWindowTest& test, const std::function<void(Window&
         const testsupport::JournalFile journal(scratch.PathOf("journal.jsonl"));
         test.module.FailAt(1, 7);
         Window window;
-        testsupport::Open(window, test.data);
+        testsupport::Open(window, test.toolLink);
         press(window);
         press(window);
         EXPECT_EQ(window.StatusText(), FailureText(7));
@@ -48,7 +48,7 @@ void ExpectWritesOnRecord(LiveWindowTest& test, const std::function<void(Window&
     const testsupport::JournalFile journal(testsupport::kUnwritableJournal);
     test.module.requests.clear();
     Window window;
-    testsupport::Open(window, test.data);
+    testsupport::Open(window, test.toolLink);
     press(window);
     EXPECT_TRUE(test.module.requests.empty());
     EXPECT_EQ(window.StatusText(),

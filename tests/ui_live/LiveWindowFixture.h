@@ -25,11 +25,12 @@ public:
 
     void SetUp() override {
         data.ModuleAddress = kAddress;
-        ASSERT_EQ(fixtures::ConnectForTest(data), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(toolLink), 0u);
     }
-    void TearDown() override { links::LinkDone(data.LinkKind, &data.LinkHandle); }
+    void TearDown() override { toolLink.Close(); }
 
     fixtures::ScriptedDriver driver;
     fixtures::FakeModule module{driver};
     data::TData data;
+    links::RecordSession toolLink{data};
 };

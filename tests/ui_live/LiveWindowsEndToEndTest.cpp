@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
         ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkLan, link.InitResult());
-        link.Connect(data); // the module at the simulator's factory address
+        ASSERT_TRUE(link.Connect(toolLink)); // the module at the simulator's factory address
     }
 
     QString OkText() const {
@@ -30,6 +30,7 @@ protected:
     fixtures::RunningSimulator module;
     testsupport::DriverLink link{data::kLinkLan, module};
     data::TData data;
+    links::RecordSession toolLink{data};
 };
 
 // A panel's number, whatever the locale's separator.
@@ -44,7 +45,7 @@ double Number(const ui::live::TForm3& window, const char* panel) {
 
 TEST_F(LiveWindowsEndToEnd, WrittenOutputsReachTheModule) {
     ui::live::TForm9 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.findChild<QCheckBox*>("CheckBox2")->setChecked(true);
     window.findChild<QCheckBox*>("CheckBox7")->setChecked(true);
     window.findChild<QPushButton*>("Button1")->click();
@@ -56,7 +57,7 @@ TEST_F(LiveWindowsEndToEnd, InputsShowAsTheModuleReportsThem) {
     module->SetRegister(33, 0x00); // no negation
     module->PinInputs(0xA5);
     ui::live::TForm11 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), OkText());
     EXPECT_EQ(testsupport::LabelTexts(window, 33, 8),
@@ -66,7 +67,7 @@ TEST_F(LiveWindowsEndToEnd, InputsShowAsTheModuleReportsThem) {
 TEST_F(LiveWindowsEndToEnd, StatusRegisterClears) {
     module->SetStatusWord(0x80000010); // PWR and bit 31
     ui::live::TForm15 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), OkText());
     EXPECT_EQ(testsupport::TextOf(window, "Label37"), "1");
@@ -86,7 +87,7 @@ TEST_F(LiveWindowsEndToEnd, FrequencyPeriodAndConvertedValueAgreeWithK1AndK2) {
     module->SetRegister(2, 7); // K1 = 7
     module->SetRegister(5, 3); // K2 = 3
     ui::live::TForm3 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
     ASSERT_EQ(window.StatusText(), OkText());
 

@@ -46,7 +46,7 @@ TEST_F(StatusRegisterTest, ShowsEachBitBesideItsCaption) {
         {{0x01, 0x80, 0x01, 0x00}, {0, 15, 16}, {"---"}},
     };
     ui::live::TForm15 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     for (const Case& c : cases) {
         module.SetLive(protocol::kCmdReadStatus, 0, c.d1to4);
         window.Timer1Timer();
@@ -65,7 +65,7 @@ TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
     module.SetLive(protocol::kCmdReadStatus, 0, {0x10, 0, 0, 0});
     module.FailAt(1, 3);
     ui::live::TForm15 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     EXPECT_TRUE(testsupport::TimerOf(window)->isActive());
     EXPECT_EQ(testsupport::TimerOf(window)->interval(), 500);
     window.Timer1Timer();
@@ -78,7 +78,7 @@ TEST_F(StatusRegisterTest, FailedReadKeepsTheGrid) {
 TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
     module.SetLive(protocol::kCmdReadStatus, 0, {0x30, 0, 0, 0});
     ui::live::TForm15 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
 
     module.SetLive(protocol::kCmdReadStatus, 0, {0, 0, 0, 0});
@@ -98,7 +98,7 @@ TEST_F(StatusRegisterTest, ClearLeavesGridAndStatusUntilTheNextPoll) {
 TEST_F(StatusRegisterTest, FailedClearShowsItsText) {
     module.FailAt(0, 8);
     ui::live::TForm15 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.findChild<QPushButton*>("Button2")->click();
     EXPECT_EQ(window.StatusText(), FailureText(8));
 }
@@ -114,7 +114,7 @@ TEST_F(StatusRegisterTest, AClearIsOnRecordAndAnUnwritableJournalRefusesIt) {
 TEST_F(StatusRegisterTest, SendsNothingWhileTheLinkIsNotInitialised) {
     data.Connected = false;
     ui::live::TForm15 window;
-    testsupport::Open(window, data);
+    testsupport::Open(window, toolLink);
     window.Timer1Timer();
     EXPECT_EQ(window.StatusText(), kNotInitialised);
     window.findChild<QLabel*>("StatusPanel0")->clear();

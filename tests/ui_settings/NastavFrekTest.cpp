@@ -239,7 +239,8 @@ TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
     fixtures::ScriptedDriver driver;
     data::TData data;
     data::SetDefaults(&data);
-    ASSERT_EQ(fixtures::ConnectForTest(data), 0u);
+    links::RecordSession toolLink(data);
+    ASSERT_EQ(fixtures::ConnectForTest(toolLink), 0u);
     std::string text = "old";
     {
         fixtures::FakeModule module(driver);
@@ -264,8 +265,6 @@ TEST(ZapisRegistr, ReportsTheFailedTransactionOrTheMismatch) {
         EXPECT_EQ(text, links::MessageText(data.LinkKind, 12));
         EXPECT_EQ(module.requests.size(), 1u);
     }
-    uint32_t handle = data.LinkHandle;
-    links::LinkDone(data.LinkKind, &handle);
 }
 
 } // namespace

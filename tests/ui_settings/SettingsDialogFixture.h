@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         data::SetDefaults(&data);
         data.ModuleAddress = kTestModuleAddress;
-        ASSERT_EQ(fixtures::ConnectForTest(data), 0u);
+        ASSERT_EQ(fixtures::ConnectForTest(toolLink), 0u);
         module.registers.fill(0);
         dialog = std::make_unique<Dialog>();
         QObject::connect(dialog.get(), &ui::settings::SettingsDialog::StatusTextSet,
@@ -94,14 +94,14 @@ protected:
 
     void TearDown() override {
         dialog.reset();
-        uint32_t handle = data.LinkHandle;
-        links::LinkDone(data.LinkKind, &handle);
+        toolLink.Close();
     }
 
     // Shows the dialog afresh as its opener would, then forgets what showing it set.
     void Show() {
         dialog->hide();
         dialog->SetData(&data);
+        dialog->SetLink(&toolLink);
         dialog->show();
         statuses.clear();
     }
@@ -151,6 +151,7 @@ protected:
     fixtures::ScriptedDriver driver;
     fixtures::FakeModule module{driver};
     data::TData data;
+    links::RecordSession toolLink{data};
     std::unique_ptr<Dialog> dialog;
     QStringList statuses;
     std::vector<size_t> messageRuns;

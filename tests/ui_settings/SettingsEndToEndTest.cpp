@@ -26,7 +26,7 @@ protected:
         data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = module.Port();
-        link.Connect(data); // the module at the simulator's factory address
+        ASSERT_TRUE(link.Connect(toolLink)); // the module at the simulator's factory address
     }
 
     // Writes what the window holds with "Zapsat"; then a fresh dialog reads it back with
@@ -48,12 +48,14 @@ protected:
 
     void Open(ui::settings::SettingsDialog& dialog) {
         dialog.SetData(&data);
+        dialog.SetLink(&toolLink);
         dialog.show();
     }
 
     fixtures::RunningSimulator module;
     testsupport::DriverLink link{data::kLinkLan, module};
     data::TData data;
+    links::RecordSession toolLink{data};
 };
 
 TEST_F(SettingsEndToEnd, AddressAndBaudRate) {

@@ -71,6 +71,7 @@ TYPED_TEST(SettingsPatternTest, ShowingTakesTheRecordsImageAndReadsNothing) {
     this->data.Image.Address = 33;
     this->data.Image.K1 = 77;
     this->dialog->SetData(&this->data);
+    this->dialog->SetLink(&this->toolLink);
     this->dialog->show();
     EXPECT_EQ(this->dialog->WorkingImage(), this->data.Image);
     EXPECT_EQ(this->dialog->StatusText(), " ");
@@ -288,6 +289,7 @@ TYPED_TEST(MessageRunningDialogTest, DuringAWriteACloseWaitsForItsEndAndOtherCli
         });
         dialog.hide();
         dialog.SetData(&this->data);
+        dialog.SetLink(&this->toolLink);
         dialog.exec();
         this->module.onRequest = nullptr;
 

@@ -54,12 +54,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module.Ok()) << module.Error();
         ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkLan, link.InitResult());
-        link.Connect(data); // the module at the simulator's factory address
+        ASSERT_TRUE(link.Connect(toolLink)); // the module at the simulator's factory address
         module->PinFrequency(kFrequency);
         module->SetRegister(2, 7); // K1 = 7
         module->SetRegister(5, 3); // K2 = 3
         window.SetFileChooser([this](const QString&, const QString&) { return chosen; });
-        testsupport::Open(window, data);
+        testsupport::Open(window, toolLink);
         // The shortest span, whose buckets are narrower than the pause between polls, so each
         // poll is a point of its own.
         window.findChild<QComboBox*>("intervalBox")->setCurrentIndex(0);
@@ -89,6 +89,7 @@ protected:
     fixtures::RunningSimulator module;
     testsupport::DriverLink link{data::kLinkLan, module};
     data::TData data;
+    links::RecordSession toolLink{data};
     FrequencyTrendWindow window;
     testsupport::ScratchDirectory dir;
     QString chosen;
@@ -115,7 +116,7 @@ TEST_F(FrequencyTrend, SeriesReceiveTheSimulatorsValuesAsTheFrequencyWindowShows
 
     // Minimum, maximum and mean read as the frequency window's panels do.
     ui::live::TForm3 reference;
-    testsupport::Open(reference, data);
+    testsupport::Open(reference, toolLink);
     reference.Timer1Timer();
     ASSERT_EQ(reference.StatusText(), OkText());
     EXPECT_THAT(testsupport::TextOf(reference, "Panel1").toStdString(), ::testing::HasSubstr(","));
@@ -160,7 +161,7 @@ TEST_F(FrequencyTrend, SettingTheWallClockMovesNeitherTheOrderNorTheSpanShown) {
     for (const int64_t set : {-600'000, 600'000}) {
         SCOPED_TRACE(set);
         FrequencyTrendWindow trend;
-        testsupport::Open(trend, data);
+        testsupport::Open(trend, toolLink);
         trend.findChild<QComboBox*>("spanBox")->setCurrentIndex(0); // one minute
         int64_t wall = 1'765'000'000'000;
         int64_t steady = 42'000;
@@ -321,7 +322,7 @@ TEST_F(FrequencyTrend, WithoutALinkNothingIsSentAndTheStatusSaysSo) {
     EXPECT_EQ(module->Counters().answered, answered);
 
     FrequencyTrendWindow unlinked;
-    testsupport::Open(unlinked, data);
+    testsupport::Open(unlinked, toolLink);
     EXPECT_TRUE(unlinked.Plot().LimitLines().empty());
     EXPECT_EQ(module->Counters().answered, answered);
 
@@ -363,7 +364,7 @@ TEST_F(FrequencyTrend, ComparatorLimitsReadAtOpeningAreLinesOnTheConvertedAxis) 
     SetLimit(module, 26, 8388607);
 
     FrequencyTrendWindow fresh;
-    testsupport::Open(fresh, data);
+    testsupport::Open(fresh, toolLink);
     EXPECT_EQ(fresh.StatusText(), QString::fromUtf8(" Konfigurace přečtena."));
     const QString dout0 = QStringLiteral("Meze DOUT0"), dout2 = QStringLiteral("Meze DOUT2");
     EXPECT_EQ(LimitsOf(fresh), (std::vector<std::pair<double, QString>>{
@@ -391,7 +392,7 @@ TEST_F(FrequencyTrend, ALimitReadThatFailsLeavesNoLinesAndPollingGoesOn) {
     module->SetRegister(8, 1);
     FailEveryRequest(true);
     FrequencyTrendWindow fresh;
-    testsupport::Open(fresh, data);
+    testsupport::Open(fresh, toolLink);
     EXPECT_THAT(fresh.StatusText().toStdString(),
                 ::testing::StartsWith(" Meze komparace nepřečteny: "));
     EXPECT_TRUE(fresh.Plot().LimitLines().empty());

@@ -31,11 +31,12 @@ fixtures::RunningSimulator::Options Bus(bool pty) {
     return options;
 }
 
-void Connect(data::TData& data, const testsupport::DriverLink& link, uint16_t port) {
+void Connect(links::RecordSession& toolLink, testsupport::DriverLink& link, uint16_t port) {
+    data::TData& data = toolLink.Record();
     data::SetDefaults(&data);
     data.IpAddress = "127.0.0.1";
     data.UdpPort = port;
-    link.Connect(data, 3);
+    ASSERT_TRUE(link.Connect(toolLink, 3));
     data.BaudRate = 9600;
 }
 
@@ -57,10 +58,12 @@ TEST(ModuleScan, FindsModulesAtTheirBaudRatesAndUseConnectsTheChosenOne) {
     testsupport::DriverLink link(data::kLinkCom, bus);
     ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkCom, link.InitResult());
     data::TData data;
-    Connect(data, link, 0);
+    links::RecordSession toolLink(data);
+    Connect(toolLink, link, 0);
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
+    dialog.SetLink(&toolLink);
     dialog.show();
     Range(dialog, 2, 8);
     dialog.findChild<QRadioButton*>("allBauds")->setChecked(true); // all nine rates
@@ -92,10 +95,12 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     testsupport::DriverLink link(data::kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     data::TData data;
-    Connect(data, link, bus.Port());
+    links::RecordSession toolLink(data);
+    Connect(toolLink, link, bus.Port());
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
+    dialog.SetLink(&toolLink);
     dialog.show();
     // "Zastavit" pressed while address 5 is being tried: the window answers between attempts.
     QTimer watch;
@@ -122,10 +127,12 @@ TEST(ModuleScan, ClosingStopsTheScan) {
     testsupport::DriverLink link(data::kLinkLan, bus, 200);
     ASSERT_EQ(link.InitResult(), 0u);
     data::TData data;
-    Connect(data, link, bus.Port());
+    links::RecordSession toolLink(data);
+    Connect(toolLink, link, bus.Port());
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
+    dialog.SetLink(&toolLink);
     QTimer::singleShot(0, &dialog,
                        [&dialog] { dialog.findChild<QPushButton*>("scanButton")->click(); });
     QTimer watch;
@@ -153,13 +160,15 @@ TEST(ModuleScan, TheTimeOutPerAttemptDecidesWhetherALateModuleIsFound) {
     testsupport::DriverLink link(data::kLinkLan, bus, 40);
     ASSERT_EQ(link.InitResult(), 0u);
     data::TData data;
-    Connect(data, link, bus.Port());
+    links::RecordSession toolLink(data);
+    Connect(toolLink, link, bus.Port());
     data.UdpTimeout = 40;
     data.OpenParams[1] = bus.Port();
     data.OpenParams[2] = 40;
 
     ModuleScanDialog dialog;
     dialog.SetData(&data);
+    dialog.SetLink(&toolLink);
     dialog.show();
     auto* timeout = dialog.findChild<QSpinBox*>("timeout");
     ASSERT_TRUE(timeout->isEnabled());

@@ -46,13 +46,14 @@ protected:
         data::SetDefaults(&data);
         data.IpAddress = "127.0.0.1";
         data.UdpPort = bus.Port();
-        link.Connect(data, kFirst);
+        ASSERT_TRUE(link.Connect(toolLink, kFirst));
     }
 
     // Opens the window as the main window does, answers its file dialog with path, and waits
     // for the outcome of its first operation.
     void Open(ProfileWindow& window, const std::string& path) {
         window.SetData(&data);
+        window.SetLink(&toolLink);
         window.SetFileChooser([this, path](QWidget*, bool saving) {
             ++fileDialogs;
             lastSaving = saving;
@@ -87,6 +88,7 @@ protected:
     // Every request here is answered: a long time-out costs nothing and rides out a busy machine.
     testsupport::DriverLink link{data::kLinkLan, bus, 1000};
     data::TData data;
+    links::RecordSession toolLink{data};
     testsupport::ScratchDirectory dir;
     int fileDialogs = 0;
     bool lastSaving = false;
@@ -113,7 +115,8 @@ TEST_F(ProfileWindows, AProfileSavedFromOneModuleAndWrittenToAnotherLeavesThemEq
         config::model::ReadProfileFile(path, error);
     ASSERT_TRUE(saved) << error;
 
-    data.ModuleAddress = kSecond;
+    // The other module on the same link becomes the connected one, as a scan's "Použít" makes it.
+    toolLink.TakeModule(kSecond, data.BaudRate, data.ModuleIdent);
     ui::tools::WriteProfileWindow window;
     Open(window, path);
     EXPECT_FALSE(lastSaving);

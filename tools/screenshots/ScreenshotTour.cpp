@@ -3,7 +3,7 @@
 #include "app/Hlavni.h"
 #include "config/ops/GroupTransfer.h"
 #include "links/LinkBinding.h"
-#include "links/LinkTarget.h"
+#include "links/RecordSession.h"
 #include "platform/WholeFile.h"
 #include "tools/screenshots/EventWait.h"
 #include "tools/screenshots/FileAnswer.h"
@@ -355,9 +355,8 @@ QString ScreenshotTour::CompareProfile(ui::tools::ProfileWindow& window) {
 }
 
 void ScreenshotTour::WriteChanges(bool back) {
-    const data::TData* data = mainWindow_.Data();
-    const std::optional<links::LinkTarget> target =
-        data ? links::LinkTargetOf(*data) : std::nullopt;
+    const links::RecordSession* link = mainWindow_.Link();
+    const std::optional<links::LinkTarget> target = link ? link->UsableTarget() : std::nullopt;
     if (!saved_ || !changed_ || !target) {
         return;
     }

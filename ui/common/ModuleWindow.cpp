@@ -27,17 +27,17 @@ QString ModuleWindow::StatusText(int panel) const {
 }
 
 std::optional<links::LinkTarget> ModuleWindow::LinkTarget() const {
-    if (data_ == nullptr) {
+    if (data_ == nullptr || link_ == nullptr) {
         return std::nullopt;
     }
-    return links::LinkTargetOf(*data_);
+    return link_->UsableTarget();
 }
 
 bool ModuleWindow::PassesConnectionTest() {
     if (data_ == nullptr) {
         return false;
     }
-    if (!links::LinkTargetOf(*data_)) {
+    if (!LinkTarget()) {
         ShowStatus(QString::fromUtf8(kNotConnectedText));
         return false;
     }

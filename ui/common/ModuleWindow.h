@@ -1,12 +1,13 @@
 #pragma once
-// What every window working on the record's link shares: the record it is given, the connection
-// test and its text, the one-panel status bar through which it reports, and the opening (centred
-// on the screen, FormShow, the focus on the first control of the tab order). A window adds its
-// form and its handlers.
+// What every window working on the record's link shares: the record it is given and the tool's
+// link beside it, the connection test and its text, the one-panel status bar through which it
+// reports, and the opening (centred on the screen, FormShow, the focus on the first control of the
+// tab order). A window adds its form and its handlers.
 
 #include "data/ProgramData.h"
 #include "journal/OnRecord.h"
 #include "links/LinkTarget.h"
+#include "links/RecordSession.h"
 
 #include <QDialog>
 #include <QString>
@@ -25,6 +26,9 @@ class ModuleWindow : public QDialog {
 public:
     // The record the window works on; not owned. Set by the opener before the window is shown.
     void SetData(data::TData* data) { data_ = data; }
+    // The tool's link, kept in step with that record; not owned. Set with the record: without
+    // it the window has no usable link.
+    void SetLink(links::RecordSession* link) { link_ = link; }
     QString StatusText(int panel = 0) const;
 
     // The text a window shows when its record holds no usable link.
@@ -52,8 +56,9 @@ protected:
     virtual void FormShow() = 0;
 
     data::TData* Record() const { return data_; }
-    // Where an operation's transactions go, taken once when it starts; nothing without a record
-    // or a usable link.
+    links::RecordSession* Link() const { return link_; }
+    // Where an operation's transactions go (the link's target), taken once when it starts;
+    // nothing without a record or a usable link.
     std::optional<links::LinkTarget> LinkTarget() const;
     // The connection test: false without a record (nothing shown) or while the link is not
     // initialised (then the status panel says so). Nothing may be sent after false.
@@ -72,6 +77,7 @@ protected:
 
 private:
     data::TData* data_ = nullptr;
+    links::RecordSession* link_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     QWidget* firstControl_ = nullptr;

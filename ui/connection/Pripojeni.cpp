@@ -3,11 +3,8 @@
 #include "config/model/BaudTable.h"
 #include "data/ProgramData.h"
 #include "links/ConnectAndIdentify.h"
-#include "links/LinkBinding.h"
-#include "links/LinkTarget.h"
-#include "links/Session.h"
+#include "links/RecordSession.h"
 #include "platform/IntText.h"
-#include "platform/Win1250.h"
 #include "ui/common/CentreOnScreen.h"
 #include "ui/common/FormSetup.h"
 #include "ui/common/PanelText.h"
@@ -83,6 +80,10 @@ TForm2::~TForm2() = default;
 
 void TForm2::SetData(data::TData* data) {
     data_ = data;
+}
+
+void TForm2::SetLink(links::RecordSession* link) {
+    link_ = link;
 }
 
 QString TForm2::StatusText() const {
@@ -181,10 +182,11 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::Button1Click() {
-    if (data_ == nullptr) {
+    if (data_ == nullptr || link_ == nullptr) {
         return;
     }
-    CloseOpenLink();
+    // A new attempt starts with no link open, whatever the entries hold.
+    link_->Close();
     SetStatusAndRepaint(kTextInitInProgress);
 
     const uint8_t address = TakeModuleAddress();
@@ -195,30 +197,10 @@ void TForm2::Button1Click() {
     if (!TakeLinkParameters()) {
         return;
     }
-
-    uint32_t handle = data_->LinkHandle;
-    std::string identBytes;
-    if (!Connect(handle, address, baudIndex, identBytes)) {
+    if (!Connect(address, baudIndex)) {
         return;
     }
-
-    data_->ModuleIdent = platform::Win1250ToUtf8(identBytes);
     SetStatusAndRepaint(kTextConnected + QString::fromStdString(data_->ModuleIdent));
-    data_->ModuleAddress = address;
-    data_->BaudRate = config::model::BaudRateFromIndex(baudIndex);
-    data_->StatusText = data::kProgramStatusMessages[0];
-    data_->LinkHandle = handle;
-}
-
-// A new attempt starts with no link open, whatever the entries hold.
-void TForm2::CloseOpenLink() {
-    if (const std::optional<links::LinkTarget> open = links::LinkTargetOf(*data_)) {
-        links::Session link(links::DefaultLinkBinding());
-        link.Adopt(open->kind, open->handle, open->address);
-        link.Close();
-        data_->LinkHandle = link.Handle();
-        data_->Connected = false;
-    }
 }
 
 uint8_t TForm2::TakeModuleAddress() {
@@ -291,10 +273,10 @@ bool TForm2::TakeLanParameters() {
     return true;
 }
 
-// Init, SetConfig and the identification reads; the message text of each call is taken right
-// after it, as for every code, 0 included.
-bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
-                     std::string& identBytes) {
+// Init, SetConfig and the identification reads through the tool's link, which records the new
+// connection on success; the message text of each call is taken right after it, as for every
+// code, 0 included.
+bool TForm2::Connect(uint8_t address, uint8_t baudIndex) {
     links::ConnectRequest request;
     request.kind = data_->LinkKind;
     request.address = address;
@@ -303,26 +285,15 @@ bool TForm2::Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex,
     request.mode = kSetConfigMode;
     request.params = data_->OpenParams;
     request.ipAddress = data_->IpAddress;
-    request.handle = handle;
     request.windowCodes = true;
-    // The link the dialog opens outlives it: the record takes it over on success.
-    links::Session link(links::DefaultLinkBinding());
     // A listener makes the sequence take every call's text, 0 included, as the dialog always has.
     const links::ConnectResult result =
-        links::ConnectAndIdentify(link, request, [](links::ConnectStep, const links::Result&) {});
+        link_->Connect(request, [](links::ConnectStep, const links::Result&) {});
     if (result.Ok()) {
-        data_->Connected = true;
-        identBytes = result.identBytes;
-        handle = link.Release();
         return true;
     }
     const QString message = QString::fromStdString(result.result.text);
     SetStatus(result.step == links::ConnectStep::Identify ? message : kTextInitFailed + message);
-    // After Init failed the record keeps its handle; later failures closed the link.
-    if (result.step != links::ConnectStep::Init) {
-        data_->LinkHandle = link.Handle();
-    }
-    data_->Connected = false;
     return false;
 }
 

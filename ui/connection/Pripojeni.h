@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace data {
 struct TData;
+}
+namespace links {
+class RecordSession;
 }
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,9 @@ public:
 
     // The record the dialog works on; set before the dialog is shown.
     void SetData(data::TData* data);
+    // The tool's link, kept in step with that record: the dialog closes and opens the link
+    // through it. Set with the record; without it the button does nothing.
+    void SetLink(links::RecordSession* link);
 
     void FormShow();
     // The user picked a link kind: lays out its fields from the record's values.
@@ -53,16 +58,16 @@ private:
     void SetStatusAndRepaint(const QString& text);
 
     // Steps of Button1Click; each false one has already set the status line.
-    void CloseOpenLink();
     uint8_t TakeModuleAddress();
     bool TakeLinkParameters();
     bool TakeComPort();
     bool TakeIsaBaseAddress();
     bool TakeLanParameters();
-    bool Connect(uint32_t& handle, uint8_t address, uint8_t baudIndex, std::string& identBytes);
+    bool Connect(uint8_t address, uint8_t baudIndex);
 
     std::unique_ptr<Ui::TForm2> ui_;
     data::TData* data_ = nullptr;
+    links::RecordSession* link_ = nullptr;
 };
 
 } // namespace ui::connection

@@ -42,16 +42,17 @@ void TLiveForm::TakeModuleAddress() {
     }
 }
 
-// The kind and handle are the record's at the call; the address is the one the window took when
-// it was shown.
+// On the tool's link as it is at the call; the address is the one the window took when it was
+// shown. Called after the connection test only.
 TOutcome TLiveForm::Transact(uint8_t command, uint8_t index, TDataBytes& d) {
     TOutcome outcome;
     links::TransferBlock answer{};
-    const data::TData& data = *Record();
-    links::ModuleTransaction(data.LinkKind, data.LinkHandle, moduleAddress_, command, index, d[0],
-                             d[1], d[2], d[3], d[4], outcome.result, answer);
-    outcome.message = QLatin1Char(' ') +
-                      QString::fromStdString(links::MessageText(data.LinkKind, outcome.result));
+    links::LinkTarget target = LinkTarget().value_or(links::LinkTarget{});
+    target.address = moduleAddress_;
+    links::ModuleTransaction(target, command, index, d[0], d[1], d[2], d[3], d[4], outcome.result,
+                             answer);
+    outcome.message =
+        QLatin1Char(' ') + QString::fromStdString(links::MessageText(target.kind, outcome.result));
     return outcome;
 }
 

@@ -3,7 +3,7 @@
 #include "config/model/BaudTable.h"
 #include "links/ConnectAndIdentify.h"
 #include "links/LinkBinding.h"
-#include "links/LinkTarget.h"
+#include "links/RecordSession.h"
 
 #include "ui_ModuleScanDialog.h"
 
@@ -155,7 +155,8 @@ void ModuleScanDialog::Scan() {
     const config::ops::ScanResult result = config::ops::ScanModules(request, callbacks);
 
     // The link goes back to the baud rate of the connected module.
-    const uint32_t restored = config::ops::ConfigureLink(target->kind, target->handle, userBaud);
+    const uint32_t restored =
+        config::ops::ConfigureLink(target->kind, target->handle, userBaud, target->binding);
     SetScanning(false);
     ui_->progress->setValue(result.stopped ? ui_->progress->value() : 100);
     const uint32_t code = result.code != 0 ? result.code : restored;
@@ -180,21 +181,20 @@ void ModuleScanDialog::UseRow(int row) {
     target.address = hit.address;
     // As a successful connection: the link at the module's rate, its identification read, and
     // only then the record changed.
-    uint32_t code = config::ops::ConfigureLink(target.kind, target.handle, hit.baudIndex);
+    uint32_t code =
+        config::ops::ConfigureLink(target.kind, target.handle, hit.baudIndex, target.binding);
     std::string ident;
     if (code == 0) {
         code = config::ops::ReadModuleIdent(target, ident);
     }
     if (code != 0) {
         config::ops::ConfigureLink(target.kind, target.handle,
-                                   config::model::BaudIndexFromRate(data.BaudRate));
+                                   config::model::BaudIndexFromRate(data.BaudRate), target.binding);
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(links::MessageText(target.kind, code)));
         return;
     }
-    data.ModuleAddress = hit.address;
-    data.BaudRate = config::model::BaudRateFromIndex(hit.baudIndex);
-    data.ModuleIdent = ident;
+    Link()->TakeModule(hit.address, config::model::BaudRateFromIndex(hit.baudIndex), ident);
     ShowStatus(QStringLiteral(" Připojen modul %1 na adrese %2, %3.")
                    .arg(QString::fromStdString(ident))
                    .arg(hit.address)
