@@ -28,7 +28,7 @@ std::string ApplyPayload(const char* state, const std::string& profile,
         document["error"] = error;
     }
     document["time"] = TimeStamp(when);
-    return document.dump();
+    return PayloadText(document);
 }
 
 } // namespace bridge

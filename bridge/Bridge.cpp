@@ -69,9 +69,8 @@ bool Bridge::Start(std::string& error) {
     topics_ = Topics(config_.site, config_.topicPrefix);
     client_ = std::make_unique<MqttClient>(ClientOptions(config_, password), log_);
     password.assign(password.size(), '\0');
-    for (const CommandKind kind : {CommandKind::SetOutputs, CommandKind::SetOutput,
-                                   CommandKind::ClearStatus, CommandKind::ApplyConfig}) {
-        client_->Subscribe(topics_.CommandPattern(kind));
+    for (const std::string& pattern : topics_.CommandListenPatterns()) {
+        client_->Subscribe(pattern);
     }
     client_->Subscribe(topics_.Bridge(leaf::kDiscovery));
     {
@@ -242,31 +241,65 @@ void Bridge::Route(const std::string& topic, const std::string& payload, bool re
         return;
     }
     const std::optional<CommandTopic> command = topics_.MatchCommand(topic);
+    // An empty retained message is the removal of a retained one: nothing to say.
+    if (retained && payload.empty()) {
+        return;
+    }
     if (!command) {
+        AnswerUnknownCommand(topic, retained);
         return;
     }
     if (retained) {
-        // An empty retained message is the removal of a retained one: nothing to say.
-        if (!payload.empty()) {
-            RefuseRetained(topic, *command);
-        }
+        RefuseRetained(topic, *command);
         return;
     }
     // The worker is found under the lock and given the command after it: a refusal is
     // published, and nothing is published under a lock another thread waits for.
-    std::shared_ptr<BusWorker> target;
-    {
-        std::lock_guard<std::mutex> lock(workersMutex_);
-        for (const auto& worker : workers_) {
-            if (worker->HasModule(command->module)) {
-                target = worker;
-                break;
-            }
-        }
-    }
+    const std::shared_ptr<BusWorker> target = WorkerOf(command->module);
     if (target) {
         target->Submit(command->module, *command, payload);
+    } else {
+        AnswerUnknownCommand(topic, false);
     }
+}
+
+std::shared_ptr<BusWorker> Bridge::WorkerOf(const std::string& module) const {
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    for (const auto& worker : workers_) {
+        if (worker->HasModule(module)) {
+            return worker;
+        }
+    }
+    return nullptr;
+}
+
+void Bridge::AnswerUnknownCommand(const std::string& topic, bool retained) {
+    // A retained one comes again at every connection: answered once.
+    if (retained && !retainedCommandsLogged_.insert(topic).second) {
+        return;
+    }
+    ++strayCommands_;
+    const auto split = topics_.SplitModule(topic);
+    if (split && WorkerOf(split->first)) {
+        log_(LogLevel::Warning,
+             "module " + split->first + ": no such command topic " + topic + " (not carried out)");
+        client_->Publish(topics_.Module(split->first, leaf::kError),
+                         ErrorPayload(split->second,
+                                      "no such command topic: " + topic + " (the commands are " +
+                                          leaf::kCommandList + ")",
+                                      std::nullopt, WallClock::now()),
+                         false);
+        return;
+    }
+    const std::string module = split ? split->first : std::string();
+    log_(LogLevel::Warning,
+         "no module " + module + " here: command on " + topic + " not carried out");
+    client_->Publish(topics_.Bridge(leaf::kError),
+                     ErrorPayload(topic,
+                                  "no module named \"" + module + "\" on this bridge: " + topic +
+                                      " not carried out",
+                                  std::nullopt, WallClock::now()),
+                     false);
 }
 
 void Bridge::RefuseRetained(const std::string& topic, const CommandTopic& command) {
@@ -393,7 +426,7 @@ void Bridge::PublishState(bool running) {
     state.failed = counters.polls.failed;
     state.behind = counters.polls.behind;
     state.commands = counters.polls.commands;
-    state.commandsRefused = counters.polls.commandsRefused;
+    state.commandsRefused = counters.polls.commandsRefused + strayCommands_;
     state.published = counters.mqtt.published;
     state.dropped = counters.mqtt.dropped;
     state.connections = counters.mqtt.connections;

@@ -67,6 +67,10 @@ public:
 private:
     void Route(const std::string& topic, const std::string& payload, bool retained);
     void RefuseRetained(const std::string& topic, const CommandTopic& command);
+    // A message on a command topic that names no command of a served module, answered on the
+    // module's error topic, or the bridge's own when no module matches.
+    void AnswerUnknownCommand(const std::string& topic, bool retained);
+    std::shared_ptr<BusWorker> WorkerOf(const std::string& module) const;
     std::shared_ptr<BusWorker> MakeWorker(const BusConfig& bus);
     void PublishDiscovery();
     void ModuleIdentified(const std::string& module, const std::string& ident);
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<MqttClient> client_;
     bool running_ = false;
     std::atomic<bool> everConnected_{false};
+    std::atomic<uint64_t> strayCommands_{0}; // command topics answered as unknown
     Clock::time_point started_;
     Clock::time_point nextState_;
 

@@ -313,7 +313,10 @@ BridgeConfig ReadDocument(const json& document, const std::string& base) {
     }
     config.stateInterval = Milliseconds(reader.Number("state_interval", 1000, kMaxIntervalMs)
                                             .value_or(config.stateInterval.count()));
-    config.broker = ReadBroker(reader.Require("broker"), base);
+    // Without "broker": a broker on this machine at 1883, every key's default.
+    if (const json* broker = reader.Find("broker")) {
+        config.broker = ReadBroker(*broker, base);
+    }
     if (const json* discovery = reader.Find("home_assistant")) {
         config.discovery = ReadDiscovery(*discovery);
     }

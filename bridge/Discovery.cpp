@@ -126,9 +126,10 @@ ModuleDiscovery(const BridgeConfig& config, const ModuleConfig& module, const st
             const char* key;
             const char* name;
             const char* unit;
-        } values[] = {{"frequency", "Frequency", "Hz"},
-                      {"period", "Period", "s"},
-                      {"converted", "Converted value", nullptr}};
+            const char* deviceClass; // Home Assistant's, for its units and statistics
+        } values[] = {{"frequency", "Frequency", "Hz", "frequency"},
+                      {"period", "Period", "s", "duration"},
+                      {"converted", "Converted value", nullptr, nullptr}};
         for (const auto& value : values) {
             json fields{{"name", value.name},
                         {"state_topic", state(leaf::kFrequency)},
@@ -136,6 +137,9 @@ ModuleDiscovery(const BridgeConfig& config, const ModuleConfig& module, const st
                         {"state_class", "measurement"}};
             if (value.unit != nullptr) {
                 fields["unit_of_measurement"] = value.unit;
+            }
+            if (value.deviceClass != nullptr) {
+                fields["device_class"] = value.deviceClass;
             }
             entities.Add("sensor", value.key, fields);
         }

@@ -32,11 +32,10 @@ std::string DriftPayload(const std::string& profile, const std::vector<DriftItem
             {"profile", SettingValueJson(*item.setting, item.profile)},
             {"module", SettingValueJson(*item.setting, item.module)}};
     }
-    return nlohmann::ordered_json{{"in_sync", drift.empty()},
-                                  {"profile", profile},
-                                  {"differences", differences},
-                                  {"time", TimeStamp(when)}}
-        .dump();
+    return PayloadText({{"in_sync", drift.empty()},
+                        {"profile", profile},
+                        {"differences", differences},
+                        {"time", TimeStamp(when)}});
 }
 
 } // namespace bridge

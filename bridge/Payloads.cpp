@@ -20,18 +20,20 @@ namespace {
 using json = nlohmann::ordered_json;
 
 double Decimal(const std::array<uint8_t, 4>& bytes) {
-    return data::DecodeModuleDecimal(bytes[0], bytes[1], bytes[2], bytes[3]);
+    return data::ModuleDecimalNumber(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-// Texts from outside (a payload, a driver's message) could hold broken UTF-8: replace, never
-// throw.
 std::string Dump(const json& document) {
-    return document.dump(-1, ' ', false, json::error_handler_t::replace);
+    return PayloadText(document);
 }
 
 constexpr std::size_t kMaxErrorText = 200;
 
 } // namespace
+
+std::string PayloadText(const nlohmann::ordered_json& document) {
+    return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::string TimeStamp(WallClock::time_point when) {
     return platform::IsoTime(

@@ -26,6 +26,10 @@ struct FrequencySample {
     std::array<uint8_t, 4> converted{};
 };
 
+// A payload's text: numbers in their shortest form that reads back as the value, texts from
+// outside (a payload, a driver's message, a file name) with broken UTF-8 replaced, never thrown.
+std::string PayloadText(const nlohmann::ordered_json& document);
+
 // "2026-12-15T10:54:18.123+01:00": milliseconds, the machine's zone and its offset
 std::string TimeStamp(WallClock::time_point when);
 

@@ -43,17 +43,38 @@ std::string Topics::CommandPattern(CommandKind kind) const {
                                           : Module("+", CommandLeaf(kind));
 }
 
-std::optional<CommandTopic> Topics::MatchCommand(const std::string& topic) const {
+std::vector<std::string> Topics::CommandListenPatterns() const {
+    std::vector<std::string> patterns;
+    for (const char* verb : {"set", "clear", "apply"}) {
+        std::string levels = root_ + "+/";
+        for (int depth = 0; depth < 3; ++depth) {
+            patterns.push_back(levels + verb);
+            levels += "+/";
+        }
+    }
+    return patterns;
+}
+
+std::optional<std::pair<std::string, std::string>>
+Topics::SplitModule(const std::string& topic) const {
     if (topic.compare(0, root_.size(), root_) != 0) {
         return std::nullopt;
     }
     const std::string rest = topic.substr(root_.size());
     const std::size_t slash = rest.find('/');
-    if (slash == std::string::npos || slash == 0) {
+    if (slash == std::string::npos || slash == 0 || slash + 1 == rest.size()) {
         return std::nullopt;
     }
-    const std::string module = rest.substr(0, slash);
-    const std::string tail = rest.substr(slash + 1);
+    return std::make_pair(rest.substr(0, slash), rest.substr(slash + 1));
+}
+
+std::optional<CommandTopic> Topics::MatchCommand(const std::string& topic) const {
+    const auto split = SplitModule(topic);
+    if (!split) {
+        return std::nullopt;
+    }
+    const std::string& module = split->first;
+    const std::string& tail = split->second;
     for (const CommandKind kind :
          {CommandKind::SetOutputs, CommandKind::ClearStatus, CommandKind::ApplyConfig}) {
         if (tail == CommandLeaf(kind)) {

@@ -12,6 +12,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bridge {
 
@@ -34,6 +36,9 @@ inline constexpr const char* kClearStatus = "status/clear";
 inline constexpr const char* kApplyConfig = "config/apply";
 // Progress and result of an apply (not retained).
 inline constexpr const char* kApplyResult = "config/apply/result";
+// The commands the bridge carries out, as its answer to one it cannot lists them.
+inline constexpr const char* kCommandList =
+    "outputs/set, outputs/0-7/set, status/clear, config/apply";
 } // namespace leaf
 
 enum class CommandKind { SetOutputs, SetOutput, ClearStatus, ApplyConfig };
@@ -63,9 +68,17 @@ public:
     std::string Command(const std::string& module, CommandKind kind, unsigned bit = 0) const;
     // The patterns subscribed to for every module's commands.
     std::string CommandPattern(CommandKind kind) const;
+    // The patterns the bridge subscribes to: every topic of this site one to three levels
+    // below a module whose last level is a command's verb (set, clear, apply), so that a
+    // mistyped or out-of-range command (outputs/9/set, output/set) reaches the bridge and is
+    // answered instead of vanishing.
+    std::vector<std::string> CommandListenPatterns() const;
 
     // Which module and command a topic names, if it is a command topic of this site.
     std::optional<CommandTopic> MatchCommand(const std::string& topic) const;
+    // For a topic of this site: its first level below the site (the module it names) and the
+    // rest ("boiler", "output/set"); nothing for a topic outside the site or without a rest.
+    std::optional<std::pair<std::string, std::string>> SplitModule(const std::string& topic) const;
 
 private:
     std::string root_; // "<prefix>/<site>/"

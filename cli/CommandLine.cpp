@@ -4,6 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace cli {
 
 namespace {
@@ -65,19 +68,100 @@ std::string NamedPart(const std::string& message) {
     return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
+// Edits that turn one text into the other (Levenshtein).
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The name nearest a mistyped one, when it is near enough to be what was meant.
+std::string Suggestion(const std::string& typed, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(2, typed.size() / 3) + 1;
+    for (const std::string& name : names) {
+        const std::size_t distance = EditDistance(typed, name);
+        if (distance < bestDistance) {
+            best = name;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The options a command takes, its parents' included (they fall through).
+std::vector<std::string> OptionNames(const CLI::App* command) {
+    std::vector<std::string> names;
+    for (; command != nullptr; command = command->get_parent()) {
+        for (const CLI::Option* option : command->get_options()) {
+            for (const std::string& name : option->get_lnames()) {
+                names.push_back("--" + name);
+            }
+            for (const std::string& name : option->get_snames()) {
+                names.push_back("-" + name);
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> SubcommandNames(const CLI::App* command) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : command->get_subcommands({})) {
+        names.push_back(sub->get_name());
+    }
+    return names;
+}
+
+std::string WithSuggestion(std::string text, const std::string& suggestion) {
+    return suggestion.empty() ? text : text + " (možná " + suggestion + ")";
+}
+
 // CLI11's English, in the tool's language, naming what was wrong.
-std::string UsageText(const CLI::ParseError& error, const CLI::App* command) {
+// Whether word was given before the command's name: an option of the program, then, not one
+// of the command.
+bool GivenBefore(const std::vector<std::string>& args, const std::string& word,
+                 const CLI::App* command) {
+    const auto at = std::find(args.begin(), args.end(), word);
+    const auto name = std::find(args.begin(), args.end(), command->get_name());
+    return at < name;
+}
+
+std::string UsageText(const CLI::ParseError& error, const CLI::App& app, const CLI::App* command,
+                      const std::vector<std::string>& args) {
     const std::string message = error.what();
     const std::string where =
         command->get_parent() == nullptr ? std::string() : " (příkaz " + command->get_name() + ")";
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-        const std::string words = NamedPart(message);
-        const bool option = !words.empty() && words[0] == '-';
-        if (!option && command->get_subcommands({}).size() > 0) {
-            return "neznámý příkaz \"" + words + "\"" + where;
+        // The words left over in the order given (CLI11's message lists them backwards): an
+        // unknown option among them is what went wrong, its value is only left over after it.
+        const std::vector<std::string> left = app.remaining(true);
+        const auto option = std::find_if(left.begin(), left.end(), [](const std::string& word) {
+            return word.size() > 1 && word[0] == '-';
+        });
+        if (option != left.end()) {
+            const std::string name = option->substr(0, option->find('='));
+            return WithSuggestion("neznámá volba \"" + name + "\"" +
+                                      (GivenBefore(args, *option, command) ? "" : where),
+                                  Suggestion(name, OptionNames(command)));
         }
-        return std::string(option ? "neznámá volba \"" : "nadbytečný argument \"") + words + "\"" +
-               where;
+        const std::string word = left.empty() ? NamedPart(message) : left.front();
+        if (command->get_subcommands({}).size() > 0) {
+            return WithSuggestion("neznámý příkaz \"" + word + "\"" + where,
+                                  Suggestion(word, SubcommandNames(command)));
+        }
+        return "nadbytečný argument \"" + word + "\"" + where;
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         const std::size_t is = message.find(" is required");
@@ -140,7 +224,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
         out << version.what() << '\n';
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err << "rt417ctl: " << UsageText(e, Reached(app)) << " (viz rt417ctl --help)\n";
+        err << "rt417ctl: "
+            << UsageText(e, app, Reached(app),
+                         std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))
+            << " (viz rt417ctl --help)\n";
         return kExitUsage;
     } catch (const UsageError& e) {
         err << "rt417ctl: " << e.text << '\n';

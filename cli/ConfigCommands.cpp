@@ -36,7 +36,7 @@ std::string LinkText(const data::TData& record) {
 Failure TransferFailure(const Session& session, const config::model::TransferPlan& plan,
                         const config::ops::TransferResult& result) {
     Failure failure =
-        result.code != 0 ? session.FailureOf(result.code) : Failure{0, "Chyba zápisu dat."};
+        result.code != 0 ? session.UnplacedFailureOf(result.code) : Failure{0, "Chyba zápisu dat."};
     failure.text += " (";
     if (result.step < plan.steps.size()) {
         const config::model::TransferStep& step = plan.steps[result.step];

@@ -192,7 +192,6 @@ int RunFleetDiff(const Options& options, const data::TData& record, std::ostream
         Session session(one);
         Failure failure = session.Connect(options.link.retries);
         if (!failure.Ok()) {
-            failure.text = "modul " + std::to_string(address) + ": " + failure.text;
             ReportFailure(err, failure);
             failed = true;
             modules.push_back(

@@ -208,10 +208,7 @@ Reading Read(Session& session, uint32_t retries) {
             TransactWithRetries(session, retries, protocol::kCmdReadLive, kLiveIndexes[i], d);
         if (reading.codes[i] == 0) {
             reading.texts[i] = data::ModuleDecimalText(d[1], d[2], d[3], d[4], kDecimalPoint);
-            // The number nearest the module's decimal, so that JSON prints it in its shortest
-            // form (0.000019894 as 1.9894e-05, not as the 1.9893999999999996e-05 that a
-            // computed decoding gives).
-            reading.values[i] = std::strtod(reading.texts[i].c_str(), nullptr);
+            reading.values[i] = data::ModuleDecimalNumber(d[1], d[2], d[3], d[4]);
         } else if (Repeatable(reading.codes[i])) {
             for (std::size_t rest = i + 1; rest < kLiveIndexes.size(); ++rest) {
                 reading.codes[rest] = reading.codes[i];
@@ -272,7 +269,8 @@ int RunFreq(const Options& options, const data::TData& record, std::ostream& out
         return status;
     }
     if (options.watch.csv && !options.json) {
-        out << "time,frequency_hz,period_s,converted\n";
+        // The JSON documents' and the bridge's names, so one reader takes all three.
+        out << "time," << kKeys[0] << ',' << kKeys[1] << ',' << kKeys[2] << '\n';
     }
     return Repeat(options.watch, [&](bool watching) {
         const Reading reading = Read(session, options.link.retries);
@@ -299,7 +297,7 @@ int RunStatus(const Options& options, const data::TData& record, std::ostream& o
         }
     }
     if (options.watch.csv && !options.json) {
-        out << "time,status";
+        out << "time,value"; // "value" as in the JSON document and the bridge's payload
         for (const char* caption : data::kStatusBitCaptions) {
             if (std::string_view(caption) != "---") {
                 out << ',' << caption;

@@ -107,7 +107,7 @@ int RunRegisterWrite(const Options& options, const data::TData& record, std::ost
     }
     if (result.mismatch) {
         const Failure failure = {0, "registr " + std::to_string(reg) + ": Chyba zápisu dat " +
-                                        "(čtení vrátilo jinou hodnotu)"};
+                                        "(čtení vrátilo jinou hodnotu, " + session.Place() + ")"};
         journalled.Finish(journal::Outcome::Failed, change, failure.text, err);
         return ReportFailure(err, failure);
     }

@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/StopSignals.h"
 #include "config/model/BaudTable.h"
 #include "config/ops/ModuleScan.h"
 
@@ -30,14 +31,24 @@ int RunScan(const Options& options, const data::TData& record, std::ostream& out
     const config::ops::ScanRequest request =
         session.ScanRequestFor(scan.firstAddress, scan.lastAddress, baudIndexes);
     config::ops::ScanCallbacks callbacks;
-    if (scan.progress) {
-        callbacks.attempt = [&err](uint8_t address, uint8_t baudIndex, int) {
+    // How far the scan got, for a stop by a signal: attempts started, and the last one's place.
+    std::size_t attempts = 0;
+    uint8_t lastAddress = 0;
+    uint8_t lastBaudIndex = 0;
+    callbacks.attempt = [&](uint8_t address, uint8_t baudIndex, int) {
+        ++attempts;
+        lastAddress = address;
+        lastBaudIndex = baudIndex;
+        if (scan.progress) {
             err << "\r" << config::model::BaudRateFromIndex(baudIndex) << " Bd, adresa "
                 << int{address} << "   " << std::flush;
-        };
-    }
+        }
+    };
+    // SIGINT and SIGTERM end the scan between two addresses, so that what was found is still
+    // printed and the exit status tells a script the list is not whole.
+    StopSignals signals;
     bool stop = false;
-    callbacks.stop = [&stop] { return stop; };
+    callbacks.stop = [&stop, &signals] { return stop || signals.Came(); };
     callbacks.found = [&](const config::ops::ScanHit& hit) {
         if (scan.progress) {
             err << "\r" << std::string(40, ' ') << "\r" << std::flush;
@@ -63,12 +74,34 @@ int RunScan(const Options& options, const data::TData& record, std::ostream& out
     if (scan.progress) {
         err << "\r" << std::string(40, ' ') << "\r" << std::flush;
     }
+    const bool interrupted = result.stopped && signals.Came();
+    const std::size_t total =
+        (std::size_t{scan.lastAddress} - scan.firstAddress + 1) * baudIndexes.size();
     if (options.json) {
-        PrintJson(out, {{"modules", found}});
+        nlohmann::json document = {{"modules", found}};
+        if (interrupted) {
+            document["stopped"] = true;
+            document["attempts"] = attempts;
+            document["of"] = total;
+        }
+        PrintJson(out, document);
+    }
+    if (interrupted) {
+        err << "rt417ctl: hledání zastaveno signálem po " << attempts << " z " << total
+            << " pokusů";
+        if (attempts > 0) {
+            err << " (poslední adresa " << int{lastAddress};
+            if (!rateUnknown) {
+                err << " při " << config::model::BaudRateFromIndex(lastBaudIndex) << " Bd";
+            }
+            err << ')';
+        }
+        err << ", nalezeno modulů: " << count << '\n';
+        return kExitInterrupted;
     }
     if (count == 0) {
         // For a script, a scan that found nothing has failed: no module answered.
-        err << "rt417ctl: žádný modul neodpověděl\n";
+        err << "rt417ctl: žádný modul neodpověděl (rozhraní " << session.LinkText() << ")\n";
         return kExitFailed;
     }
     return kExitOk;

@@ -2,6 +2,7 @@
 
 #include "cli/Retry.h"
 #include "config/model/BaudTable.h"
+#include "config/model/LinkChoice.h"
 #include "config/ops/ConnectRequest.h"
 #include "platform/Win1250.h"
 
@@ -17,12 +18,28 @@ constexpr const char* kInitFailed = "Chyba inicializace připojení - ";
 
 Session::Session(const data::TData& record) : record_(record) {}
 
-Failure Session::FailureOf(uint32_t code) const {
+std::string Session::LinkText() const {
+    const std::optional<config::model::LinkChoice> link = config::model::LinkChoiceOf(record_);
+    return link ? config::model::LinkChoiceText(*link) : std::string("?");
+}
+
+std::string Session::Place() const {
+    return "modul " + std::to_string(record_.ModuleAddress) + " na " + LinkText();
+}
+
+Failure Session::UnplacedFailureOf(uint32_t code) const {
     return link_.Outcome(code);
 }
 
+// A script's log then tells which of its many calls failed, not only how.
+Failure Session::FailureOf(uint32_t code) const {
+    Failure failure = link_.Outcome(code);
+    failure.text += " (" + Place() + ")";
+    return failure;
+}
+
 Failure Session::OpenFailureOf(uint32_t code) const {
-    return {code, kInitFailed + link_.MessageText(code)};
+    return {code, kInitFailed + link_.MessageText(code) + " (rozhraní " + LinkText() + ")"};
 }
 
 config::ops::ScanRequest Session::ScanRequestFor(uint8_t first, uint8_t last,
@@ -57,6 +74,8 @@ links::Result Session::Run(uint8_t baudIndex, bool identify) {
     if (result.step != links::ConnectStep::Identify) {
         failure.text = kInitFailed + failure.text;
     }
+    // The identification names the module it asked; opening the link only the link.
+    failure.text += identify ? " (" + Place() + ")" : " (rozhraní " + LinkText() + ")";
     return failure;
 }
 

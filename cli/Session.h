@@ -42,11 +42,17 @@ public:
     // One transaction with the record's module; d in, the answer's bytes out. Gives the result
     // code, whole.
     uint32_t Transact(uint8_t command, uint8_t index, DataBytes& d);
-    // The failure for a result code.
+    // The failure for a result code, naming where: "... (modul 1 na lan:127.0.0.1:5000)".
     Failure FailureOf(uint32_t code) const;
+    // The failure for a code without the place, for a caller that names it itself.
+    Failure UnplacedFailureOf(uint32_t code) const;
     // The failure for a code that refused the link itself, as the connection dialog tells an
-    // Init failure.
+    // Init failure, naming the link: "... (rozhraní lan:127.0.0.1:5000)".
     Failure OpenFailureOf(uint32_t code) const;
+    // "modul 1 na lan:127.0.0.1:5000": the record's module and link, as failures name them.
+    std::string Place() const;
+    // The record's link as --link takes it.
+    std::string LinkText() const;
     // A scan on this session's open link of the addresses first-last at the given rates.
     config::ops::ScanRequest ScanRequestFor(uint8_t first, uint8_t last,
                                             std::vector<uint8_t> baudIndexes) const;

@@ -1,6 +1,7 @@
 #include "data/ModuleDecimal.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace data {
 
@@ -28,6 +29,20 @@ double DecodeModuleDecimal(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
         value /= 10.0;
     }
     return value;
+}
+
+double ModuleDecimalNumber(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    const uint32_t mantissa = Mantissa(b0, b1, b2);
+    if (mantissa == 0) {
+        return 0.0; // never a negative zero
+    }
+    // "<mantissa>e-<places>" read as one decimal rounds once, to the nearest double; from_chars
+    // reads it whatever the locale's decimal separator.
+    const std::string text =
+        std::to_string(mantissa) + "e-" + std::to_string(static_cast<int>(b3 & kPlacesMask));
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return (b2 & kSignBit) ? -value : value;
 }
 
 std::string ModuleDecimalText(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,

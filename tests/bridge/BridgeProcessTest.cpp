@@ -11,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -212,6 +213,37 @@ TEST_F(BridgeProcessTest, OutputCommandsReachOnlyAllowedModulesWithValidPayloads
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(module_->StatusWord(), 0u);
+}
+
+// A command the bridge cannot carry out never vanishes: it is answered, naming its topic, on
+// the module's error topic, or on the bridge's own when no module of this bridge has the name.
+TEST_F(BridgeProcessTest, CommandTopicsThatNameNoCommandAreAnswered) {
+    Subscriber dashboard(broker_.Port(), "rt417/#");
+    StartBridge(Config());
+    ASSERT_TRUE(dashboard.messages.WaitForLatest(kRoot + "m1/online", kUp, 5s)) << Log();
+    ASSERT_TRUE(dashboard.messages.WaitFor(kRoot + "m1/outputs", 1, 5s)) << Log();
+    const struct {
+        std::string topic;
+        std::string errorTopic;
+        std::string command;
+    } cases[] = {
+        {kRoot + "m1/outputs/9/set", kRoot + "m1/error", "outputs/9/set"},
+        {kRoot + "m1/output/set", kRoot + "m1/error", "output/set"},
+        {kRoot + "m1/status/clr/set", kRoot + "m1/error", "status/clr/set"},
+        {kRoot + "m1/stat/clear", kRoot + "m1/error", "stat/clear"},
+        {kRoot + "nobody/outputs/set", kRoot + "error", kRoot + "nobody/outputs/set"},
+        {kRoot + "nobody/outputs/3/set", kRoot + "error", kRoot + "nobody/outputs/3/set"},
+    };
+    std::map<std::string, std::size_t> answers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic);
+        dashboard.Send(c.topic, "ON");
+        ASSERT_TRUE(dashboard.messages.WaitFor(c.errorTopic, ++answers[c.errorTopic], 5s)) << Log();
+        const json error = Latest(dashboard, c.errorTopic.substr(kRoot.size()));
+        EXPECT_EQ(error["command"], c.command);
+        EXPECT_NE(error["error"].get<std::string>().find(c.topic), std::string::npos) << error;
+    }
+    EXPECT_EQ(module_->WrittenOutputs(), 0);
 }
 
 TEST_F(BridgeProcessTest, BrokerReachedOverTls) {

@@ -83,6 +83,16 @@ TEST(Config, MinimalDocumentTakesDefaults) {
     EXPECT_EQ(result.config->broker.port, 1883);
     EXPECT_FALSE(result.config->broker.tls);
     EXPECT_FALSE(result.config->discovery.enabled);
+
+    // Without "broker" at all: the same defaults.
+    const auto bare = ParseConfig(
+        R"({"site":"s","buses":[{"name":"b","link":"usb","modules":[{"address":0,"name":"m"}]}]})",
+        "/");
+    ASSERT_TRUE(bare.config) << bare.error;
+    EXPECT_EQ(bare.config->broker.host, "127.0.0.1");
+    EXPECT_EQ(bare.config->broker.port, 1883);
+    EXPECT_EQ(bare.config->broker.keepAliveSeconds, 30);
+    EXPECT_FALSE(bare.config->broker.tls);
 }
 
 TEST(Config, RefusalsNameThePlace) {

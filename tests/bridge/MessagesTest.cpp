@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <map>
 
 #include <regex>
@@ -40,6 +41,33 @@ TEST(Payloads, FrequencyValuesAreModuleDecimalNumbers) {
     EXPECT_DOUBLE_EQ(document["period"].get<double>(), 0.5);
     EXPECT_DOUBLE_EQ(document["converted"].get<double>(), -123.45);
     EXPECT_EQ(document["time"], "2026-12-15T09:54:18.123+00:00");
+}
+
+// The text of every number is the shortest that reads back as the module's decimal value, as
+// rt417ctl --json prints it, not the noise of a computed division.
+TEST(Payloads, FrequencyNumbersAreTheShortestDecimals) {
+    const struct {
+        std::array<uint8_t, 4> bytes;
+        const char* text;
+    } cases[] = {
+        {{0xFB, 0x06, 0x00, 0x08}, "1.787e-05"},  // 1787 at 8 places
+        {{0xB6, 0x4D, 0x00, 0x09}, "1.9894e-05"}, // 19894 at 9 places
+        {{0x4D, 0x00, 0x00, 0x01}, "7.7"},        {{0xFF, 0xFF, 0xFF, 0x7F}, "-8.388607e-121"},
+        {{0x00, 0x00, 0x80, 0x03}, "0.0"}, // a negative zero is zero
+        {{0x40, 0x42, 0x0F, 0x00}, "1000000.0"},
+    };
+    for (const auto& c : cases) {
+        bridge::FrequencySample sample;
+        sample.frequency = c.bytes;
+        sample.period = c.bytes;
+        sample.converted = c.bytes;
+        const std::string payload = bridge::FrequencyPayload(sample, kWhen);
+        for (const char* key : {"frequency", "period", "converted"}) {
+            EXPECT_NE(payload.find("\"" + std::string(key) + "\":" + c.text + ","),
+                      std::string::npos)
+                << payload;
+        }
+    }
 }
 
 TEST(Payloads, InputsAndStatusBitsByName) {
@@ -225,6 +253,15 @@ TEST(Discovery, ModulesBecomeDevicesAvailableWithTheirBridge) {
     const json sensor = messages.at("homeassistant/sensor/" + device + "/frequency/config");
     EXPECT_EQ(sensor["state_topic"], "rt417/plant.1/boiler/frequency");
     EXPECT_EQ(sensor["unit_of_measurement"], "Hz");
+    // Home Assistant keeps statistics with units only for a device class and a state class.
+    EXPECT_EQ(sensor["device_class"], "frequency");
+    EXPECT_EQ(sensor["state_class"], "measurement");
+    const json period = messages.at("homeassistant/sensor/" + device + "/period/config");
+    EXPECT_EQ(period["device_class"], "duration");
+    EXPECT_EQ(period["unit_of_measurement"], "s");
+    EXPECT_EQ(period["state_class"], "measurement");
+    EXPECT_FALSE(messages.at("homeassistant/sensor/" + device + "/converted/config")
+                     .contains("device_class"));
     EXPECT_EQ(sensor["unique_id"], device + "_frequency");
     EXPECT_EQ(sensor["availability_mode"], "all");
     EXPECT_EQ(sensor["availability"][0]["topic"], "rt417/plant.1/online");

@@ -1,7 +1,7 @@
 // rt417ctl as a user runs it: the program itself, with the real drivers, against simulated
 // modules over UDP on 127.0.0.1 and over a pseudo-terminal.
 
-#include "tests/cli/RunProgram.h"
+#include "tests/cli/RunCtl.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
+const std::string kCtl = CtlProgram();
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -50,7 +50,7 @@ public:
         std::vector<std::string> all = LinkArgs();
         all.insert(all.end(), {"--address", std::to_string(address), "--baud", baud});
         all.insert(all.end(), args.begin(), args.end());
-        ProgramRun run = RunProgram(kCtl, all, Environment());
+        ProgramRun run = RunCtl(all, Environment());
         // The serial driver allows the module 50 ms beyond the wire time; a machine running
         // parallel builds sometimes keeps the simulator's thread waiting longer. A time-out
         // (code 11) is not what these runs check, so a run that met one is repeated, twice at
@@ -58,7 +58,7 @@ public:
         for (int retry = 0;
              retry < 2 && run.status == 1 && run.err.find("(kód 11)") != std::string::npos;
              ++retry) {
-            run = RunProgram(kCtl, all, Environment());
+            run = RunCtl(all, Environment());
         }
         return run;
     }
@@ -136,7 +136,8 @@ TEST_P(CtlOnWire, IdentInputsOutputsFrequencyAndStatus) {
         rows.push_back(line);
     }
     ASSERT_EQ(rows.size(), 3u) << run.out;
-    EXPECT_EQ(rows[0], "time,frequency_hz,period_s,converted");
+    // The names of the JSON document and of the bridge's payload.
+    EXPECT_EQ(rows[0], "time,frequency,period,converted");
     EXPECT_NE(rows[2].find(",1234.5,"), std::string::npos) << rows[2];
     run = ctl({"freq", "--json"});
     EXPECT_DOUBLE_EQ(nlohmann::json::parse(run.out)["frequency"].get<double>(), 1234.5);
@@ -240,7 +241,7 @@ TEST_P(CtlOnWire, ScanFindsModulesAtTheirAddressesAndBaudRates) {
     run = ctl({"scan", "--addresses", "9", "--timeout", "20"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_EQ(run.err, "rt417ctl: žádný modul neodpověděl\n");
+    EXPECT_EQ(run.err.rfind("rt417ctl: žádný modul neodpověděl (rozhraní ", 0), 0u) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, CtlOnWire, testing::Values(Wire::Udp, Wire::Pty),
@@ -401,10 +402,10 @@ TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
     const Ctl ctl(Wire::Udp, bus);
     const std::string lan = "lan:127.0.0.1:" + std::to_string(bus.Port());
 
-    ProgramRun run = RunProgram(kCtl, {"--help"});
+    ProgramRun run = RunCtl({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("scan"), std::string::npos) << run.out;
-    run = RunProgram(kCtl, {"config", "load", "--help"});
+    run = RunCtl({"config", "load", "--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("--keep-address"), std::string::npos) << run.out;
 
@@ -433,25 +434,58 @@ TEST(CtlExitStatus, UsageLinkAndModuleFailures) {
             joined += arg + " ";
         }
         SCOPED_TRACE(joined);
-        run = RunProgram(kCtl, args);
+        run = RunCtl(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     EXPECT_EQ(Answered(bus), before);
 
-    // No module at the address: the driver's text, as the tool shows it, and its code.
-    run = RunProgram(kCtl, {"--link", lan, "--timeout", "20", "--address", "9", "ident"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("(kód 11)"), std::string::npos) << run.err;
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    // A mistyped option is named as one, with the option meant; its value is no argument.
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } mistyped[] = {
+        {{"--lnk", lan, "ident"}, "rt417ctl: neznámá volba \"--lnk\" (možná --link)"},
+        {{"--link", lan, "--adress", "3", "ident"},
+         "rt417ctl: neznámá volba \"--adress\" (možná --address)"},
+        {{"--link", lan, "scan", "--frist"},
+         "rt417ctl: neznámá volba \"--frist\" (příkaz scan) (možná --first)"},
+        {{"--link", lan, "identt"}, "rt417ctl: neznámý příkaz \"identt\" (možná ident)"},
+        {{"--link", lan, "ident", "--xyzzy"},
+         "rt417ctl: neznámá volba \"--xyzzy\" (příkaz ident) ("},
+    };
+    for (const auto& c : mistyped) {
+        SCOPED_TRACE(c.args.front());
+        run = RunCtl(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
 
-    // A link that cannot be opened.
-    run = RunProgram(kCtl, {"--link", "com:1", "ident"},
-                     {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
+    // No module at the address: the driver's text, as the tool shows it, its code, and which
+    // module on which link.
+    for (const char* command : {"ident", "freq", "inputs", "status", "config show"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {"--link", lan, "--timeout", "20", "--address", "9"};
+        std::istringstream words(command);
+        for (std::string word; words >> word;) {
+            args.push_back(word);
+        }
+        run = RunCtl(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("rt417ctl: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("(modul 9 na " + lan + ") (kód 11)"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+
+    // A link that cannot be opened, named (with the module asked for, or without, for a scan).
+    run = RunCtl({"--link", "com:1", "ident"}, {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("rt417ctl: Chyba inicializace připojení - ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("(modul 1 na com:1)"), std::string::npos) << run.err;
+    run = RunCtl({"--link", "com:1", "scan"}, {"RT417_LSER418_COM1=/nonexistent-rt417/tty"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("(rozhraní com:1)"), std::string::npos) << run.err;
 }
 
 std::string SettingsText(const std::string& lanSection) {
@@ -468,14 +502,14 @@ TEST(CtlSettingsFile, GivesTheLinkButNeverTheFactoryLanAddress) {
     const std::string settings = scratch.PathOf("W_rt417.ini");
     WriteFile(settings, SettingsText("IP adresa=127.0.0.1\r\nUDP port=" +
                                      std::to_string(bus.Port()) + "\r\nUDP timeout=100\r\n"));
-    ProgramRun run = RunProgram(kCtl, {"--settings", settings, "ident"});
+    ProgramRun run = RunCtl({"--settings", settings, "ident"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
 
     // A LAN link whose address the file does not give is refused, not sent to a default.
     WriteFile(settings, SettingsText("UDP port=" + std::to_string(bus.Port()) + "\r\n"));
     const uint64_t before = Answered(bus);
-    run = RunProgram(kCtl, {"--settings", settings, "ident"});
+    run = RunCtl({"--settings", settings, "ident"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("IP adresu"), std::string::npos) << run.err;
     EXPECT_EQ(Answered(bus), before);
@@ -533,19 +567,19 @@ TEST(CtlUsage, EmptyOrBlankValuesAndWrongWordsAreRefusedByNameAndNothingIsSent) 
 TEST(CtlUsage, HelpOfACommandListsTheLinkOptionsAndVersionStartsNothing) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--version"}, {"-V"}, {"ident", "--version"}}) {
-        const ProgramRun run = RunProgram(kCtl, args);
+        const ProgramRun run = RunCtl(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.rfind("rt417ctl ", 0), 0u) << run.out;
         EXPECT_TRUE(run.err.empty()) << run.err;
     }
-    const ProgramRun run = RunProgram(kCtl, {"freq", "--help"});
+    const ProgramRun run = RunCtl({"freq", "--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"-l,--link", "-a,--address", "-b,--baud", "-t,--timeout",
                                "-r,--retries", "--json", "-w,--watch", "--csv"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option << '\n' << run.out;
     }
     // Descriptions start in one column, whatever Czech letters come before them.
-    const ProgramRun load = RunProgram(kCtl, {"config", "load", "--help"});
+    const ProgramRun load = RunCtl({"config", "load", "--help"});
     std::istringstream lines(load.out);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("  FILE", 0) == 0 || line.rfind("  --keep-address", 0) == 0) {
@@ -605,8 +639,8 @@ TEST(CtlRetries, LostDatagramsAreRepeatedAndAFailedLoadSaysWhatIsWritten) {
     faults.drop.everyNth = 4;
     bus->SetFaults(faults);
     const auto read = [&](const char* retries) {
-        return RunProgram(kCtl, {"--link", lan, "--address", "1", "-t", "100", "--retries", retries,
-                                 "register", "read", "0"});
+        return RunCtl({"--link", lan, "--address", "1", "-t", "100", "--retries", retries,
+                       "register", "read", "0"});
     };
     EXPECT_EQ(read("0").status, 1); // requests 1-4, the read's answer lost
     EXPECT_EQ(read("1").status, 0); // 5-9, the read repeated
@@ -662,6 +696,10 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
                                "(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:"
                                "\\d\\d,1,1,0,0,0,0,0,0\n){2}");
     EXPECT_TRUE(std::regex_match(run.out, inputsCsv)) << run.out;
+    // The whole word is "value", as in the JSON document and the bridge's payload.
+    run = ctl({"status", "--count", "1", "--csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("time,value,FN,PRF,PWR,RST,ERR24\n", 0), 0u) << run.out;
     run = ctl({"status", "-c", "2", "-i", "10", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);
@@ -671,11 +709,11 @@ TEST(CtlLive, ReadsWhatItCanRegistersWatchesAndHostNames) {
     }
     EXPECT_EQ(documents, 2);
 
-    run = RunProgram(kCtl, {"--link", "lan:localhost:" + std::to_string(bus.Port()), "-a", "1",
-                            "-t", "1000", "ident"});
+    run = RunCtl({"--link", "lan:localhost:" + std::to_string(bus.Port()), "-a", "1", "-t", "1000",
+                  "ident"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "RT417SIM v.1.02\n");
-    run = RunProgram(kCtl, {"--link", "lan:no-such-host.invalid", "ident"});
+    run = RunCtl({"--link", "lan:no-such-host.invalid", "ident"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "rt417ctl: --link: počítač \"no-such-host.invalid\" nebyl nalezen\n");
 }
@@ -708,7 +746,7 @@ TEST(CtlSettingsFile, ValuesTheToolWouldWrapOrReplaceAreRefusedNamingFileKeyAndV
         std::string text = SettingsText(lan);
         text.replace(text.find(c.from), c.from.size(), c.to);
         WriteFile(settings, text);
-        const ProgramRun run = RunProgram(kCtl, {"--settings", settings, "ident"});
+        const ProgramRun run = RunCtl({"--settings", settings, "ident"});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind("rt417ctl: " + settings + ": " + c.reason, 0), 0u) << run.err;
     }
@@ -739,7 +777,7 @@ TEST(CtlFiles, ErrorsGiveTheReasonAndPipesServeAsProfiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const ProgramRun run = c.args[0] == "--settings" ? RunProgram(kCtl, c.args) : ctl(c.args);
+        const ProgramRun run = c.args[0] == "--settings" ? RunCtl(c.args) : ctl(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
     }
@@ -762,8 +800,8 @@ TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
     for (const std::string& command :
          {std::string("config show"), std::string("--version"), std::string("--help")}) {
         SCOPED_TRACE(command);
-        const std::string line =
-            kCtl + " --link " + lan + " --timeout 1000 " + command + " >/dev/full 2>&1";
+        const std::string line = kCtl + " --settings " + OwnSettingsFile() + " --link " + lan +
+                                 " --timeout 1000 " + command + " >/dev/full 2>&1";
         const int status = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -774,16 +812,16 @@ TEST(CtlFiles, AFailedWriteToStandardOutputIsAFailure) {
 
 namespace {
 
-// Runs rt417ctl with args, sends it SIGINT once its standard output holds marker and gives its
-// exit status and standard error.
+// Runs rt417ctl with args, sends it the signal once its standard output holds marker and gives
+// its exit status and standard error.
 std::pair<int, std::string> Interrupted(const std::vector<std::string>& args,
-                                        const std::string& marker) {
+                                        const std::string& marker, int signal = SIGINT) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
         return {-1, "pipe"};
     }
-    std::vector<std::string> all = {kCtl};
+    std::vector<std::string> all = {kCtl, "--settings", OwnSettingsFile()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) {
@@ -810,7 +848,7 @@ std::pair<int, std::string> Interrupted(const std::vector<std::string>& args,
         }
         out.append(chunk, static_cast<std::size_t>(got));
     }
-    ::kill(pid, SIGINT);
+    ::kill(pid, signal);
     while (::read(outPipe[0], chunk, sizeof chunk) > 0) {
     }
     ::close(outPipe[0]);
@@ -851,6 +889,24 @@ TEST(CtlProfile, AnInterruptedLoadFinishesItsRegisterAndSaysWhatIsLeft) {
     EXPECT_NE(err.find("rt417ctl: zapsána nastavení: frequency_range"), std::string::npos) << err;
     EXPECT_NE(err.find("address\nrt417ctl: dokončí: rt417ctl --link "), std::string::npos) << err;
     EXPECT_EQ(bus->Register(32), 0); // dout_initial comes late in the order: not reached
+}
+
+// A scan stopped by SIGINT or SIGTERM keeps what it found, says how far it got and tells a
+// script by its status that the list is not whole.
+TEST(CtlScan, AStoppedScanSaysSoAndEndsWith130) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fixtures::RunningSimulator bus;
+        ASSERT_TRUE(bus.Ok()) << bus.Error();
+        // The module at 1 is found at once; each empty address after it waits out the time-out.
+        const auto [status, err] = Interrupted(
+            {"--link", "lan:127.0.0.1:" + std::to_string(bus.Port()), "--timeout", "200", "scan"},
+            "RT417SIM", signal);
+        EXPECT_EQ(status, 130) << err;
+        EXPECT_NE(err.find("rt417ctl: hledání zastaveno signálem po "), std::string::npos) << err;
+        EXPECT_NE(err.find(" z 256 pokusů (poslední adresa "), std::string::npos) << err;
+        EXPECT_NE(err.find("nalezeno modulů: 1\n"), std::string::npos) << err;
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // config diff --all: every module with a profile ADDRESS.profile in a folder compared with it,
 // exit status 3 when any differs, against simulated modules over UDP on 127.0.0.1.
 
-#include "tests/cli/RunProgram.h"
+#include "tests/cli/RunCtl.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -14,8 +14,6 @@
 #include <utility>
 
 namespace {
-
-const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
 
 // Three simulated modules at addresses 1-3, a journal and a folder "plant" of their own.
 class CtlFleetDiff : public ::testing::Test {
@@ -34,7 +32,7 @@ protected:
         std::vector<std::string> all = {"--link", "lan:127.0.0.1:" + std::to_string(bus_->Port()),
                                         "--timeout", timeoutMs};
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(kCtl, all, {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")});
+        return RunCtl(all, {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")});
     }
 
     testsupport::ScratchDirectory scratch;
@@ -83,7 +81,7 @@ TEST_F(CtlFleetDiff, EveryModuleWithAProfileInTheFolderIsCompared) {
     scratch.Write("plant/9.profile", scratch.Read("plant/1.profile"));
     run = ctl({"--retries", "0", "--timeout", "200", "config", "diff", "--all", plant});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("rt417ctl: modul 9: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(modul 9 na lan:127.0.0.1:"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("k1: modul 250"), std::string::npos) << run.out;
 }
 
@@ -130,7 +128,7 @@ TEST_F(CtlFleetDiff, AScanFindsModulesWithoutAProfileAndProfilesWithoutAModule) 
     once.insert(once.end(), scan.begin(), scan.end());
     run = ctl(once);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("rt417ctl: modul 4: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(modul 4 na lan:127.0.0.1:"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("9.profile: adresa mimo --addresses, přeskočen"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("modul 9"), std::string::npos) << run.err;
@@ -162,7 +160,7 @@ TEST(CtlFleetDiffUsage, UsageAndBadFoldersAreRefusedBeforeAnythingIsSent) {
                "má začátek za koncem"}}) {
         std::vector<std::string> args = {"--link", "lan:127.0.0.1:9"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProgramRun run = RunProgram(kCtl, args);
+        const ProgramRun run = RunCtl(args);
         EXPECT_EQ(run.status, 2) << c.error << ": " << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
     }

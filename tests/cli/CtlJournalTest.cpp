@@ -2,7 +2,7 @@
 // that cannot be written stops the write, and a process killed amid a load leaves a journal that
 // says what was in hand.
 
-#include "tests/cli/RunProgram.h"
+#include "tests/cli/RunCtl.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kCtl = std::string(RT417_BIN_DIR) + "/rt417ctl";
+const std::string kCtl = CtlProgram();
 
 std::vector<std::string> Args(const fixtures::RunningSimulator& bus,
                               std::vector<std::string> args) {
@@ -47,7 +47,7 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
     testsupport::ScratchDirectory scratch;
     const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};
     const auto ctl = [&](std::vector<std::string> args) {
-        return RunProgram(kCtl, Args(bus, std::move(args)), env);
+        return RunCtl(Args(bus, std::move(args)), env);
     };
     ASSERT_EQ(ctl({"config", "set", "k2=4", "frequency_range=1kHz"}).status, 0);
     bus->SetRegister(2, 0x11); // not journalled: the module changed behind rt417ctl's back
@@ -77,13 +77,13 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
     EXPECT_EQ(lines[7]["operation"], "status clear");
     EXPECT_EQ(lines[7]["settings"]["status"], nlohmann::json({{"before", nullptr}, {"after", 0}}));
 
-    ProgramRun run = RunProgram(kCtl, {"history", "--json"}, env);
+    ProgramRun run = RunCtl({"history", "--json"}, env);
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json history = nlohmann::json::parse(run.out)["entries"];
     ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(history[0], lines[1]);
 
-    run = RunProgram(kCtl, {"history"}, env);
+    run = RunCtl({"history"}, env);
     EXPECT_NE(run.out.find(" rt417ctl config set, modul 1 ("), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("zapsáno, ověřeno čtením\n  frequency_range: 100kHz -> 1kHz\n"),
               std::string::npos)
@@ -100,11 +100,11 @@ TEST(CtlJournal, EveryWriteIsRecordedWithItsValuesAndHistoryFiltersThem) {
           Case{{"--since", "2000-01-01"}, 4}, Case{{"--since", "2999-01-01T00:00Z"}, 0}}) {
         std::vector<std::string> args = {"history", "--json"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        run = RunProgram(kCtl, args, env);
+        run = RunCtl(args, env);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(nlohmann::json::parse(run.out)["entries"].size(), c.entries) << c.args[1];
     }
-    run = RunProgram(kCtl, {"history", "--since", "včera"}, env);
+    run = RunCtl({"history", "--since", "včera"}, env);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--since: hodnota \"včera\""), std::string::npos) << run.err;
 }
@@ -119,7 +119,7 @@ TEST(CtlJournal, AJournalThatCannotBeWrittenStopsTheWriteBeforeItStarts) {
                                                   {"status", "--clear"}}) {
         std::vector<std::string> args = {"--journal", "/dev/full"};
         args.insert(args.end(), write.begin(), write.end());
-        const ProgramRun run = RunProgram(kCtl, Args(bus, args));
+        const ProgramRun run = RunCtl(Args(bus, args));
         EXPECT_EQ(run.status, 1) << write[0];
         EXPECT_NE(run.err.find("rt417ctl: deník /dev/full nelze zapsat: write: "),
                   std::string::npos)
@@ -139,12 +139,12 @@ TEST(CtlJournal, ALoadKilledAmidItsWriteLeavesAJournalSayingWhatWasInHand) {
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     testsupport::ScratchDirectory scratch;
     const std::vector<std::string> env = {"RT417_JOURNAL=" + scratch.PathOf("journal.jsonl")};
-    std::string profile = RunProgram(kCtl, Args(bus, {"config", "show"}), env).out;
+    std::string profile = RunCtl(Args(bus, {"config", "show"}), env).out;
     profile.replace(profile.find("dout_initial = 0x00"), 19, "dout_initial = 0x0F");
     profile.replace(profile.find("frequency_range = 100kHz"), 24, "frequency_range = 1kHz");
     scratch.Write("p.profile", profile);
 
-    std::vector<std::string> all = {kCtl};
+    std::vector<std::string> all = {kCtl, "--settings", OwnSettingsFile()};
     for (const std::string& arg : Args(bus, {"config", "load", scratch.PathOf("p.profile")})) {
         all.push_back(arg);
     }
@@ -178,7 +178,7 @@ TEST(CtlJournal, ALoadKilledAmidItsWriteLeavesAJournalSayingWhatWasInHand) {
     EXPECT_EQ(last["operation"], "config load " + scratch.PathOf("p.profile"));
     EXPECT_EQ(last["settings"]["dout_initial"], nlohmann::json({{"before", 0}, {"after", 15}}));
     EXPECT_EQ(last["settings"]["frequency_range"]["after"], "1kHz");
-    const ProgramRun run = RunProgram(kCtl, {"history"}, env);
+    const ProgramRun run = RunCtl({"history"}, env);
     EXPECT_NE(run.out.find("přerušeno, výsledek neznámý\n"), std::string::npos) << run.out;
 }
 

@@ -51,7 +51,8 @@ TEST(CtlSession, AFailedStepIsToldAsTheConnectionDialogTellsIt) {
             const cli::Failure failure = session.Connect();
             EXPECT_FALSE(failure.Ok());
             EXPECT_EQ(failure.code, row.code);
-            EXPECT_EQ(failure.text, row.text);
+            // Every failure names the module and the link it was asked on.
+            EXPECT_EQ(failure.text, row.text + " (modul 3 na lan:127.0.0.1:5000)");
         }
         EXPECT_EQ(driver.Calls("Done").size(), row.dones);
     }
