@@ -6,6 +6,7 @@
 #include "config/model/Settings.h"
 #include "sim/ModuleRegisters.h"
 #include "tests/cli/LiveProgram.h"
+#include "tests/cli/RunCtl.h"
 #include "tests/cli/RunProgram.h"
 #include "tests/fixtures/RunningSimulator.h"
 #include "tests/support/ScratchDirectory.h"
@@ -228,6 +229,7 @@ TEST(CtlCommission, ARunKilledBetweenTheWriteAndTheCheckIsFinishedByTheCommandIt
 
     bus->RestartModules(1);
     finishing.erase(finishing.begin());
+    finishing.insert(finishing.begin(), {"--settings", OwnSettingsFile()});
     ProgramRun next = RunProgram(kCtl, finishing, env);
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_NE(next.out.find("modul 3: uveden do provozu"), std::string::npos) << next.out;
@@ -244,6 +246,7 @@ TEST(CtlCommission, ARunKilledBetweenTheWriteAndTheCheckIsFinishedByTheCommandIt
     }
     ASSERT_FALSE(finishing.empty());
     finishing.erase(finishing.begin());
+    finishing.insert(finishing.begin(), {"--settings", OwnSettingsFile()});
     LiveProgram rerun(kCtl, finishing, env);
     ASSERT_TRUE(rerun.WaitForErr(kRestart)) << rerun.Err();
     EXPECT_NE(rerun.Err().find("už má zapsaný profil 4.profile"), std::string::npos) << rerun.Err();
