@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -241,6 +242,26 @@ void TForm1::ShowModuleInStatusBar() {
 void TForm1::FitStatusPanels() {
     for (int i = 0; i < kPanelProgramStatus; ++i) {
         panels_[i]->setFixedWidth(std::max(kPanels[i].width, panels_[i]->sizeHint().width()));
+    }
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        FitMenuBar();
+    }
+    return handled;
+}
+
+// The menu bar keeps every item in sight rather than fold "&Konec" behind its extension button.
+// Qt's main window layout takes only its height into the window's minimum, so the width is set
+// here, with the status bar's and the rest's: the window grows beyond its 600 pixels only when
+// the font needs it.
+void TForm1::FitMenuBar() {
+    const int needed =
+        std::max(ui_->MainMenu1->sizeHint().width(), layout()->totalMinimumSize().width());
+    if (minimumWidth() != needed) {
+        setMinimumWidth(needed);
     }
 }
 

@@ -70,6 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateStatusPanels();
@@ -83,6 +84,7 @@ private:
     void RunModal(QDialog& form);
     void TellSaveFailed(const QString& reason);
     void FitStatusPanels();
+    void FitMenuBar();
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::array<QLabel*, 4> panels_{};

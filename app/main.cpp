@@ -3,6 +3,7 @@
 #include "app/Hlavni.h"
 #include "app/StartOptions.h"
 #include "app/TerminationRequests.h"
+#include "ui/common/QtTranslations.h"
 #include "ui/common/ReadableControls.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     ui::common::KeepIndicatorsVisible(app);
+    ui::common::InstallQtTranslations(app);
     // Caught before the main window exists: a signal that comes early waits in the pipe.
     app::TerminationRequests termination;
     app::TForm1 mainWindow;

@@ -1,6 +1,7 @@
 // What every window looks like beyond its designed geometry: readable in a dark colour scheme,
-// and no text cut when the desktop's font is larger than the one the forms were drawn for, also
-// when that font arrives after the window was made.
+// and no text cut, no menu folded away and no rows run together when the desktop's font is
+// larger than the one the forms were drawn for (up to 16 pt), also when that font arrives after
+// the window was made.
 
 #include "tests/app/AllWindows.h"
 #include "tests/support/ScratchDirectory.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -237,7 +239,62 @@ void ExpectNothingCut(const QWidget& window) {
     }
 }
 
-TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKept) {
+// Every menu of a window's bar in sight, none folded behind the bar's extension button.
+void ExpectWholeMenuBar(const QWidget& window) {
+    for (const QMenuBar* bar : window.findChildren<QMenuBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (action->isVisible()) {
+                EXPECT_LE(bar->actionGeometry(action).right(), bar->width() - 1)
+                    << action->text().toStdString();
+            }
+        }
+        const auto* extension = bar->findChild<QWidget*>(QStringLiteral("qt_menubar_ext_button"));
+        EXPECT_TRUE(extension == nullptr || !extension->isVisible());
+    }
+}
+
+// A check box's or radio button's indicator grows with its text, within the control.
+void ExpectIndicatorsToScale(const QWidget& window) {
+    for (const QAbstractButton* box : window.findChildren<QAbstractButton*>()) {
+        const bool check = qobject_cast<const QCheckBox*>(box) != nullptr;
+        if ((!check && qobject_cast<const QRadioButton*>(box) == nullptr) || !box->isVisible()) {
+            continue;
+        }
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, box);
+        EXPECT_GE(indicator.height(), 0.7 * box->fontMetrics().height())
+            << box->objectName().toStdString();
+        EXPECT_LE(indicator.height(), box->height()) << box->objectName().toStdString();
+    }
+}
+
+// Check boxes and radio buttons stacked in a column keep their lines clear of each other.
+void ExpectRowsApart(const QWidget& window) {
+    const auto stacked = [](const QWidget* w) {
+        return w->isVisible() && (qobject_cast<const QCheckBox*>(w) != nullptr ||
+                                  qobject_cast<const QRadioButton*>(w) != nullptr);
+    };
+    for (const QWidget* box : window.findChildren<QWidget*>()) {
+        if (!stacked(box)) {
+            continue;
+        }
+        for (const QWidget* below :
+             box->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (below != box && stacked(below) && below->y() > box->y() &&
+                below->x() < box->geometry().right() && below->geometry().right() > box->x()) {
+                EXPECT_GE(below->y() - box->y(), box->fontMetrics().height() - 1)
+                    << box->objectName().toStdString() << " and "
+                    << below->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(WindowLooks, At10To16PointsEveryTextIsWholeInOneFontAndTheArrangementIsKept) {
+    // The tool's style, as it starts.
+    ui::common::KeepIndicatorsVisible(*qApp);
     std::vector<std::unique_ptr<QWidget>> madeBefore;
     std::vector<std::map<QString, QRect>> designed;
     std::vector<QSize> designedSizes;
@@ -247,7 +304,7 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
         designedSizes.push_back(madeBefore.back()->size());
     }
     std::vector<int> pixels(AllWindows().size(), 0);
-    for (const int points : {10, 12, 14}) {
+    for (const int points : {10, 12, 14, 16}) {
         SetPointSize(points);
         for (size_t i = 0; i < AllWindows().size(); ++i) {
             QWidget& window = *madeBefore[i];
@@ -263,6 +320,9 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
                 window.height() < 0.9 * screen.height() - 1) {
                 ExpectNothingCut(window);
             }
+            ExpectWholeMenuBar(window);
+            ExpectRowsApart(window);
+            ExpectIndicatorsToScale(window);
             // One font size in the whole window.
             for (const QWidget* w : window.findChildren<QWidget*>()) {
                 if (w->isVisible() && !w->isWindow()) {
@@ -319,6 +379,14 @@ TEST_F(WindowLooks, At10To14PointsEveryTextIsWholeInOneFontAndTheArrangementIsKe
             const std::unique_ptr<QWidget> fresh = Open(AllWindows()[i]);
             EXPECT_EQ(FittedGeometry(*fresh), FittedGeometry(window));
             EXPECT_EQ(fresh->size(), window.size());
+            // The main window before its first connection, its status bar at the start texts.
+            if (qobject_cast<app::TForm1*>(&window) != nullptr) {
+                const std::unique_ptr<QWidget> unconnected =
+                    AllWindows()[i].make(record, dir.PathOf("W_rt417.ini"));
+                unconnected->show();
+                QCoreApplication::processEvents();
+                ExpectWholeMenuBar(*unconnected);
+            }
         }
     }
 }

@@ -10,11 +10,11 @@
 #include "ui/tools/TrendPlot.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -188,12 +188,10 @@ TEST_F(FrequencyTrend, SettingTheWallClockMovesNeitherTheOrderNorTheSpanShown) {
         // The newest point at the wall clock's time of the newest poll, the others a second apart.
         EXPECT_DOUBLE_EQ(points.back().x(), static_cast<double>(stamped.back()));
         EXPECT_DOUBLE_EQ(points.back().x() - points.front().x(), 9000.0);
-        const auto* axis =
-            qobject_cast<QDateTimeAxis*>(trend.Plot().Chart().axes(Qt::Horizontal).front());
-        ASSERT_NE(axis, nullptr);
-        EXPECT_EQ(axis->min().msecsTo(axis->max()), 60'000);
-        EXPECT_LE(axis->min().toMSecsSinceEpoch(), points.front().x());
-        EXPECT_GE(axis->max().toMSecsSinceEpoch(), points.back().x());
+        const QCategoryAxis& axis = trend.Plot().TimeAxis();
+        EXPECT_EQ(axis.max() - axis.min(), 60'000.0);
+        EXPECT_LE(axis.min(), points.front().x());
+        EXPECT_GE(axis.max(), points.back().x());
         trend.close();
     }
 }

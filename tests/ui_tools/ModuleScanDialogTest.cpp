@@ -7,9 +7,11 @@
 #include "tests/support/DriverLink.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -119,6 +121,51 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
     EXPECT_TRUE(Answers(link, 3));
     EXPECT_TRUE(dialog.findChild<QPushButton*>("scanButton")->isEnabled());
     EXPECT_FALSE(dialog.findChild<QPushButton*>("stopButton")->isEnabled());
+}
+
+// By keyboard alone: after a scan that found modules, the focus is on "Použít" (and Tab from
+// "Hledat" reaches it) with the first module chosen, and Enter takes it.
+TEST(ModuleScan, AfterAScanTabReachesUseAndEnterTakesTheFirstModuleFound) {
+    fixtures::RunningSimulator bus(Bus(false));
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    testsupport::DriverLink link(data::kLinkLan, bus, 200);
+    ASSERT_EQ(link.InitResult(), 0u);
+    data::TData data;
+    links::RecordSession toolLink(data);
+    Connect(toolLink, link, bus.Port());
+
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    dialog.SetLink(&toolLink);
+    dialog.show();
+    dialog.activateWindow();
+    QCoreApplication::processEvents();
+    Range(dialog, 2, 4);
+    const auto press = [&dialog](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog.focusWidget(), &event);
+    };
+    auto* scan = dialog.findChild<QPushButton*>("scanButton");
+    scan->setFocus();
+    press(Qt::Key_Space); // "Hledat" from the keyboard
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(scan, &release);
+
+    ASSERT_EQ(dialog.Found().size(), 1u) << dialog.StatusText().toStdString();
+    const auto* table = dialog.findChild<QTableWidget*>("foundTable");
+    EXPECT_EQ(table->currentRow(), 0);
+    EXPECT_EQ(table->selectedItems().size(), table->columnCount());
+    // "Zastavit", which had the focus during the scan, hands it on to "Použít".
+    auto* use = dialog.findChild<QPushButton*>("useButton");
+    EXPECT_EQ(dialog.focusWidget(), use);
+    scan->setFocus();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(dialog.focusWidget(), use);
+    data.ModuleIdent.clear();
+    press(Qt::Key_Return);
+    EXPECT_EQ(data.ModuleIdent, kSimulatorIdent);
+    EXPECT_EQ(dialog.StatusText().toStdString(),
+              " Připojen modul " + kSimulatorIdent + " na adrese 3, 9600 Bd.");
 }
 
 TEST(ModuleScan, ClosingStopsTheScan) {

@@ -26,7 +26,7 @@ TEST(SegmentedLine, KeepsASeriesForEachRunShownOnlyAndOneForTheLegend) {
     auto* value = new QValueAxis;
     chart.addAxis(time, Qt::AlignBottom);
     chart.addAxis(value, Qt::AlignLeft);
-    ui::tools::SegmentedLine line(&chart, time, value, QStringLiteral("f"), Qt::blue);
+    ui::tools::SegmentedLine line(&chart, time, value, QStringLiteral("f"), QPen(Qt::blue));
 
     // A long span with many gaps, then a short one with few: the series of the runs no longer
     // shown go, since the chart lays out every series it holds on each change of an axis.

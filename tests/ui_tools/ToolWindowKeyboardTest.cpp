@@ -1,7 +1,9 @@
 // The Tools windows by keyboard alone, no link needed: each opens with the focus on its first
 // control, Tab walks the controls in reading order and back without being caught in a table,
-// and every button, check box, radio button and labelled box has an access key of its own.
+// every button, check box, radio button and labelled box has an access key of its own, and every
+// control a name a screen reader tells apart.
 
+#include "tests/support/AccessibleNames.h"
 #include "ui/tools/CommissionWindow.h"
 #include "ui/tools/FrequencyTrendWindow.h"
 #include "ui/tools/ModuleScanDialog.h"
@@ -134,6 +136,16 @@ TEST(ToolWindowKeyboard, EveryControlHasAnAccessKeyOfItsOwn) {
                 take(*label, label->text());
             }
         }
+    }
+}
+
+TEST(ToolWindowKeyboard, EveryInputControlHasAnAccessibleNameOfItsOwn) {
+    for (const ToolWindowCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QDialog> window = c.make();
+        window->show();
+        QCoreApplication::processEvents();
+        testsupport::ExpectOwnAccessibleNames(*window);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/Hlavni.h"
 #include "tools/screenshots/ScreenshotTour.h"
 
+#include "ui/common/QtTranslations.h"
 #include "ui/common/ReadableControls.h"
 
 #include <QApplication>
@@ -97,6 +98,7 @@ int main(int argc, char* argv[]) {
     }
     // As the tool itself starts.
     ui::common::KeepIndicatorsVisible(app);
+    ui::common::InstallQtTranslations(app);
 
     app::TForm1 mainWindow(options.settingsPath.toStdString(),
                            [] { return std::make_unique<data::TData>(); });

@@ -98,6 +98,25 @@ int DesignedRoom(QWidget* control) {
     return std::max(own.width(), limit - own.left());
 }
 
+// How tall a control's text may be in the design: its height, or less where the next control
+// below it in its column starts sooner (the forms stack check boxes a pixel closer than their
+// height), so stacked rows keep clear of each other.
+int DesignedRows(QWidget* control) {
+    const QRect own = Designed(control);
+    int room = own.height();
+    QWidget* parent = control->parentWidget();
+    for (QWidget* sibling : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sibling == control || sibling->isWindow() || sibling->isHidden()) {
+            continue;
+        }
+        const QRect other = Designed(sibling);
+        if (other.top() > own.top() && other.left() < own.right() && other.right() > own.left()) {
+            room = std::min(room, other.top() - own.top());
+        }
+    }
+    return std::max(room, 1);
+}
+
 // A group box as the style sees it, title and frame.
 QStyleOptionGroupBox GroupOption(const QGroupBox* group) {
     QStyleOptionGroupBox option;
@@ -159,13 +178,12 @@ Scale ScaleForText(QWidget* form) {
         if (control->isWindow() || control->parentWidget()->layout() != nullptr) {
             continue;
         }
-        const QRect designed = Designed(control);
         // A label keeps a gap to the box beside it.
         const int gap = qobject_cast<QLabel*>(control) != nullptr ? kLabelGap : 0;
         scale.x = std::max(scale.x, static_cast<double>(control->sizeHint().width() + gap) /
                                         DesignedRoom(control));
         scale.y = std::max(scale.y, static_cast<double>(NeededHeight(control) - kSparePixel) /
-                                        std::max(designed.height(), 1));
+                                        DesignedRows(control));
     }
     for (QWidget* edit : form->findChildren<QWidget*>(EditNames())) {
         if (!edit->isWindow() && edit->parentWidget()->layout() == nullptr) {

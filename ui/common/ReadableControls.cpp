@@ -5,6 +5,9 @@
 #include <QProxyStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui::common {
 namespace {
 
@@ -21,9 +24,27 @@ QColor FrameColour(const QPalette& palette) {
                   (window.blue() + 2 * text.blue()) / 3);
 }
 
+// A check box's or radio button's indicator as tall as this share of its text's line at least:
+// styles size indicators in pixels, for the usual font, which leaves them small beside a large
+// one.
+constexpr double kIndicatorPerLine = 0.75;
+
 class VisibleIndicatorStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        const bool indicator = metric == PM_IndicatorWidth || metric == PM_IndicatorHeight ||
+                               metric == PM_ExclusiveIndicatorWidth ||
+                               metric == PM_ExclusiveIndicatorHeight;
+        if (!indicator || widget == nullptr) {
+            return size;
+        }
+        const int line = widget->fontMetrics().height();
+        return std::max(size, static_cast<int>(std::lround(kIndicatorPerLine * line)));
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {

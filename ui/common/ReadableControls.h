@@ -3,7 +3,8 @@
 // unticked box in the base colour with a frame a little darker than the window, which in a dark
 // scheme leaves it at about 1.2 : 1 against the window; the style made here draws the frame in
 // the text's colour, half toned, wherever the window is dark, and leaves a light scheme as the
-// style draws it.
+// style draws it. It also grows the indicators with a large font, which styles leave at the size
+// drawn for the usual one.
 
 class QApplication;
 

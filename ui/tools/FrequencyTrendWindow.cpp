@@ -197,7 +197,7 @@ void FrequencyTrendWindow::Redraw() {
     const std::size_t from = samples_.FirstAtOrAfter(shown.startMs);
     const trend::Summary frequency = trend::Summarise(samples_, from, trend::Quantity::Frequency);
     const trend::Summary converted = trend::Summarise(samples_, from, trend::Quantity::Converted);
-    plot_->Show(samples_, from, shown, *wallMinusSteady_, span, frequency, converted);
+    plot_->Show(samples_, from, shown, *wallMinusSteady_, frequency, converted);
 
     const std::string separator = DecimalSeparator();
     const auto show = [&](const trend::Summary& s, trend::Quantity q, QLabel* min, QLabel* max,

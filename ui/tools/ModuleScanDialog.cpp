@@ -8,6 +8,7 @@
 #include "ui_ModuleScanDialog.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 namespace ui::tools {
 namespace {
@@ -74,6 +75,18 @@ void ModuleScanDialog::FormShow() {
     ui_->timeout->setToolTip(QString::fromUtf8(lan ? kUdpTimeoutTip : kSerialTimeoutTip));
 }
 
+void ModuleScanDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        focusWidget() == ui_->useButton) {
+        if (ui_->useButton->isEnabled()) {
+            ui_->useButton->click();
+        }
+        return;
+    }
+    ToolWindow::keyPressEvent(event);
+}
+
 int ModuleScanDialog::LinkTimeoutMs() const {
     const uint32_t timeout = Record()->UdpTimeout;
     return timeout == 0 ? kDefaultUdpTimeoutMs : static_cast<int>(timeout);
@@ -92,9 +105,14 @@ QString ModuleScanDialog::ProgressText() const {
 }
 
 void ModuleScanDialog::SetScanning(bool scanning) {
+    // A button going off hands the focus on to the next one on: "Hledat" to "Zastavit", and
+    // "Zastavit" to "Použít" when a module was found.
+    if (scanning) {
+        ui_->stopButton->setEnabled(true);
+    }
     ui_->scanButton->setEnabled(!scanning);
-    ui_->stopButton->setEnabled(scanning);
     ui_->useButton->setEnabled(!scanning && !ui_->foundTable->selectedItems().isEmpty());
+    ui_->stopButton->setEnabled(scanning);
 }
 
 void ModuleScanDialog::AddFound(const config::ops::ScanHit& hit) {
@@ -157,6 +175,11 @@ void ModuleScanDialog::Scan() {
     // The link goes back to the baud rate of the connected module.
     const uint32_t restored =
         config::ops::ConfigureLink(target->kind, target->handle, userBaud, target->binding);
+    // The first module found is the one "Použít" takes, so the keyboard reaches it by Tab.
+    if (ui_->foundTable->rowCount() > 0) {
+        ui_->foundTable->setCurrentCell(0, 0);
+        ui_->foundTable->selectRow(0);
+    }
     SetScanning(false);
     ui_->progress->setValue(result.stopped ? ui_->progress->value() : 100);
     const uint32_t code = result.code != 0 ? result.code : restored;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
+
 namespace Ui {
 class ModuleScanDialog;
 }
@@ -38,6 +40,8 @@ public:
 protected:
     // The record's baud rate and link time-out into the window.
     void FormShow() override;
+    // Enter on "Použít" takes the selected module; the window has no default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ConnectControls();

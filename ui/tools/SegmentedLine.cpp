@@ -11,18 +11,15 @@
 namespace ui::tools {
 
 SegmentedLine::SegmentedLine(QChart* chart, QAbstractAxis* timeAxis, QAbstractAxis* valueAxis,
-                             const QString& name, const QColor& colour)
-    : chart_(chart), timeAxis_(timeAxis), valueAxis_(valueAxis), name_(name), colour_(colour) {
+                             const QString& name, const QPen& pen)
+    : chart_(chart), timeAxis_(timeAxis), valueAxis_(valueAxis), name_(name), pen_(pen) {
     AddSeries();
 }
 
 QLineSeries* SegmentedLine::AddSeries() {
     auto* series = new QLineSeries;
     series->setName(name_);
-    // A cosmetic pen is drawn without stroking the path into an outline first.
-    QPen pen(colour_, 1.5);
-    pen.setCosmetic(true);
-    series->setPen(pen);
+    series->setPen(pen_);
     chart_->addSeries(series); // the chart owns it from here
     series->attachAxis(timeAxis_);
     series->attachAxis(valueAxis_);

@@ -6,8 +6,8 @@
 
 #include "trend/Decimation.h"
 
-#include <QColor>
 #include <QList>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 
@@ -23,7 +23,7 @@ namespace ui::tools {
 class SegmentedLine {
 public:
     SegmentedLine(QChart* chart, QAbstractAxis* timeAxis, QAbstractAxis* valueAxis,
-                  const QString& name, const QColor& colour);
+                  const QString& name, const QPen& pen);
 
     // The runs, each point drawn shiftMs later than its time (from the monotonic clock to the
     // wall clock's axis).
@@ -42,7 +42,7 @@ private:
     QAbstractAxis* timeAxis_;
     QAbstractAxis* valueAxis_;
     QString name_;
-    QColor colour_;
+    QPen pen_;
     std::vector<QLineSeries*> series_;  // owned by the chart
     std::vector<QList<QPointF>> shown_; // what each series holds
     int runs_ = 0;

@@ -2,17 +2,20 @@
 
 #include "trend/AxisTicks.h"
 #include "trend/Decimation.h"
+#include "trend/TimeTicks.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPen>
+#include <QRegularExpression>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -76,6 +79,13 @@ QColor InScheme(const QColor& colour, bool dark) {
     return dark ? colour.lighter(170) : colour;
 }
 
+// A cosmetic pen is drawn without stroking the path into an outline first.
+QPen LinePen(const QColor& colour, double width, Qt::PenStyle style) {
+    QPen pen(colour, width, style);
+    pen.setCosmetic(true);
+    return pen;
+}
+
 QValueAxis* ValueAxis(const QString& title, const QColor& colour) {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
@@ -105,8 +115,8 @@ TrendPlot::TrendPlot(QChartView* view)
     chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setMargins(QMargins(4, 4, 4, 4));
 
-    timeAxis_ = new QDateTimeAxis;
-    timeAxis_->setTickCount(7);
+    timeAxis_ = new QCategoryAxis;
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     timeAxis_->setTitleText(QString::fromUtf8("Čas"));
     const QColor frequencyColour = InScheme(kFrequencyColour, dark_);
     const QColor convertedColour = InScheme(kConvertedColour, dark_);
@@ -121,35 +131,91 @@ TrendPlot::TrendPlot(QChartView* view)
     limitAxis_->setRange(0.0, 1.0);
     chart_->addAxis(limitAxis_, Qt::AlignBottom);
     limitAxis_->setVisible(false);
+    // A wider or narrower plot, or another font, may take more or fewer ticks.
+    QObject::connect(chart_, &QChart::plotAreaChanged, chart_, [this] {
+        if (timeAxis_->max() > timeAxis_->min()) {
+            ShowTimeTicks(static_cast<int64_t>(timeAxis_->min()),
+                          static_cast<int64_t>(timeAxis_->max()));
+        }
+    });
 
-    frequency_ = std::make_unique<SegmentedLine>(
-        chart_, timeAxis_, frequencyAxis_, QString::fromUtf8("Frekvence  [Hz]"), frequencyColour);
+    // The converted value is drawn over the frequency, thinner and dashed: where the two run
+    // together (K1 equal to K2, the axes alike) the frequency still shows beside it and between
+    // the dashes.
+    frequency_ = std::make_unique<SegmentedLine>(chart_, timeAxis_, frequencyAxis_,
+                                                 QString::fromUtf8("Frekvence  [Hz]"),
+                                                 LinePen(frequencyColour, 3.0, Qt::SolidLine));
     converted_ = std::make_unique<SegmentedLine>(chart_, timeAxis_, convertedAxis_,
-                                                 QString::fromUtf8("Přepočet"), convertedColour);
+                                                 QString::fromUtf8("Přepočet"),
+                                                 LinePen(convertedColour, 1.5, Qt::DashLine));
 }
 
 TrendPlot::~TrendPlot() = default;
 
 void TrendPlot::Show(const trend::SampleStore& store, std::size_t from,
-                     const trend::ShownSpan& span, int64_t wallMinusSteadyMs, int64_t spanMs,
+                     const trend::ShownSpan& span, int64_t wallMinusSteadyMs,
                      const trend::Summary& frequency, const trend::Summary& converted) {
     // Lines first, axes after: a series is laid out once however both change.
     const double shift = static_cast<double>(wallMinusSteadyMs);
     frequency_->Show(trend::Decimate(store, from, span, trend::Quantity::Frequency), shift);
     converted_->Show(trend::Decimate(store, from, span, trend::Quantity::Converted), shift);
-    const QString timeFormat =
-        spanMs > 600'000 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
-    if (timeAxis_->format() != timeFormat) {
-        timeAxis_->setFormat(timeFormat);
-    }
     // Unchanged ranges are not set again: each change lays out every series anew.
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(span.startMs + wallMinusSteadyMs);
-    if (timeAxis_->min() != start) {
-        timeAxis_->setRange(start, QDateTime::fromMSecsSinceEpoch(span.endMs + wallMinusSteadyMs));
+    const int64_t start = span.startMs + wallMinusSteadyMs;
+    const int64_t end = span.endMs + wallMinusSteadyMs;
+    if (timeAxis_->min() != static_cast<double>(start) ||
+        timeAxis_->max() != static_cast<double>(end)) {
+        timeAxis_->setRange(static_cast<double>(start), static_cast<double>(end));
     }
+    ShowTimeTicks(start, end);
     FitAxis(frequencyAxis_, frequency, {});
     FitAxis(convertedAxis_, converted, limitLines_);
     convertedShown_ = converted;
+}
+
+void TrendPlot::ShowTimeTicks(int64_t startMs, int64_t endMs) {
+    const QFontMetricsF metrics(timeAxis_->labelsFont());
+    const QString longFormat = QStringLiteral("HH:mm:ss");
+    const QString shortFormat = QStringLiteral("HH:mm");
+    // The widest label of a format: digits are alike in width in most fonts, but not in all.
+    const auto widest = [&metrics](const QString& format) {
+        QString text = format;
+        text.replace(QRegularExpression(QStringLiteral("[Hms]")), QStringLiteral("0"));
+        double width = 0;
+        for (const QChar digit : QStringLiteral("0123456789")) {
+            width = std::max(
+                width, metrics.horizontalAdvance(QString(text).replace(QLatin1Char('0'), digit)));
+        }
+        return width;
+    };
+    // A gap of two digits between neighbouring labels.
+    const double gap = 2 * metrics.horizontalAdvance(QLatin1Char('0'));
+    const double width = chart_->plotArea().width();
+    const int64_t offsetMs =
+        static_cast<int64_t>(QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc()) * 1000;
+    trend::TimeTicks ticks =
+        trend::RoundTimeTicks(startMs, endMs, offsetMs, width, widest(longFormat), gap);
+    QString format = longFormat;
+    if (ticks.stepMs >= 60'000) {
+        // Whole minutes: their labels need no seconds, and may stand closer.
+        ticks = trend::RoundTimeTicks(startMs, endMs, offsetMs, width, widest(shortFormat), gap);
+        format = ticks.stepMs >= 60'000 ? shortFormat : longFormat;
+    }
+    if (ticks.atMs == timeTicks_ && format == timeFormat_) {
+        return;
+    }
+    timeTicks_ = std::move(ticks.atMs);
+    timeFormat_ = format;
+    for (const QString& label : timeAxis_->categoriesLabels()) {
+        timeAxis_->remove(label);
+    }
+    // Each label stands at its category's end: the first category starts a step before.
+    if (!timeTicks_.empty()) {
+        timeAxis_->setStartValue(static_cast<double>(timeTicks_.front() - ticks.stepMs));
+    }
+    for (const int64_t at : timeTicks_) {
+        timeAxis_->append(QDateTime::fromMSecsSinceEpoch(at).toString(format),
+                          static_cast<double>(at));
+    }
 }
 
 void TrendPlot::ShowComparators(const config::ops::Comparators& comparators) {
@@ -187,6 +253,10 @@ void TrendPlot::ShowComparators(const config::ops::Comparators& comparators) {
         }
     }
     FitAxis(convertedAxis_, convertedShown_, limitLines_);
+}
+
+QStringList TrendPlot::TimeLabels() const {
+    return timeAxis_->categoriesLabels();
 }
 
 const SegmentedLine& TrendPlot::Line(trend::Quantity q) const {

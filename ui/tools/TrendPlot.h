@@ -10,14 +10,17 @@
 #include "trend/Statistics.h"
 #include "ui/tools/SegmentedLine.h"
 
+#include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
+
 #include <memory>
 #include <vector>
 
 class QChart;
 class QChartView;
-class QDateTimeAxis;
+class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 
@@ -35,7 +38,7 @@ public:
     // time axis labelled by the wall clock that lies wallMinusSteadyMs ahead of it; the summaries
     // of those samples set the value axes.
     void Show(const trend::SampleStore& store, std::size_t from, const trend::ShownSpan& span,
-              int64_t wallMinusSteadyMs, int64_t spanMs, const trend::Summary& frequency,
+              int64_t wallMinusSteadyMs, const trend::Summary& frequency,
               const trend::Summary& converted);
 
     // The limits of the outputs that work as comparators: a solid line at the activation limit
@@ -48,12 +51,22 @@ public:
     // The limit lines drawn, in the order DOUT0 activation, DOUT0 deactivation, DOUT1 ...
     const std::vector<QLineSeries*>& LimitLines() const { return limitLines_; }
     const QChart& Chart() const { return *chart_; }
+    // The time axis's ticks (ms since the epoch) and their labels, as drawn.
+    const std::vector<int64_t>& TimeTicks() const { return timeTicks_; }
+    const QCategoryAxis& TimeAxis() const { return *timeAxis_; }
+    QStringList TimeLabels() const;
 
 private:
+    // Round times as ticks across the span; laid out again only when they change.
+    void ShowTimeTicks(int64_t startMs, int64_t endMs);
+
     QChartView* view_;
     QChart* chart_;
     bool dark_; // drawn for a dark colour scheme
-    QDateTimeAxis* timeAxis_;
+    // Ticks at round times of the clock, labelled as the wall clock reads them.
+    QCategoryAxis* timeAxis_;
+    std::vector<int64_t> timeTicks_; // the labelled times, ms since the epoch
+    QString timeFormat_;
     QValueAxis* frequencyAxis_;
     QValueAxis* convertedAxis_;
     // The limit lines run from end to end of the plot whatever the span: they lie on an axis of
