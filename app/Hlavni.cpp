@@ -13,6 +13,7 @@
 #include "ui/settings/NastavAdr.h"
 #include "ui/settings/NastavDIO.h"
 #include "ui/settings/NastavFrek.h"
+#include "ui/tools/CommissionWindow.h"
 #include "ui/tools/ModuleScanDialog.h"
 #include "ui/tools/ProfileWindow.h"
 #include "ui_Hlavni.h"
@@ -112,6 +113,7 @@ void TForm1::ConnectMenu() {
         {ui_->ZapsatKonfiguraci1, &TForm1::ZapsatKonfiguraci1Click},
         {ui_->PorovnatKonfiguraci1, &TForm1::PorovnatKonfiguraci1Click},
         {ui_->PrubehFrekvence1, &TForm1::PrubehFrekvence1Click},
+        {ui_->UvestLinku1, &TForm1::UvestLinku1Click},
         {ui_->Konec2, &TForm1::Konec2Click},
     };
     for (const auto& [action, handler] : handlers) {
@@ -332,6 +334,10 @@ void TForm1::ZapsatKonfiguraci1Click() {
 
 void TForm1::PorovnatKonfiguraci1Click() {
     OpenWindow<ui::tools::CompareProfileWindow>();
+}
+
+void TForm1::UvestLinku1Click() {
+    OpenWindow<ui::tools::CommissionWindow>();
 }
 
 void TForm1::PrubehFrekvence1Click() {

@@ -58,6 +58,7 @@ public:
     void ZapsatKonfiguraci1Click();
     void PorovnatKonfiguraci1Click();
     void PrubehFrekvence1Click();
+    void UvestLinku1Click();
     void Konec2Click();
 
     // A close asked for from outside (SIGTERM, SIGHUP): as "Konec", once any window opened from

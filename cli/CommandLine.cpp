@@ -213,6 +213,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& 
     AddRegisterCommands(app, options, commands);
     AddScanCommand(app, options, commands);
     AddHistoryCommand(app, options, commands);
+    AddCommissionCommand(app, options, commands);
 
     try {
         app.parse(argc, argv);

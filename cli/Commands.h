@@ -39,6 +39,9 @@ int Diff(const Options& options, const config::model::ProfileValues& profile, Se
 
 // The journal of writes; no link.
 int RunHistory(const Options& options, std::ostream& out, std::ostream& err);
+// commission DIR: new modules of a line given their planned address and profile.
+int RunCommission(const Options& options, const data::TData& record, std::ostream& out,
+                  std::ostream& err);
 int RunScan(const Options& options, const data::TData& record, std::ostream& out,
             std::ostream& err);
 

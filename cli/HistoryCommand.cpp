@@ -20,7 +20,11 @@ std::string ValueText(const nlohmann::json& value) {
 std::string OutcomeText(const journal::Entry& entry) {
     switch (entry.outcome) {
     case journal::Outcome::Ok:
-        // Outputs and a status clear are sent and answered, never read back.
+        // A step that writes nothing (a restart awaited, a check) says what it found; outputs
+        // and a status clear are sent and answered, never read back.
+        if (!entry.detail.empty()) {
+            return entry.detail;
+        }
         return journal::ConfirmedByReading(entry) ? "zapsáno, ověřeno čtením" : "zapsáno";
     case journal::Outcome::Failed:
         return "selhalo" + (entry.detail.empty() ? std::string() : ": " + entry.detail);

@@ -48,6 +48,7 @@ void AddLiveCommands(CLI::App& app, Options& options, CommandTable& commands);
 void AddScanCommand(CLI::App& app, Options& options, CommandTable& commands);
 void AddRegisterCommands(CLI::App& app, Options& options, CommandTable& commands);
 void AddHistoryCommand(CLI::App& app, Options& options, CommandTable& commands);
+void AddCommissionCommand(CLI::App& app, Options& options, CommandTable& commands);
 // config diff's --all DIR, given instead of its FILE.
 void AddFleetDiffOption(CLI::App& diff, Options& options, CLI::Option* file);
 

@@ -33,6 +33,7 @@ enum class Command {
     RegisterRead,
     RegisterWrite,
     History,
+    Commission,
 };
 
 // Where the module is; anything not given comes from the tool's settings file.
@@ -63,6 +64,16 @@ struct WatchOptions {
     bool csv = false;
 };
 
+// commission DIR: new modules given their planned address and profile. The planned address
+// itself is the link option --address.
+struct CommissionOptions {
+    std::string folder;
+    std::optional<uint8_t> lineBaudIndex; // the profiles' shared rate when not given
+    uint8_t factoryAddress = 1;
+    uint8_t factoryBaudIndex = 4; // 9600 Bd
+    bool loop = false;
+};
+
 struct Options {
     LinkOptions link;
     bool json = false;
@@ -85,6 +96,7 @@ struct Options {
     bool diffScan = false;            // config diff --all --scan: the modules a scan finds
     std::optional<std::time_t> since; // history
     bool verbose = false; // every frame sent and received, with its time, on standard error
+    CommissionOptions commission;
 };
 
 } // namespace cli

@@ -29,6 +29,8 @@ int RunCommand(const Options& options, const data::TData& record, std::ostream& 
         return RunRegisterWrite(options, record, out, err);
     case Command::History:
         return RunHistory(options, out, err);
+    case Command::Commission:
+        return RunCommission(options, record, out, err);
     }
     return kExitUsage;
 }

@@ -114,10 +114,26 @@ std::vector<Entry> Settled(const std::vector<Entry>& entries) {
     return settled;
 }
 
+namespace {
+
+// A write that gave the module a new address belongs to that address's story too.
+bool MovesTo(const Entry& entry, int address) {
+    for (const Change& change : entry.changes) {
+        if (change.name == "address" && change.after.is_number_integer() &&
+            change.after.get<int>() == address) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<Entry> Select(const std::vector<Entry>& entries, const Filter& filter) {
     std::vector<Entry> selected;
     for (const Entry& entry : entries) {
-        if (filter.address && entry.address != *filter.address) {
+        if (filter.address && entry.address != *filter.address &&
+            !MovesTo(entry, *filter.address)) {
             continue;
         }
         if (filter.since) {

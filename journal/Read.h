@@ -39,6 +39,7 @@ bool Read(const std::string& path, Contents& contents, std::string& error);
 std::vector<Entry> Settled(const std::vector<Entry>& entries);
 
 struct Filter {
+    // The entries of a module at this address, and those of writes that moved a module there.
     std::optional<int> address;
     std::optional<std::time_t> since;
 };

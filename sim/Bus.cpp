@@ -1,6 +1,7 @@
 #include "sim/Bus.h"
 
 #include "platform/PrintableText.h"
+#include "sim/BusCollision.h"
 #include "sim/StateFile.h"
 
 #include "protocol/ModuleCommands.h"
@@ -128,6 +129,15 @@ std::optional<BusReply> Bus::Respond(const protocol::RequestFrame& request,
     }
     protocol::AnswerFrame answer = addressee->module.Answer(request, Now());
     ++counters_.answered;
+    // Every other module at that address and rate hears the request too and answers with it.
+    std::vector<protocol::AnswerBytes> colliding;
+    for (BusModule& m : modules_) {
+        if (&m != addressee && m.module.Address() == addressee->module.Address() &&
+            m.module.BaudIndex() == addressee->module.BaudIndex() &&
+            m.mutedCommands.count(request.command) == 0) {
+            colliding.push_back(protocol::EncodeAnswer(m.module.Answer(request, Now())));
+        }
+    }
     if (request.command == protocol::kCmdRegisterWrite && answer.status == protocol::kModuleDone &&
         !addressee->stateFile.empty()) {
         // Saved at once, so that a module killed without warning keeps what it confirmed.
@@ -158,6 +168,9 @@ std::optional<BusReply> Bus::Respond(const protocol::RequestFrame& request,
         break;
     }
     reply.bytes = protocol::EncodeAnswer(answer);
+    for (const protocol::AnswerBytes& other : colliding) {
+        reply.bytes = CollidedAnswer(reply.bytes, other);
+    }
     if (fault == Fault::BadCrc) {
         // A damaged data byte rather than a damaged CRC: a driver that skipped the check would
         // then take a wrong value, which a test can see.
@@ -271,6 +284,30 @@ void Bus::PowerCycle() {
     for (BusModule& m : modules_) {
         m.module.PowerUp(Now());
     }
+}
+
+std::size_t Bus::AddModule() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modules_.push_back({Module(), {}, {}});
+    modules_.back().module.PowerUp(Now());
+    return modules_.size() - 1;
+}
+
+std::size_t Bus::RestartModules(uint8_t address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t restarted = 0;
+    for (BusModule& m : modules_) {
+        if (m.module.Address() == address) {
+            m.module.PowerUp(Now());
+            ++restarted;
+        }
+    }
+    return restarted;
+}
+
+std::size_t Bus::ModuleCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return modules_.size();
 }
 
 SimulatorCounters Bus::Counters() {

@@ -66,7 +66,7 @@ public:
     void Tick();
 
     // The accessors below name a module by its place in the options' list (0 = the first).
-    std::size_t ModuleCount() const { return modules_.size(); }
+    std::size_t ModuleCount();
     uint8_t Register(uint8_t reg, std::size_t module);
     void SetRegister(uint8_t reg, uint8_t value, std::size_t module);
     RegisterFile Registers(std::size_t module);
@@ -82,6 +82,11 @@ public:
     void PinInputs(std::optional<uint8_t> raw, std::size_t module);
     void MuteCommand(uint8_t command, bool muted, std::size_t module);
     void PowerCycle();
+    // A factory-fresh module joins the running bus (factory registers, powered up now); gives its
+    // place in the list. Modules that answer one request at once collide: the answer is damaged.
+    std::size_t AddModule();
+    // Switches off and on the modules that answer at address; gives how many.
+    std::size_t RestartModules(uint8_t address);
     SimulatorCounters Counters();
 
 private:
@@ -102,7 +107,7 @@ private:
     std::chrono::steady_clock::time_point start_;
 
     std::mutex mutex_;               // guards the members below
-    std::vector<BusModule> modules_; // fixed by the constructor: only the modules change
+    std::vector<BusModule> modules_; // the constructor's, and those AddModule adds
     FaultInjector faults_;
     SimulatorCounters counters_;
 };

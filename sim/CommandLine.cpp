@@ -135,6 +135,11 @@ void AddLinkOptions(CLI::App& app, CommandLine& out) {
     });
 }
 
+void AddControlOption(CLI::App& app, CommandLine& out) {
+    AddValue(app, "--control",
+             [&out](const std::string&, const std::string& value) { out.controlPipe = value; });
+}
+
 void AddStateOptions(CLI::App& app, CommandLine& out) {
     AddValue(app, "--state", [&out](const std::string&, const std::string& value) {
         out.options.stateFile = value;
@@ -234,6 +239,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
     AddBusOptions(app, result);
     AddLinkOptions(app, result);
     AddStateOptions(app, result);
+    AddControlOption(app, result);
     AddFaultOptions(app, result);
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
@@ -285,6 +291,16 @@ The bus
                       --module: one module, as described above. Two modules at one address and
                       one baud rate are refused.
                         rt417-sim --pty --module 1 --module 7,baud=19200 --module 200,baud=600
+  --control FIFO      change the running bus through the named pipe FIFO (made when missing):
+                      write one line per change, e.g. echo add > FIFO
+                        add              a factory-fresh module joins the bus (address 1,
+                                         9600 Bd, factory registers)
+                        restart ADDRESS  the modules answering at ADDRESS are switched off and
+                                         on (a new address or baud rate takes effect)
+                        restart          every module is switched off and on
+                      Each change is told on standard output ("module 2 added: address 1,
+                      baud index 4"). Modules that answer one request at once collide, as on
+                      a real line: the answer arrives damaged.
 
 Links
   --udp-port N        serve UDP on port N (default 5000; 0 picks a free port)

@@ -13,6 +13,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool verbose = false;
+    std::string controlPipe; // --control: a named pipe of bus changes (sim/BusControl.h)
     // What the options allow but the user should know (printed on standard error at start).
     std::vector<std::string> warnings;
 };

@@ -60,7 +60,7 @@ public:
     std::string PtyPath() const { return pty_.Path(); }
 
     // The accessors below name a module by its place in the options' list (0 = the first).
-    std::size_t ModuleCount() const { return bus_.ModuleCount(); }
+    std::size_t ModuleCount() { return bus_.ModuleCount(); }
     uint8_t Register(uint8_t reg, std::size_t module = 0) { return bus_.Register(reg, module); }
     void SetRegister(uint8_t reg, uint8_t value, std::size_t module = 0) {
         bus_.SetRegister(reg, value, module);
@@ -89,6 +89,11 @@ public:
     }
     // Switches every module off and on: a new address or baud index takes effect.
     void PowerCycle() { bus_.PowerCycle(); }
+    // A factory-fresh module joins the running bus (factory registers, powered up now); gives its
+    // place in the list. Modules that answer one request at once collide: the answer is damaged.
+    std::size_t AddModule() { return bus_.AddModule(); }
+    // Switches off and on the modules that answer at address; gives how many.
+    std::size_t RestartModules(uint8_t address) { return bus_.RestartModules(address); }
     SimulatorCounters Counters() { return bus_.Counters(); }
     // With lineTime: how much later than the line's time an answer's first byte went out, at
     // worst since the last reset. On a busy host the simulator may fall behind the line it keeps.

@@ -2,9 +2,11 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/PrintableText.h"
+#include "sim/BusControl.h"
 #include "sim/CommandLine.h"
 #include "sim/Simulator.h"
 #include "sim/StateFile.h"
+#include "sim/StopSignal.h"
 
 #include <sys/signalfd.h>
 
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -116,6 +119,20 @@ int main(int argc, char** argv) {
                          "answered\n";
         }
     }
+    sim::ControlPipe control;
+    if (!commandLine.controlPipe.empty() && !control.Open(commandLine.controlPipe, error)) {
+        std::cerr << "rt417-sim: --control " << platform::Printable(error) << '\n';
+        return 2;
+    }
+    // The bus's changes come on a thread of their own; the simulator's accessors take its lock.
+    sim::StopSignal controlStop;
+    std::thread controlThread;
+    if (control.Fd() >= 0) {
+        controlThread = std::thread([&] {
+            sim::ServeControlPipe(simulator, control, controlStop.Fd(), std::cout, std::cerr);
+        });
+    }
+
     if (commandLine.options.udp) {
         std::cout << "udp " << platform::Printable(commandLine.options.udpAddress) << ' '
                   << simulator.UdpPort() << '\n';
@@ -135,6 +152,10 @@ int main(int argc, char** argv) {
     if (!simulator.Run(stopFd.Get(), error)) {
         std::cerr << "rt417-sim: " << platform::Printable(error) << '\n';
         status = 1;
+    }
+    if (controlThread.joinable()) {
+        controlStop.Raise();
+        controlThread.join();
     }
     if (!simulator.Save(error)) {
         std::cerr << "rt417-sim: state file not saved: " << platform::Printable(error) << '\n';

@@ -129,7 +129,8 @@ TEST_F(MainWindow, CaptionMenuAndStatusPanels) {
           {"UlozitKonfiguraci1", "Uložit konfiguraci do souboru…", true},
           {"ZapsatKonfiguraci1", "Zapsat konfiguraci ze souboru…", true},
           {"PorovnatKonfiguraci1", "Porovnat s konfigurací v souboru…", true},
-          {"PrubehFrekvence1", "Průběh frekvence…", true}}},
+          {"PrubehFrekvence1", "Průběh frekvence…", true},
+          {"UvestLinku1", "Uvést linku do provozu…", true}}},
     };
     for (const auto& [menuName, items] : menus) {
         SCOPED_TRACE(menuName);

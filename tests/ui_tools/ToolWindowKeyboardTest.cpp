@@ -4,6 +4,7 @@
 // control a name a screen reader tells apart.
 
 #include "tests/support/AccessibleNames.h"
+#include "ui/tools/CommissionWindow.h"
 #include "ui/tools/FrequencyTrendWindow.h"
 #include "ui/tools/ModuleScanDialog.h"
 #include "ui/tools/ProfileWindow.h"
@@ -45,6 +46,10 @@ const std::vector<ToolWindowCase>& Cases() {
          Make<ui::tools::ModuleScanDialog>,
          {"firstAddress", "lastAddress", "currentBaud", "timeout", "scanButton", "closeButton",
           "foundTable"}},
+        // "Zastavit" is off until a run starts.
+        {"commission",
+         Make<ui::tools::CommissionWindow>,
+         {"folderEdit", "loadButton", "planTable", "startButton", "closeButton"}},
         {"save", Make<ui::tools::SaveProfileWindow>, {"settingsTable", "closeButton"}},
         {"compare", Make<ui::tools::CompareProfileWindow>, {"settingsTable", "closeButton"}},
         // "Zapsat" is off until a file differs.
