@@ -1,5 +1,7 @@
 #include "tests/cli/LiveProgram.h"
 
+#include "tests/cli/RunProgram.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,25 +22,7 @@ LiveProgram::LiveProgram(const std::string& program, const std::vector<std::stri
         ::close(out[1]);
         return;
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        for (const std::string& entry : environment) {
-            const std::size_t equals = entry.find('=');
-            ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+    pid_ = StartChild(program, args, environment, out[1], err[1]);
     ::close(out[1]);
     ::close(err[1]);
     outFd_ = out[0];

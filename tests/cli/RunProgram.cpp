@@ -17,25 +17,14 @@ void ClosePair(int fds[2]) {
 
 } // namespace
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment,
-                      std::chrono::milliseconds limit) {
-    ProgramRun run;
-    int out[2];
-    int err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        return run;
-    }
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ClosePair(out);
-        return run;
-    }
+pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment, int outFd, int errFd) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(devNull, STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
         for (const std::string& entry : environment) {
             const std::size_t equals = entry.find('=');
             ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
@@ -49,6 +38,23 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment,
+                      std::chrono::milliseconds limit) {
+    ProgramRun run;
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        return run;
+    }
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ClosePair(out);
+        return run;
+    }
+    const pid_t pid = StartChild(program, args, environment, out[1], err[1]);
     ::close(out[1]);
     ::close(err[1]);
     if (pid < 0) {

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program as a child process and collects its exit status and its two output streams.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,3 +19,8 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {},
                       std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Forks and starts program with args as RunProgram does, its standard output and error on outFd
+// and errFd; the child's id, or -1 when it could not be forked.
+pid_t StartChild(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment, int outFd, int errFd);
