@@ -3,6 +3,7 @@
 // comparison reads), the line's rate, and where factory-fresh modules answer.
 
 #include "config/model/Profile.h"
+#include "config/ops/ModuleScan.h"
 
 #include <cstdint>
 #include <map>
@@ -12,8 +13,8 @@
 
 namespace config::ops {
 
+// Where a module leaves the factory answering (its rate is kFactoryBaudIndex).
 inline constexpr uint8_t kFactoryAddress = 1;
-inline constexpr uint8_t kFactoryBaudIndex = 4; // 9600 Bd
 
 struct CommissionPlan {
     std::string folder;
