@@ -6,6 +6,7 @@
 #include "cli/OptionValues.h"
 #include "cli/Output.h"
 #include "config/model/BaudTable.h"
+#include "config/ops/CommissionPlan.h"
 #include "config/ops/ModuleScan.h"
 
 #include <filesystem>
@@ -16,18 +17,6 @@
 namespace cli {
 
 namespace {
-
-// The address a profile's file name gives: "7.profile" is module 7.
-std::optional<uint8_t> AddressOf(const std::filesystem::path& file) {
-    const std::string stem = file.stem().string();
-    if (file.extension() != ".profile" || stem.empty() || stem.size() > 3 ||
-        stem.find_first_not_of("0123456789") != std::string::npos ||
-        (stem.size() > 1 && stem[0] == '0')) {
-        return std::nullopt;
-    }
-    const int address = std::stoi(stem);
-    return address <= 255 ? std::optional<uint8_t>(static_cast<uint8_t>(address)) : std::nullopt;
-}
 
 struct FolderProfile {
     std::string path;
@@ -48,7 +37,8 @@ bool ReadFolder(const std::string& folder, std::map<uint8_t, FolderProfile>& pro
         if (entry.path().extension() != ".profile") {
             continue;
         }
-        const std::optional<uint8_t> address = AddressOf(entry.path());
+        const std::optional<uint8_t> address =
+            config::ops::ProfileFileAddress(entry.path().string());
         if (!address) {
             err << "rt417ctl: varování: " << entry.path().string()
                 << ": název není ADRESA.profile (0-255), přeskočen\n";
