@@ -133,9 +133,13 @@ void CheckPayload(const CommandTopic& topic, const std::string& payload) {
         if (parsed.command) {
             Require(counters.commandsRefused == 0 && recorder.Topics().empty());
         } else {
-            Require(counters.commandsRefused == 1 && recorder.Topics().size() == 1 &&
-                    recorder.Topics().front() ==
-                        bridge::Topics(kSite).Module(kModule, bridge::leaf::kError));
+            // A refused apply is also its result, so that whoever watches either topic hears it.
+            const bridge::Topics site(kSite);
+            std::vector<std::string> expected = {site.Module(kModule, bridge::leaf::kError)};
+            if (topic.kind == CommandKind::ApplyConfig) {
+                expected.push_back(site.Module(kModule, bridge::leaf::kApplyResult));
+            }
+            Require(counters.commandsRefused == 1 && recorder.Topics() == expected);
         }
     }
 }

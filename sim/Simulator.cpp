@@ -195,6 +195,8 @@ void Simulator::ServePtyRequests(const uint8_t* bytes, std::size_t size,
     }
     // Byte by byte, so that each request ends when its last byte would have arrived.
     const auto seen = std::chrono::steady_clock::now();
+    int64_t none = 0;
+    firstRead_.compare_exchange_strong(none, seen.time_since_epoch().count());
     for (std::size_t i = 0; i < size; ++i) {
         const auto arrived = lineClock_.Received(seen, *lineBaud);
         for (const protocol::RequestFrame& request : serialInput_.Feed(bytes + i, 1)) {

@@ -100,7 +100,19 @@ public:
     std::chrono::microseconds LineLateness() const {
         return std::chrono::microseconds(lineLateness_.load());
     }
-    void ResetLineLateness() { lineLateness_.store(0); }
+    // With lineTime: when the terminal's first bytes since the last reset were read. A request
+    // read late is answered late by as much, which LineLateness does not show.
+    std::optional<std::chrono::steady_clock::time_point> FirstReadSinceReset() const {
+        const int64_t at = firstRead_.load();
+        if (at == 0) {
+            return std::nullopt;
+        }
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at));
+    }
+    void ResetLineLateness() {
+        lineLateness_.store(0);
+        firstRead_.store(0);
+    }
 
 private:
     enum class Channel { Udp, Pty };
@@ -138,6 +150,7 @@ private:
     RequestAssembler serialInput_;
     LineClock lineClock_;
     std::atomic<int64_t> lineLateness_{0}; // microseconds
+    std::atomic<int64_t> firstRead_{0};    // steady clock ticks; 0: none since the reset
     std::vector<Outgoing> late_;
     std::chrono::steady_clock::time_point nextTick_;
     Bus bus_;

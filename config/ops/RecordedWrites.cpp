@@ -113,7 +113,11 @@ WriteSettingsOnRecord(ModuleWrites& module, journal::Write* write, const model::
         sent.outcome = OutcomeOf(written.transfer);
         sent.done = written.written;
         sent.notWritten = Names(written.notWritten);
-        sent.detail = report ? report(written.transfer) : std::string();
+        // The report also shows a success (the windows' status); only a failure is a detail.
+        const std::string shown = report ? report(written.transfer) : std::string();
+        if (sent.outcome != journal::Outcome::Ok) {
+            sent.detail = shown;
+        }
         return sent;
     });
     return written;

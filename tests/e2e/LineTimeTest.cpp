@@ -33,6 +33,7 @@ microseconds WireTime(std::size_t bytes, uint32_t baud) {
 struct LineRun {
     uint32_t code = 0;
     microseconds took{};
+    std::chrono::steady_clock::time_point start{}; // just before the request went out
 };
 
 // One exchange with the module at address 1, on a transport opened on the simulator's terminal.
@@ -50,9 +51,10 @@ LineRun ExchangeOnce(fixtures::RunningSimulator& module, uint8_t baudIndex, uint
         return run;
     }
     protocol::AnswerFrame answer;
-    const auto start = std::chrono::steady_clock::now();
+    run.start = std::chrono::steady_clock::now();
     run.code = transport->Exchange(IdentRequest(address), answer);
-    run.took = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
+    run.took =
+        std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - run.start);
     return run;
 }
 
@@ -68,7 +70,15 @@ fixtures::RunningSimulator::Options PacedModule(uint8_t baudIndex, milliseconds 
 // On a busy host the simulator may itself send later than the line's time; such a try shows
 // nothing about the driver and is made again. The driver must find every answer that came on time.
 constexpr microseconds kSimulatorOnTime{300};
-constexpr int kTries = 5;
+constexpr int kTries = 20;
+
+// Whether the simulator kept the line's time in run: it read the request as it went out and sent
+// the answer's first byte when the line would have delivered it (since the last reset).
+bool SimulatorOnTime(fixtures::RunningSimulator& module, const LineRun& run) {
+    const auto read = module->FirstReadSinceReset();
+    return module->LineLateness() <= kSimulatorOnTime && read &&
+           *read - run.start <= kSimulatorOnTime;
+}
 
 TEST(LineTime, ModuleAnsweringAtTheEndOfItsTurnaroundIsFound) {
     for (const uint8_t baudIndex : {uint8_t{0}, uint8_t{4}, uint8_t{8}}) {
@@ -80,7 +90,7 @@ TEST(LineTime, ModuleAnsweringAtTheEndOfItsTurnaroundIsFound) {
         for (int attempt = 0; attempt < kTries && !onTime; ++attempt) {
             module->ResetLineLateness();
             const LineRun answered = ExchangeOnce(module, baudIndex, 1, {});
-            onTime = module->LineLateness() <= kSimulatorOnTime;
+            onTime = SimulatorOnTime(module, answered);
             if (!onTime) {
                 // Its answer may still be on the way: let it pass before the next try.
                 std::this_thread::sleep_for(WireTime(protocol::kAnswerSize, baud) +
@@ -115,7 +125,18 @@ TEST(LineTime, UsbConverterHoldingBytesBackKeepsTheMarginItNeeds) {
             PacedModule(baudIndex, drivers::kModuleTurnaround + held));
         ASSERT_TRUE(module.Ok()) << module.Error();
 
-        EXPECT_EQ(ExchangeOnce(module, baudIndex, 1, held).code, drivers::kOk) << baud << " Bd";
+        bool onTime = false;
+        for (int attempt = 0; attempt < kTries && !onTime; ++attempt) {
+            module->ResetLineLateness();
+            const LineRun answered = ExchangeOnce(module, baudIndex, 1, held);
+            onTime = SimulatorOnTime(module, answered);
+            if (onTime) {
+                EXPECT_EQ(answered.code, drivers::kOk) << baud << " Bd";
+            } else {
+                std::this_thread::sleep_for(held + milliseconds(50));
+            }
+        }
+        EXPECT_TRUE(onTime) << "the simulator never kept the line's time at " << baud << " Bd";
         // Counted as a UART, the same line misses the module.
         EXPECT_EQ(ExchangeOnce(module, baudIndex, 1, {}).code, drivers::kNoAnswer) << baud << " Bd";
     }
