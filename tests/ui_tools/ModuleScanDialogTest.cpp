@@ -6,6 +6,7 @@
 #include "config/ops/ModuleScan.h"
 #include "tests/support/DriverLink.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -21,6 +22,7 @@ namespace {
 
 using ui::tools::ModuleScanDialog;
 
+constexpr uint8_t kBaud2400 = 2;
 constexpr uint8_t kBaud9600 = 4;
 constexpr uint8_t kBaud19200 = 5;
 const std::string kSimulatorIdent = "RT417SIM v.1.02";
@@ -122,11 +124,65 @@ TEST(ModuleScan, AScanStoppedPartWayLeavesTheLinkUsable) {
         << shown.toStdString();
 
     EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání zastaveno, nalezeno modulů: 1.");
+    // Ended, the window no longer counts down: it tells how long the scan took.
+    EXPECT_TRUE(dialog.ProgressText().startsWith(QStringLiteral(" Hledání trvalo ")))
+        << dialog.ProgressText().toStdString();
     ASSERT_EQ(dialog.Found().size(), 1u);
     EXPECT_EQ(dialog.Found()[0].address, 3);
     EXPECT_TRUE(Answers(link, 3));
     EXPECT_TRUE(dialog.findChild<QPushButton*>("scanButton")->isEnabled());
     EXPECT_FALSE(dialog.findChild<QPushButton*>("stopButton")->isEnabled());
+}
+
+// Looking for one module: the factory rate is tried first and the scan ends at the first module
+// found, as a whole scan (not one stopped). Here the module at 2400 Bd comes first in the
+// rates' own order, so it is found only when the factory rate does not go first.
+TEST(ModuleScan, FirstOnlyTriesTheFactoryRateFirstAndEndsAtTheFirstModule) {
+    fixtures::RunningSimulator::Options options;
+    options.pty = true;
+    options.modules = {fixtures::RunningSimulator::At(3, kBaud2400),
+                       fixtures::RunningSimulator::At(7, kBaud9600)};
+    fixtures::RunningSimulator bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    testsupport::DriverLink link(data::kLinkCom, bus);
+    ASSERT_EQ(link.InitResult(), 0u) << links::MessageText(data::kLinkCom, link.InitResult());
+    data::TData data;
+    data::SetDefaults(&data);
+    links::RecordSession toolLink(data);
+    ASSERT_TRUE(link.Connect(toolLink, 7));
+    data.BaudRate = 9600;
+
+    ModuleScanDialog dialog;
+    dialog.SetData(&data);
+    dialog.SetLink(&toolLink);
+    dialog.show();
+    Range(dialog, 2, 8);
+    dialog.findChild<QRadioButton*>("allBauds")->setChecked(true);
+    const sim::SimulatorCounters before = bus->Counters();
+    auto* firstOnly = dialog.findChild<QCheckBox*>("firstOnly");
+    ASSERT_NE(firstOnly, nullptr);
+    EXPECT_FALSE(firstOnly->accessibleName().isEmpty());
+    EXPECT_FALSE(firstOnly->isChecked()); // a whole scan unless asked
+    firstOnly->setChecked(true);
+    dialog.findChild<QPushButton*>("scanButton")->click();
+
+    ASSERT_EQ(dialog.Found().size(), 1u) << dialog.StatusText().toStdString();
+    EXPECT_EQ(dialog.Found()[0].address, 7);
+    EXPECT_EQ(dialog.Found()[0].baudIndex, kBaud9600);
+    EXPECT_EQ(dialog.StatusText().toStdString(), " Hledání dokončeno, nalezeno modulů: 1.");
+    EXPECT_TRUE(dialog.ProgressText().startsWith(QStringLiteral(" Hledání trvalo ")))
+        << dialog.ProgressText().toStdString();
+    // Nothing tried past the module: addresses 2 to 7 at 9600 Bd, the one at 3 hearing noise.
+    EXPECT_EQ(bus->Counters().otherAddress - before.otherAddress, 4u);
+    EXPECT_EQ(bus->Counters().wrongBaud - before.wrongBaud, 1u);
+    EXPECT_TRUE(Answers(link, 7));
+
+    // The same scan without the choice goes on through every rate and finds both.
+    firstOnly->setChecked(false);
+    dialog.findChild<QPushButton*>("scanButton")->click();
+    ASSERT_EQ(dialog.Found().size(), 2u) << dialog.StatusText().toStdString();
+    EXPECT_EQ(dialog.Found()[0].address, 3);
+    EXPECT_EQ(dialog.Found()[0].baudIndex, kBaud2400);
 }
 
 // By keyboard alone: after a scan that found modules, the focus is on "Použít" (and Tab from

@@ -19,8 +19,9 @@ constexpr int kStatusWidth = 300;
 constexpr int kDefaultUdpTimeoutMs = 100;
 
 const char* const kSerialTimeoutTip =
-    "Sériová linka: ovladač čeká na odpověď podle komunikační rychlosti (doba přenosu požadavku "
-    "a odpovědi, 5 ms na odpověď modulu a 50 ms rezerva); tuto dobu zkrátit ani prodloužit nelze.";
+    "Sériová linka: ovladač čeká na první bajt odpovědi podle komunikační rychlosti (doba "
+    "přenosu požadavku, 5 ms na odpověď modulu a malá rezerva) a na další bajty podle "
+    "časování rychlosti; tuto dobu zkrátit ani prodloužit nelze.";
 const char* const kUdpTimeoutTip =
     "Jak dlouho se na každé adrese čeká na odpověď modulu. Výchozí je UDP timeout připojení; "
     "jiná hodnota otevře pro hledání vlastní spojení s převodníkem a připojení zůstane, jak je.";
@@ -127,17 +128,22 @@ void ModuleScanDialog::AddFound(const config::ops::ScanHit& hit) {
 
 namespace {
 
+// "2 min 5 s", "5 s".
+QString DurationText(std::chrono::seconds duration) {
+    const long long minutes = duration.count() / 60;
+    const long long seconds = duration.count() % 60;
+    if (minutes == 0) {
+        return QStringLiteral("%1 s").arg(seconds);
+    }
+    return QStringLiteral("%1 min %2 s").arg(minutes).arg(seconds);
+}
+
 // ", zbývá asi 2 min 5 s"; nothing until the scan can tell.
 QString TimeLeftText(std::optional<std::chrono::seconds> left) {
     if (!left) {
         return {};
     }
-    const long long minutes = left->count() / 60;
-    const long long seconds = left->count() % 60;
-    if (minutes == 0) {
-        return QStringLiteral(", zbývá asi %1 s").arg(seconds);
-    }
-    return QStringLiteral(", zbývá asi %1 min %2 s").arg(minutes).arg(seconds);
+    return QStringLiteral(", zbývá asi ") + DurationText(*left);
 }
 
 } // namespace
@@ -177,6 +183,12 @@ void ModuleScanDialog::Scan() {
     } else {
         request.baudIndexes.push_back(userBaud);
     }
+    // One module is looked for: where a module not yet set up answers comes first.
+    const bool firstOnly = ui_->firstOnly->isChecked();
+    if (firstOnly) {
+        request.baudIndexes = config::ops::FactoryRateFirst(request.baudIndexes);
+    }
+    const auto started = config::ops::ScanTimeLeft::Clock::now();
     config::ops::ScanCallbacks callbacks;
     config::ops::ScanTimeLeft clock(request);
     // One attempt is one transaction's time at most before the window answers again.
@@ -190,7 +202,7 @@ void ModuleScanDialog::Scan() {
         QCoreApplication::processEvents();
     };
     callbacks.found = [this](const config::ops::ScanHit& hit) { AddFound(hit); };
-    callbacks.stop = [this] { return stopAsked_; };
+    callbacks.stop = [this, firstOnly] { return stopAsked_ || (firstOnly && !found_.empty()); };
     ShowStatus(QStringLiteral(" Probíhá hledání modulů."));
     const config::ops::ScanResult result = config::ops::ScanModules(request, callbacks);
 
@@ -203,15 +215,23 @@ void ModuleScanDialog::Scan() {
         ui_->foundTable->selectRow(0);
     }
     SetScanning(false);
-    ui_->progress->setValue(result.stopped ? ui_->progress->value() : 100);
+    // Ended at the first module found, as asked: done, not stopped.
+    const bool stopped = result.stopped && stopAsked_;
+    ui_->progress->setValue(stopped ? ui_->progress->value() : 100);
+    // The time left would now read zero: the time the scan took takes its place.
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(
+        config::ops::ScanTimeLeft::Clock::now() - started);
+    ui_->attemptLabel->setText(took.count() == 0
+                                   ? QStringLiteral(" Hledání trvalo méně než 1 s.")
+                                   : QStringLiteral(" Hledání trvalo %1.").arg(DurationText(took)));
     const uint32_t code = result.code != 0 ? result.code : restored;
     if (code != 0) {
         ShowStatus(QStringLiteral(" ") +
                    QString::fromStdString(links::MessageText(target->kind, code)));
         return;
     }
-    ShowStatus((result.stopped ? QStringLiteral(" Hledání zastaveno, nalezeno modulů: %1.")
-                               : QStringLiteral(" Hledání dokončeno, nalezeno modulů: %1."))
+    ShowStatus((stopped ? QStringLiteral(" Hledání zastaveno, nalezeno modulů: %1.")
+                        : QStringLiteral(" Hledání dokončeno, nalezeno modulů: %1."))
                    .arg(result.hits.size()));
 }
 
