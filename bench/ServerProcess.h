@@ -25,6 +25,7 @@ public:
     bool Ok() const { return port_ != 0; }
     const std::string& Error() const { return error_; }
     uint16_t Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
