@@ -86,8 +86,9 @@ int ExchangesOf(const std::string& leaf) {
     return leaf == "inputs" || leaf == "status" ? 1 : 0;
 }
 
-// Set by SIGINT and SIGTERM: the benchmark stops waiting and ends what it started (the broker,
-// the simulator, the bridge) through their owners. A handler can only set a flag of this kind.
+// Set by SIGINT, SIGTERM and SIGHUP: the benchmark stops waiting and ends what it started (the
+// broker, the simulator, the bridge) through their owners. A handler can only set a flag of this
+// kind.
 volatile std::sig_atomic_t stopAsked = 0;
 
 void AskStop(int) {
@@ -384,6 +385,7 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     std::printf("load average %s at the start (a shared machine: other work runs beside)\n",
                 LoadAverage().c_str());
     RunningBroker broker;

@@ -44,8 +44,8 @@ const std::vector<ToolWindowCase>& Cases() {
         // The stop and use buttons are off until a scan runs or finds a module.
         {"scan",
          Make<ui::tools::ModuleScanDialog>,
-         {"firstAddress", "lastAddress", "currentBaud", "timeout", "scanButton", "closeButton",
-          "foundTable"}},
+         {"firstAddress", "lastAddress", "currentBaud", "timeout", "firstOnly", "scanButton",
+          "closeButton", "foundTable"}},
         // "Zastavit" is off until a run starts.
         {"commission",
          Make<ui::tools::CommissionWindow>,
