@@ -21,6 +21,8 @@
 // Runs of the two kinds alternate (A B, B A, ...) on one simulator, each run a fresh bridge: its
 // identification and configuration reads of every module are waited out before measuring. The
 // figures are medians over the runs (line use) and over the pairs (absent module) with quartiles.
+// After each pair a bare client works the same line with the bridge's requests, back to back
+// through the drivers' serial transport: what the host and the simulator leave, for information.
 
 #include "bench/Figure.h"
 #include "bench/ServerProcess.h"
@@ -335,10 +337,11 @@ RunResult BareRun(const std::string& line, int seconds) {
         protocol::AnswerFrame answer;
         const bool ok = transport->Exchange(request, answer) == drivers::kOk;
         failed += ok ? 0 : 1;
+        // As for the bridge, an exchange that got no answer is no poll made.
         if (i == 0) {
             first = Clock::now();
         } else {
-            ++done;
+            done += ok ? 1 : 0;
             last = Clock::now();
         }
     }
@@ -433,29 +436,21 @@ int main(int argc, char** argv) {
             // The order turns every pair, so that a drift of the machine falls on both alike.
             for (int k = 0; k < 2; ++k) {
                 const bool absent = (k == 1) != (p % 2 == 1);
-                // A present module that missed answers (the host too busy for the simulator to
-                // keep time) is polled less and read again whole when it comes back: such a run
-                // measures the host, and is made again, at most twice.
-                RunResult run;
-                for (int attempt = 0; attempt < 3 && stopAsked == 0; ++attempt) {
-                    run = Run(binDir, line, broker.Port(), listener, dir, absent, seconds);
-                    if (!run.ok) {
-                        break;
-                    }
-                    std::printf("pair %d, %s: %zu polls in %.2f s, line use %.4f, a round of 31 "
-                                "modules %.1f ms; polls failed in the whole run: %lld\n",
-                                p + 1, absent ? "one module absent" : "every module present",
-                                run.polls, run.seconds, run.lineUse, run.roundSeconds * 1e3,
-                                run.failedPolls);
-                    std::fflush(stdout);
-                    if (run.failedPolls == 0) {
-                        break;
-                    }
-                }
-                if (!run.ok || run.failedPolls != 0) {
+                // A present module that misses an answer (the simulator answering late on a busy
+                // host) costs the run a failed poll, and after three in a row its reading whole
+                // again: the run still counts, with its failed polls printed beside it, and the
+                // bare client below shows the same host's misses without the bridge.
+                const RunResult run =
+                    Run(binDir, line, broker.Port(), listener, dir, absent, seconds);
+                if (!run.ok) {
                     ok = false;
                     break;
                 }
+                std::printf("pair %d, %s: %zu polls in %.2f s, line use %.4f, a round of 31 "
+                            "modules %.1f ms; polls failed in the whole run: %lld\n",
+                            p + 1, absent ? "one module absent" : "every module present", run.polls,
+                            run.seconds, run.lineUse, run.roundSeconds * 1e3, run.failedPolls);
+                std::fflush(stdout);
                 (absent ? with : without) = run;
             }
             if (!ok) {
@@ -463,8 +458,9 @@ int main(int argc, char** argv) {
             }
             const RunResult bare = BareRun(line, std::max(10, seconds / 2));
             if (bare.ok) {
-                std::printf("pair %d, bare exchanges: %zu in %.2f s, line use %.4f, failed %lld\n",
-                            p + 1, bare.polls, bare.seconds, bare.lineUse, bare.failedPolls);
+                std::printf(
+                    "pair %d, bare exchanges answered: %zu in %.2f s, line use %.4f, failed %lld\n",
+                    p + 1, bare.polls, bare.seconds, bare.lineUse, bare.failedPolls);
                 bareUse.push_back(bare.lineUse);
             }
             use.push_back(without.lineUse);
