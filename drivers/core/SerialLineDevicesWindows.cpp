@@ -3,11 +3,12 @@
 #include "drivers/core/DriverCodes.h"
 
 #include <windows.h>
-// clang-format off: the GUIDs' storage is defined here, before the header that declares them.
-#include <devguid.h>
+
+// The GUIDs' storage is defined here, so this comes before the header that declares them.
 #include <initguid.h>
-// clang-format on
+
 #include <cfgmgr32.h>
+#include <devguid.h>
 #include <setupapi.h>
 
 #include <algorithm>
