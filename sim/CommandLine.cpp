@@ -1,5 +1,8 @@
 #include "sim/CommandLine.h"
 
+#include "platform/NamedPipe.h"
+#include "platform/PseudoTerminal.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -176,6 +179,16 @@ void AddFaultOptions(CLI::App& app, CommandLine& out) {
 // all be answered.
 bool CheckTogether(CommandLine& result, std::string& error) {
     const SimulatorOptions& o = result.options;
+    if (o.pty && !platform::PseudoTerminal::Supported()) {
+        error = std::string(o.ptyLink.empty() ? "--pty" : "--pty-link") +
+                ": this system has no pseudo-terminals; the simulator serves UDP here";
+        return false;
+    }
+    if (!result.controlPipe.empty() && !platform::NamedPipe::Supported()) {
+        error = "--control: this system has no named pipes of that kind; the bus cannot be "
+                "changed while it runs here";
+        return false;
+    }
     if (!o.modules.empty() && !o.stateFile.empty()) {
         error = "--state is for the one default module; with --module use state=FILE";
         return false;

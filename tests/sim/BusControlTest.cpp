@@ -92,10 +92,10 @@ TEST(BusControl, ThePipeCarriesLinesWrittenInPiecesAndSurvivesItsWritersClosing)
     sim::ControlPipe pipe;
     std::string error;
     ASSERT_TRUE(pipe.Open(scratch.PathOf("control"), error)) << error;
-    sim::StopSignal stop;
+    platform::StopEvent stop;
     std::ostringstream out;
     std::ostringstream err;
-    std::thread serving([&] { sim::ServeControlPipe(bus.Simulator(), pipe, stop.Fd(), out, err); });
+    std::thread serving([&] { sim::ServeControlPipe(bus.Simulator(), pipe, stop, out, err); });
     for (const char* piece : {"ad", "d\n", "nonsense\n", "add\n"}) {
         const int writer = ::open(scratch.PathOf("control").c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
