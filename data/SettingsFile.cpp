@@ -5,6 +5,7 @@
 #include "platform/ExecutableDirectory.h"
 #include "platform/IniFile.h"
 #include "platform/IntText.h"
+#include "platform/Process.h"
 #include "platform/UserFolders.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace data {
@@ -80,25 +78,7 @@ bool HoldsDriverLibrary(const std::string& directory) {
 }
 
 std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-std::string AccountHome() {
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
-    for (;;) {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (size_t{1} << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return error == 0 && found != nullptr && found->pw_dir != nullptr
-                   ? std::string(found->pw_dir)
-                   : std::string();
-    }
+    return platform::EnvironmentValue(name).value_or("");
 }
 
 } // namespace
@@ -106,18 +86,22 @@ std::string AccountHome() {
 SettingsPlace ProcessSettingsPlace() {
     SettingsPlace place;
     place.executableDirectory = platform::ExecutableDirectory();
-    place.configHome = Environment("XDG_CONFIG_HOME");
-    place.home = Environment("HOME");
+    place.configHome = Environment(platform::ConfigFolderRule().variable);
+    place.home = Environment(platform::HomeVariable());
     // The account database is asked only when it is needed.
     if (!IsAbsolute(place.home)) {
-        place.accountHome = AccountHome();
+        place.accountHome = platform::AccountHome();
     }
+    place.protectedExecutableDirectory =
+        IsAbsolute(place.executableDirectory) &&
+        platform::ProtectedProgramFolder(place.executableDirectory);
     return place;
 }
 
 std::string UserSettingsDirectory(const SettingsPlace& place) {
     const std::string base =
-        platform::BaseDirectory(place.configHome, {place.home, place.accountHome}, ".config");
+        platform::BaseDirectory(place.configHome, {place.home, place.accountHome},
+                                platform::ConfigFolderRule().belowHome);
     return base.empty() ? std::string() : Join(base, kUserSettingsFolder);
 }
 
@@ -127,8 +111,9 @@ std::string SettingsFilePathFor(const SettingsPlace& place) {
     if (!IsAbsolute(directory)) {
         return {};
     }
-    const bool installed = !HoldsDriverLibrary(directory) &&
-                           HoldsDriverLibrary(Join(directory, kInstalledDriverDirectory));
+    const bool installed = place.protectedExecutableDirectory ||
+                           (!HoldsDriverLibrary(directory) &&
+                            HoldsDriverLibrary(Join(directory, kInstalledDriverDirectory)));
     if (!installed) {
         return Join(directory, kSettingsFileName);
     }

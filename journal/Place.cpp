@@ -3,6 +3,7 @@
 #include "platform/UserFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace journal {
 
@@ -32,10 +33,13 @@ std::string UserJournalPath(const Environment& environment) {
     if (const auto given = Given(environment, "RT417_JOURNAL")) {
         return *given;
     }
+    const platform::BaseFolderRule rule = platform::StateFolderRule();
     const std::string state =
-        platform::BaseDirectory(Given(environment, "XDG_STATE_HOME").value_or(""),
-                                {Given(environment, "HOME").value_or("")}, ".local/state");
-    return state.empty() ? std::string() : state + "/rt417/" + kFileName;
+        platform::BaseDirectory(Given(environment, rule.variable).value_or(""),
+                                {Given(environment, platform::HomeVariable()).value_or("")},
+                                rule.belowHome);
+    return state.empty() ? std::string()
+                         : (std::filesystem::u8path(state) / "rt417" / kFileName).u8string();
 }
 
 std::string ServiceJournalPath(const Environment& environment) {

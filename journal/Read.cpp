@@ -2,7 +2,7 @@
 
 #include "journal/Time.h"
 
-#include <sys/stat.h>
+#include "platform/FileStatus.h"
 
 #include <cerrno>
 #include <cstring>
@@ -74,16 +74,16 @@ void ReadLines(std::istream& in, Contents& contents) {
 }
 
 bool Read(const std::string& path, Contents& contents, std::string& error) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT) {
-            return true;
-        }
+    platform::FileKind kind = platform::FileKind::Missing;
+    if (!platform::KindOf(path, kind)) {
         error = std::strerror(errno);
         return false;
     }
+    if (kind == platform::FileKind::Missing) {
+        return true;
+    }
     // A device or a pipe may never end (/dev/zero, /dev/full): a journal is a file.
-    if (!S_ISREG(status.st_mode)) {
+    if (kind != platform::FileKind::Regular) {
         error = "not a regular file";
         return false;
     }

@@ -2,8 +2,9 @@
 
 #include "platform/ExecutableDirectory.h"
 
+#include "platform/FileStatus.h"
+
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace links {
 
@@ -33,8 +34,7 @@ std::string Join(const std::string& directory, const std::string& fileName) {
 }
 
 bool IsFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return platform::KindOf(path) == platform::FileKind::Regular;
 }
 
 // The loader takes an empty or relative entry of its search path relative to the current

@@ -2,8 +2,12 @@
 
 #include "platform/WinsockSession.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -66,7 +70,7 @@ bool UdpSocket::Open(const std::string& address, uint16_t port, std::string& err
     state_.reset();
     auto state = std::make_unique<State>();
     if (!state->winsock.Started()) {
-        error = "UDP: " + state->winsock.Error();
+        error = "UDP: Winsock did not start";
         return false;
     }
     // inet_pton needs Winsock started.

@@ -1,8 +1,6 @@
 #pragma once
-// Winsock kept started while an object holding it lives (WSAStartup counts its callers).
-// Windows builds only.
-
-#include <string>
+// Winsock started for as long as one of these lives (WSAStartup / WSACleanup, counted by the
+// system). Built only for Windows.
 
 namespace platform {
 
@@ -13,13 +11,11 @@ public:
     WinsockSession(const WinsockSession&) = delete;
     WinsockSession& operator=(const WinsockSession&) = delete;
 
+    // Whether Winsock started; when not, every socket call would fail.
     bool Started() const { return started_; }
-    // Why Winsock did not start, when it did not.
-    const std::string& Error() const { return error_; }
 
 private:
     bool started_ = false;
-    std::string error_;
 };
 
 } // namespace platform
