@@ -13,9 +13,9 @@ set(CMAKE_RC_COMPILER ${RT417_MINGW_TRIPLE}-windres)
 set(CMAKE_AR ${RT417_MINGW_TRIPLE}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${RT417_MINGW_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
 
-# Windows 10 and later; the wide-character Win32 API; a lean <windows.h> without min/max macros.
-add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN
-                        NOMINMAX)
+# Windows 10 and later, the wide-character Win32 API. (A lean <windows.h> without min/max macros
+# is each library's own choice, made where it includes it.)
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 # The header-only CLI11 and nlohmann/json are taken from the build machine's /usr/include, but

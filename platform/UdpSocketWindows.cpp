@@ -70,7 +70,7 @@ bool UdpSocket::Open(const std::string& address, uint16_t port, std::string& err
     state_.reset();
     auto state = std::make_unique<State>();
     if (!state->winsock.Started()) {
-        error = "UDP: Winsock did not start";
+        error = "UDP: " + state->winsock.Error();
         return false;
     }
     // inet_pton needs Winsock started.

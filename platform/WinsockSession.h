@@ -1,6 +1,8 @@
 #pragma once
-// Winsock started for as long as one of these lives (WSAStartup / WSACleanup, counted by the
-// system). Built only for Windows.
+// Winsock kept started while an object holding it lives (WSAStartup counts its callers).
+// Windows builds only.
+
+#include <string>
 
 namespace platform {
 
@@ -11,11 +13,13 @@ public:
     WinsockSession(const WinsockSession&) = delete;
     WinsockSession& operator=(const WinsockSession&) = delete;
 
-    // Whether Winsock started; when not, every socket call would fail.
     bool Started() const { return started_; }
+    // Why Winsock did not start, when it did not.
+    const std::string& Error() const { return error_; }
 
 private:
     bool started_ = false;
+    std::string error_;
 };
 
 } // namespace platform
