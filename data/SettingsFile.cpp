@@ -99,9 +99,8 @@ SettingsPlace ProcessSettingsPlace() {
 }
 
 std::string UserSettingsDirectory(const SettingsPlace& place) {
-    const std::string base =
-        platform::BaseDirectory(place.configHome, {place.home, place.accountHome},
-                                platform::ConfigFolderRule().belowHome);
+    const std::string base = platform::BaseDirectory(
+        place.configHome, {place.home, place.accountHome}, platform::ConfigFolderRule().belowHome);
     return base.empty() ? std::string() : Join(base, kUserSettingsFolder);
 }
 

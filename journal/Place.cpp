@@ -34,10 +34,9 @@ std::string UserJournalPath(const Environment& environment) {
         return *given;
     }
     const platform::BaseFolderRule rule = platform::StateFolderRule();
-    const std::string state =
-        platform::BaseDirectory(Given(environment, rule.variable).value_or(""),
-                                {Given(environment, platform::HomeVariable()).value_or("")},
-                                rule.belowHome);
+    const std::string state = platform::BaseDirectory(
+        Given(environment, rule.variable).value_or(""),
+        {Given(environment, platform::HomeVariable()).value_or("")}, rule.belowHome);
     return state.empty() ? std::string()
                          : (std::filesystem::u8path(state) / "rt417" / kFileName).u8string();
 }

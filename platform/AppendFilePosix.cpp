@@ -57,8 +57,7 @@ bool AppendFile::EndsInsideLine() const {
         return false;
     }
     char last = '\n';
-    return ::pread(handle_->fd.Get(), &last, 1, static_cast<off_t>(size - 1)) == 1 &&
-           last != '\n';
+    return ::pread(handle_->fd.Get(), &last, 1, static_cast<off_t>(size - 1)) == 1 && last != '\n';
 }
 
 bool AppendFile::Append(std::string_view bytes) {

@@ -21,6 +21,11 @@ bool KindOf(const std::string& path, FileKind& kind);
 // The kind, Missing also when it cannot be told.
 FileKind KindOf(const std::string& path);
 
+// Whether the file at path opens for reading and is a regular file, as a library about to read it
+// (a TLS key, a certificate) needs; regular tells the second. false with errno set when it does
+// not open. Never blocks on a FIFO.
+bool OpensForReading(const std::string& path, bool& regular);
+
 // Whether this process may change the existing file at path; false with errno set when not.
 bool MayWriteFile(const std::string& path);
 

@@ -1,5 +1,8 @@
 #include "platform/FileStatus.h"
 
+#include "platform/FileDescriptor.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,17 @@ FileKind KindOf(const std::string& path) {
     FileKind kind = FileKind::Missing;
     KindOf(path, kind);
     return kind;
+}
+
+bool OpensForReading(const std::string& path, bool& regular) {
+    regular = false;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.Valid()) {
+        return false;
+    }
+    struct stat info {};
+    regular = ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
+    return true;
 }
 
 bool MayWriteFile(const std::string& path) {

@@ -60,6 +60,22 @@ FileKind KindOf(const std::string& path) {
     return kind;
 }
 
+bool OpensForReading(const std::string& path, bool& regular) {
+    regular = false;
+    const HANDLE file = ::CreateFileW(WideText(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return Failed();
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    regular = ::GetFileType(file) == FILE_TYPE_DISK &&
+              ::GetFileInformationByHandle(file, &information) &&
+              (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    ::CloseHandle(file);
+    return true;
+}
+
 bool MayWriteFile(const std::string& path) {
     // Opening for writing changes nothing and asks the folder's and file's rights as a save would.
     const HANDLE file = ::CreateFileW(WideText(path).c_str(), GENERIC_WRITE,
@@ -74,10 +90,9 @@ bool MayWriteFile(const std::string& path) {
 
 bool MayAddFiles(const std::string& folder) {
     // A file made and gone at once: the only sure way to learn what the folder's rights allow.
-    const std::wstring probe =
-        (std::filesystem::u8path(folder) /
-         ("rt417-probe-" + std::to_string(::GetCurrentProcessId()) + ".tmp"))
-            .wstring();
+    const std::wstring probe = (std::filesystem::u8path(folder) /
+                                ("rt417-probe-" + std::to_string(::GetCurrentProcessId()) + ".tmp"))
+                                   .wstring();
     const HANDLE file =
         ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -17,4 +17,7 @@ struct HostLookup {
 
 HostLookup FirstIpv4Address(const std::string& host);
 
+// This machine's own name; empty when it cannot be told.
+std::string LocalHostName();
+
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -28,6 +29,14 @@ HostLookup FirstIpv4Address(const std::string& host) {
     lookup.outcome = HostLookup::Outcome::Found;
     lookup.address = text;
     return lookup;
+}
+
+std::string LocalHostName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) {
+        return {};
+    }
+    return host;
 }
 
 } // namespace platform

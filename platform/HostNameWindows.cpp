@@ -43,4 +43,13 @@ HostLookup FirstIpv4Address(const std::string& host) {
     return lookup;
 }
 
+std::string LocalHostName() {
+    wchar_t name[256] = {};
+    DWORD size = sizeof name / sizeof name[0];
+    if (!::GetComputerNameExW(ComputerNameDnsHostname, name, &size)) {
+        return {};
+    }
+    return Utf8Text(std::wstring(name, size));
+}
+
 } // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 
 struct LocalTime {
-    std::tm fields{};      // the calendar fields in the machine's time zone
+    std::tm fields{};       // the calendar fields in the machine's time zone
     long offsetSeconds = 0; // east of UTC positive, summer time included
 };
 

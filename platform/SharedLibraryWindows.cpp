@@ -50,9 +50,9 @@ bool SharedLibrary::Open(const std::string& path) {
     // for a file that cannot be loaded.
     const bool bareName = path.find_first_of("\\/:") == std::string::npos;
     const UINT previousMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = ::LoadLibraryExW(
-        WideText(path).c_str(), nullptr,
-        bareName ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS : LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = ::LoadLibraryExW(WideText(path).c_str(), nullptr,
+                                      bareName ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+                                               : LOAD_WITH_ALTERED_SEARCH_PATH);
     const DWORD why = ::GetLastError();
     ::SetErrorMode(previousMode);
     if (module == nullptr) {

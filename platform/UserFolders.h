@@ -10,7 +10,7 @@ namespace platform {
 // Where one kind of the user's folders lies: the variable that names it, and the folder below
 // the user's home that stands in when the variable gives no absolute path.
 struct BaseFolderRule {
-    const char* variable; // "XDG_CONFIG_HOME"; "APPDATA" on Windows
+    const char* variable;  // "XDG_CONFIG_HOME"; "APPDATA" on Windows
     const char* belowHome; // ".config"; "AppData/Roaming" on Windows
 };
 

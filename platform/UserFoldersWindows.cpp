@@ -33,7 +33,8 @@ const char* HomeVariable() {
 
 std::string AccountHome() {
     PWSTR path = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DEFAULT, nullptr, &path);
+    const HRESULT result =
+        ::SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DEFAULT, nullptr, &path);
     const std::string home = SUCCEEDED(result) && path != nullptr ? Utf8Text(path) : std::string();
     ::CoTaskMemFree(path);
     return home;

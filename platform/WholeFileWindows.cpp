@@ -140,8 +140,8 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& bytes, int* erro
         return ReadOutcome::Failed;
     }
     const Handle file(::CreateFileW(name.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
         const int why = LastErrno();
         if (why == ENOENT) {
@@ -206,8 +206,9 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, int* erro
     // Hidden and system attributes of the old file go on with the new one.
     if (stored && exists) {
         ::SetFileAttributesW(WideText(temporary).c_str(),
-                             attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+                             attributes &
+                                 (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
     }
     if (stored && !::MoveFileExW(WideText(temporary).c_str(), WideText(target).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
