@@ -13,7 +13,7 @@ std::string FileErrorText(int error) {
     case EROFS:
         return "Souborový systém je připojen jen pro čtení.";
     case ENOSPC:
-#ifdef EDQUOT // Windows has no disk quotas among its error numbers
+#ifdef EDQUOT // no disk quotas on Windows
     case EDQUOT:
 #endif
         return "Na disku není dost místa.";

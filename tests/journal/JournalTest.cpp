@@ -181,6 +181,27 @@ TEST(JournalTime, IsoTimesWithAndWithoutOffset) {
     }
 }
 
+TEST(JournalTime, UtcTimesCountFromTheEpochAcrossLeapYearsAndCenturies) {
+    // The seconds of a time with an offset are the calendar's own, whatever the C library has.
+    struct Case {
+        const char* text;
+        std::time_t seconds;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00Z", 0},
+        {"1969-12-31T23:59:59Z", -1},
+        {"2000-02-29T12:00Z", 951825600},
+        {"2000-03-01T00:00Z", 951868800},
+        {"2100-03-01T00:00Z", 4107542400},
+        {"2024-12-31T23:59:59+00:00", 1735689599},
+        {"2024-12-31T23:59:60Z", 1735689600}, // a leap second is the next minute's first
+        {"2026-12-15T1:5Z", 1797296700},      // one-digit hours and minutes, as before
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(journal::ParseIsoTime(c.text), c.seconds) << c.text;
+    }
+}
+
 TEST(JournalPlace, TheUsersJournalAndTheServicesStateDirectory) {
     using Env = std::map<std::string, std::string>;
     const auto place = [](const Env& env, bool service) {
