@@ -13,7 +13,9 @@ std::string FileErrorText(int error) {
     case EROFS:
         return "Souborový systém je připojen jen pro čtení.";
     case ENOSPC:
+#ifdef EDQUOT // a user's disk quota; Windows has no such code
     case EDQUOT:
+#endif
         return "Na disku není dost místa.";
     case EFBIG:
         return "Soubor by překročil povolenou velikost.";

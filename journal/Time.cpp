@@ -52,8 +52,7 @@ bool IsDigit(char c) {
 }
 
 // "YYYY-MM-DD" at the start of text, a day the calendar has, into parts; the rest of the text
-// after it, or null. strptime alone would take a year of any width and roll 31 February on into
-// March.
+// after it, or null. A year of any width, or 31 February rolled on into March, is no date.
 const char* ParseDate(const char* text, std::tm& parts) {
     for (int i = 0; i < 10; ++i) {
         const bool dash = i == 4 || i == 7;
@@ -82,6 +81,46 @@ const char* ParseDate(const char* text, std::tm& parts) {
     return text + 10;
 }
 
+// A number of at most two digits in from..to at text, blanks before it skipped, as strptime reads
+// %H, %M and %S (a third digit is left for what follows); the text after it, or null.
+const char* ParseNumber(const char* text, int from, int to, int& value) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
+        ++text;
+    }
+    if (!IsDigit(*text)) {
+        return nullptr;
+    }
+    value = 0;
+    int digits = 2;
+    do {
+        value = value * 10 + (*text++ - '0');
+    } while (--digits > 0 && value * 10 <= to && IsDigit(*text));
+    return value < from || value > to ? nullptr : text;
+}
+
+// "HH:MM" into parts; the rest, or null.
+const char* ParseHoursAndMinutes(const char* text, std::tm& parts) {
+    text = ParseNumber(text, 0, 23, parts.tm_hour);
+    if (text == nullptr || *text != ':') {
+        return nullptr;
+    }
+    return ParseNumber(text + 1, 0, 59, parts.tm_min);
+}
+
+// Seconds since 1970 of a calendar time in UTC (timegm, which not every C library has).
+std::time_t UtcSeconds(const std::tm& parts) {
+    // Days from 1970-01-01 to the date, for the proleptic Gregorian calendar.
+    const long long year = parts.tm_year + 1900LL - (parts.tm_mon < 2 ? 1 : 0);
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long month = parts.tm_mon + 1;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + parts.tm_mday - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long long days = era * 146097 + dayOfEra - 719468;
+    return static_cast<std::time_t>(days * 86400 + parts.tm_hour * 3600LL + parts.tm_min * 60LL +
+                                    parts.tm_sec);
+}
+
 } // namespace
 
 std::optional<std::time_t> ParseIsoTime(const std::string& text) {
@@ -91,13 +130,13 @@ std::optional<std::time_t> ParseIsoTime(const std::string& text) {
         return std::nullopt;
     }
     if (*rest == 'T' || *rest == ' ') {
-        const char* time = strptime(rest + 1, "%H:%M", &parts);
+        const char* time = ParseHoursAndMinutes(rest + 1, parts);
         if (time == nullptr) {
             return std::nullopt;
         }
         rest = time;
         if (*rest == ':') {
-            rest = strptime(rest + 1, "%S", &parts);
+            rest = ParseNumber(rest + 1, 0, 61, parts.tm_sec);
             if (rest == nullptr) {
                 return std::nullopt;
             }
@@ -119,7 +158,7 @@ std::optional<std::time_t> ParseIsoTime(const std::string& text) {
     if (!offset) {
         return std::nullopt;
     }
-    return timegm(&parts) - *offset;
+    return UtcSeconds(parts) - *offset;
 }
 
 } // namespace journal

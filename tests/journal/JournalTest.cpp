@@ -181,6 +181,27 @@ TEST(JournalTime, IsoTimesWithAndWithoutOffset) {
     }
 }
 
+// Times with an offset are counted from the calendar alone, leap days and centuries included;
+// hours, minutes and seconds are read as strptime reads them (one digit will do).
+TEST(JournalTime, OffsetTimesAcrossTheCalendar) {
+    const std::pair<const char*, std::time_t> cases[] = {
+        {"1970-01-01T00:00Z", 0},
+        {"1969-12-31T23:59:59Z", -1},
+        {"1900-01-01T00:00Z", -2208988800},
+        {"2000-02-29T12:34:56+01:00", 951824096},
+        {"2100-03-01T00:00Z", 4107542400},
+        {"2026-03-14T9:5Z", 1773479100},
+        {"2026-03-14T09:05:60Z", 1773479160},
+    };
+    for (const auto& [text, seconds] : cases) {
+        EXPECT_EQ(journal::ParseIsoTime(text), std::optional<std::time_t>(seconds)) << text;
+    }
+    for (const char* bad : {"2026-03-14T24:00Z", "2026-03-14T12:60Z", "2026-03-14T12:00:62Z",
+                            "2026-03-14T12Z", "2026-03-14T:30Z", "2026-03-14T123:00Z"}) {
+        EXPECT_FALSE(journal::ParseIsoTime(bad)) << bad;
+    }
+}
+
 TEST(JournalPlace, TheUsersJournalAndTheServicesStateDirectory) {
     using Env = std::map<std::string, std::string>;
     const auto place = [](const Env& env, bool service) {
