@@ -76,9 +76,9 @@ std::vector<const Setting*> WriteOrder() {
 }
 
 std::string Now() {
-    const platform::LocalTime local = platform::LocalTimeAt(std::time(nullptr));
+    const std::tm local = platform::LocalTimeAt(std::time(nullptr)).fields;
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local.fields);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
 }
 

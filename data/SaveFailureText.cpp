@@ -13,7 +13,7 @@ std::string FileErrorText(int error) {
     case EROFS:
         return "Souborový systém je připojen jen pro čtení.";
     case ENOSPC:
-#ifdef EDQUOT // a user's disk quota; Windows has no such code
+#ifdef EDQUOT // no disk quotas on Windows
     case EDQUOT:
 #endif
         return "Na disku není dost místa.";

@@ -52,7 +52,8 @@ bool IsDigit(char c) {
 }
 
 // "YYYY-MM-DD" at the start of text, a day the calendar has, into parts; the rest of the text
-// after it, or null. A year of any width, or 31 February rolled on into March, is no date.
+// after it, or null. strptime alone would take a year of any width and roll 31 February on into
+// March.
 const char* ParseDate(const char* text, std::tm& parts) {
     for (int i = 0; i < 10; ++i) {
         const bool dash = i == 4 || i == 7;
@@ -81,35 +82,35 @@ const char* ParseDate(const char* text, std::tm& parts) {
     return text + 10;
 }
 
-// A number of at most two digits in from..to at text, blanks before it skipped, as strptime reads
-// %H, %M and %S (a third digit is left for what follows); the text after it, or null.
-const char* ParseNumber(const char* text, int from, int to, int& value) {
+// A number of one or two digits no more than max, as strptime's %H, %M and %S read it (white
+// space before it skipped, a second digit only where it could still fit); the rest of the text
+// after it, or null. Not every C library has strptime.
+const char* ParseField(const char* text, int max, int& value) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
         ++text;
     }
     if (!IsDigit(*text)) {
         return nullptr;
     }
-    value = 0;
-    int digits = 2;
-    do {
+    value = *text++ - '0';
+    if (value * 10 <= max && IsDigit(*text)) {
         value = value * 10 + (*text++ - '0');
-    } while (--digits > 0 && value * 10 <= to && IsDigit(*text));
-    return value < from || value > to ? nullptr : text;
+    }
+    return value <= max ? text : nullptr;
 }
 
-// "HH:MM" into parts; the rest, or null.
-const char* ParseHoursAndMinutes(const char* text, std::tm& parts) {
-    text = ParseNumber(text, 0, 23, parts.tm_hour);
+// "H:M" or "HH:MM" into parts; the rest of the text after it, or null.
+const char* ParseHoursMinutes(const char* text, std::tm& parts) {
+    text = ParseField(text, 23, parts.tm_hour);
     if (text == nullptr || *text != ':') {
         return nullptr;
     }
-    return ParseNumber(text + 1, 0, 59, parts.tm_min);
+    return ParseField(text + 1, 59, parts.tm_min);
 }
 
-// Seconds since 1970 of a calendar time in UTC (timegm, which not every C library has).
+// Seconds since 1970 of calendar fields taken as UTC (what timegm gives, which not every C
+// library has): whole days from the civil calendar, then the time of day.
 std::time_t UtcSeconds(const std::tm& parts) {
-    // Days from 1970-01-01 to the date, for the proleptic Gregorian calendar.
     const long long year = parts.tm_year + 1900LL - (parts.tm_mon < 2 ? 1 : 0);
     const long long era = (year >= 0 ? year : year - 399) / 400;
     const long long yearOfEra = year - era * 400;
@@ -130,13 +131,13 @@ std::optional<std::time_t> ParseIsoTime(const std::string& text) {
         return std::nullopt;
     }
     if (*rest == 'T' || *rest == ' ') {
-        const char* time = ParseHoursAndMinutes(rest + 1, parts);
+        const char* time = ParseHoursMinutes(rest + 1, parts);
         if (time == nullptr) {
             return std::nullopt;
         }
         rest = time;
         if (*rest == ':') {
-            rest = ParseNumber(rest + 1, 0, 61, parts.tm_sec);
+            rest = ParseField(rest + 1, 61, parts.tm_sec);
             if (rest == nullptr) {
                 return std::nullopt;
             }

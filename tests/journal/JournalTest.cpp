@@ -181,21 +181,27 @@ TEST(JournalTime, IsoTimesWithAndWithoutOffset) {
     }
 }
 
-// Times with an offset are counted from the calendar alone, leap days and centuries included;
-// hours, minutes and seconds are read as strptime reads them (one digit will do).
-TEST(JournalTime, OffsetTimesAcrossTheCalendar) {
-    const std::pair<const char*, std::time_t> cases[] = {
+TEST(JournalTime, UtcTimesCountFromTheEpochAcrossLeapYearsAndCenturies) {
+    // The seconds of a time with an offset are the calendar's own, whatever the C library has.
+    struct Case {
+        const char* text;
+        std::time_t seconds;
+    };
+    const Case cases[] = {
         {"1970-01-01T00:00Z", 0},
         {"1969-12-31T23:59:59Z", -1},
-        {"1900-01-01T00:00Z", -2208988800},
-        {"2000-02-29T12:34:56+01:00", 951824096},
+        {"2000-02-29T12:00Z", 951825600},
+        {"2000-03-01T00:00Z", 951868800},
         {"2100-03-01T00:00Z", 4107542400},
-        {"2026-03-14T9:5Z", 1773479100},
-        {"2026-03-14T09:05:60Z", 1773479160},
+        {"2024-12-31T23:59:59+00:00", 1735689599},
+        {"2024-12-31T23:59:60Z", 1735689600}, // a leap second is the next minute's first
+        {"2026-12-15T1:5Z", 1797296700},      // one-digit hours and minutes, as before
+        {"1900-01-01T00:00Z", -2208988800},
     };
-    for (const auto& [text, seconds] : cases) {
-        EXPECT_EQ(journal::ParseIsoTime(text), std::optional<std::time_t>(seconds)) << text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(journal::ParseIsoTime(c.text), c.seconds) << c.text;
     }
+    // Out of range, or a third digit: no time, as strptime has it.
     for (const char* bad : {"2026-03-14T24:00Z", "2026-03-14T12:60Z", "2026-03-14T12:00:62Z",
                             "2026-03-14T12Z", "2026-03-14T:30Z", "2026-03-14T123:00Z"}) {
         EXPECT_FALSE(journal::ParseIsoTime(bad)) << bad;
