@@ -16,6 +16,7 @@
 #include "platform/WholeFile.h"
 
 #include <ctime>
+#include <optional>
 #include <set>
 
 namespace cli {
@@ -226,6 +227,19 @@ int ReportRefused(std::ostream& err, const config::ops::SettingsWritten& written
     return kExitUsage;
 }
 
+// The exit of a write that sent nothing: a value refused, or a journal that took no entry.
+std::optional<int> NotBegun(std::ostream& err, const config::ops::SettingsWritten& written,
+                            const data::ConfigImage& image) {
+    if (!written.refused.empty()) {
+        return ReportRefused(err, written, image);
+    }
+    if (!written.journal.begun) {
+        JournalReported(written.journal, err);
+        return kExitFailed;
+    }
+    return std::nullopt;
+}
+
 // A word for a shell: quoted when it holds anything but plain characters.
 std::string ShellWord(const std::string& text) {
     if (!text.empty() &&
@@ -346,12 +360,8 @@ int Load(const Options& options, const ProfileValues& profile, Session& session,
             return result.stopped ? std::string("zastaveno signálem mezi dvěma registry")
                                   : TransferFailure(session, plan, result).text;
         });
-    if (!written.refused.empty()) {
-        return ReportRefused(err, written, image);
-    }
-    if (!written.journal.begun) {
-        JournalReported(written.journal, err);
-        return kExitFailed;
+    if (const std::optional<int> exit = NotBegun(err, written, image)) {
+        return *exit;
     }
     if (!written.transfer.Ok()) {
         if (options.terminal) {
@@ -479,12 +489,8 @@ int Set(const Options& options, const std::vector<Assignment>& assignments, Sess
         [&](const config::ops::TransferResult& result) {
             return TransferFailure(session, plan, result).text;
         });
-    if (!written.refused.empty()) {
-        return ReportRefused(err, written, image);
-    }
-    if (!written.journal.begun) {
-        JournalReported(written.journal, err);
-        return kExitFailed;
+    if (const std::optional<int> exit = NotBegun(err, written, image)) {
+        return *exit;
     }
     if (!written.transfer.Ok()) {
         ReportUnfinished(err, plan, written, TransferFailure(session, plan, written.transfer));
