@@ -1,6 +1,6 @@
 #include "platform/StopEvent.h"
 
-#include "platform/UdpSocket.h"
+#include "platform/WinsockSession.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -9,6 +9,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <winsock2.h>
 
 #include <atomic>
 
@@ -49,15 +50,40 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 } // namespace
 
 // A datagram the event's socket sends to itself: the one kind of input WSAPoll waits on, so the
-// simulator waits on its socket and its stop event at once.
+// simulator waits on its socket and its stop event at once. The socket is connected to itself, so
+// that no datagram from another process can raise the event.
 struct StopEvent::State {
-    UdpSocket socket;
+    WinsockSession winsock;
+    SOCKET socket = INVALID_SOCKET;
     std::atomic<bool> raised{false};
+
+    ~State() {
+        if (socket != INVALID_SOCKET) {
+            ::closesocket(socket);
+        }
+    }
 };
 
 StopEvent::StopEvent() : state_(std::make_unique<State>()) {
-    std::string error;
-    state_->socket.Open("127.0.0.1", 0, error);
+    if (!state_->winsock.Started()) {
+        return;
+    }
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
+                                  WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) {
+        return;
+    }
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof self;
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&self), &length) != 0 ||
+        ::connect(s, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+        ::closesocket(s);
+        return;
+    }
+    state_->socket = s;
 }
 
 StopEvent::~StopEvent() {
@@ -66,12 +92,13 @@ StopEvent::~StopEvent() {
 }
 
 bool StopEvent::Valid() const {
-    return state_->socket.IsOpen();
+    return state_->socket != INVALID_SOCKET;
 }
 
 void StopEvent::Raise() {
-    if (!state_->raised.exchange(true)) {
-        state_->socket.Nudge();
+    if (!state_->raised.exchange(true) && state_->socket != INVALID_SOCKET) {
+        const char byte = 1;
+        ::send(state_->socket, &byte, 1, 0);
     }
 }
 
@@ -80,7 +107,7 @@ bool StopEvent::Raised() const {
 }
 
 Waitable StopEvent::WaitHandle() const {
-    return state_->socket.WaitHandle();
+    return {static_cast<std::intptr_t>(state_->socket)};
 }
 
 bool RaiseOnStopRequests(StopEvent& event, std::string& error) {

@@ -1,5 +1,5 @@
-// rt417-sim ended by SIGINT or SIGTERM: it stops between two requests, saves its state and exits
-// as a run that went well.
+// rt417-sim ended by SIGINT or SIGTERM: it stops between two requests and exits as a run that
+// went well, with what it confirmed in its state file.
 
 #include "protocol/ModuleCommands.h"
 #include "sim/StateFile.h"
@@ -63,7 +63,7 @@ TEST(SimulatorProgram, AStopSignalSavesTheStateAndEndsWell) {
         const uint16_t port = ReadUdpPort(out[0]);
         EXPECT_NE(port, 0);
         if (port != 0) {
-            // Serving: a register written now must be in the state file the stop saves.
+            // Serving: a register written now must be in the state file after the stop.
             testsupport::UdpFrameClient client(port);
             protocol::RequestFrame write;
             write.address = 1;
