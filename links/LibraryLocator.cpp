@@ -1,17 +1,18 @@
 #include "links/LibraryLocator.h"
 
 #include "platform/ExecutableDirectory.h"
-
 #include "platform/FileStatus.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace links {
 
 namespace {
 
+// /usr/lib; C:\Program Files\rt417 on Windows.
 bool IsAbsolute(const std::string& path) {
-    return !path.empty() && path.front() == '/';
+    return !path.empty() && std::filesystem::u8path(path).is_absolute();
 }
 
 std::vector<std::string> SplitPath(const std::string& list) {

@@ -17,6 +17,7 @@ namespace platform {
 
 struct AppendFile::Handle {
     HANDLE file = INVALID_HANDLE_VALUE;
+    bool device = false; // NUL, a console: nothing to measure or push to a disk
     ~Handle() {
         if (file != INVALID_HANDLE_VALUE) {
             ::CloseHandle(file);
@@ -48,13 +49,15 @@ bool AppendFile::Open(const std::string& path, FileSharing) {
     if (file == INVALID_HANDLE_VALUE) {
         return Failed();
     }
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
+    const DWORD type = ::GetFileType(file);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
         ::CloseHandle(file);
         errno = EINVAL;
         return false;
     }
     handle_ = std::make_unique<Handle>();
     handle_->file = file;
+    handle_->device = type == FILE_TYPE_CHAR;
     return true;
 }
 
@@ -72,6 +75,10 @@ bool AppendFile::Size(std::uint64_t& size) const {
         return false;
     }
     LARGE_INTEGER length{};
+    if (handle_->device) {
+        size = 0;
+        return true;
+    }
     if (!::GetFileSizeEx(handle_->file, &length)) {
         return Failed();
     }
@@ -118,7 +125,7 @@ bool AppendFile::Sync() {
         errno = EBADF;
         return false;
     }
-    return ::FlushFileBuffers(handle_->file) || Failed();
+    return handle_->device || ::FlushFileBuffers(handle_->file) || Failed();
 }
 
 } // namespace platform
