@@ -50,11 +50,11 @@ std::string Integer(int64_t value) {
 }
 
 bool IsAbsolute(const std::string& path) {
-    return std::filesystem::path(path).is_absolute();
+    return std::filesystem::u8path(path).is_absolute();
 }
 
 std::string Join(const std::string& directory, const std::string& name) {
-    return (std::filesystem::path(directory) / name).string();
+    return (std::filesystem::u8path(directory) / std::filesystem::u8path(name)).u8string();
 }
 
 bool IsFile(const std::filesystem::path& path) {
@@ -70,7 +70,7 @@ bool IsDirectory(const std::filesystem::path& path) {
 // The driver libraries' place tells a build tree or unpacked copy from an installed layout.
 bool HoldsDriverLibrary(const std::string& directory) {
     for (uint8_t kind = 0; kind < kLinkKindCount; ++kind) {
-        if (IsFile(Join(directory, DriverFileName(kind)))) {
+        if (IsFile(std::filesystem::u8path(Join(directory, DriverFileName(kind))))) {
             return true;
         }
     }
@@ -249,10 +249,11 @@ SettingsSave SaveSettingsTelling(TData* data, const std::string& path) {
     entries.push_back({kSectionConnection, kKeyAddress, Integer(data->ModuleAddress)});
     entries.push_back({kSectionConnection, kKeyBaudRate, Integer(data->BaudRate)});
     // The user's folder may not exist yet on a first run; elsewhere a missing folder is an error.
-    const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+    // Paths are UTF-8 on every system (Windows would read a plain string in its code page).
+    const std::filesystem::path directory = std::filesystem::u8path(path).parent_path();
     if (!directory.empty() && !IsDirectory(directory) &&
-        directory == std::filesystem::path(UserSettingsDirectory(ProcessSettingsPlace())) &&
-        !platform::MakeDirectories(directory.string())) {
+        directory == std::filesystem::u8path(UserSettingsDirectory(ProcessSettingsPlace())) &&
+        !platform::MakeDirectories(directory.u8string())) {
         save.reason = FileErrorText(errno);
         return save;
     }

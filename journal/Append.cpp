@@ -22,7 +22,7 @@ bool Append(const std::string& path, const Entry& entry, std::string& error) {
         error = "no journal path";
         return false;
     }
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string folder = std::filesystem::u8path(path).parent_path().u8string();
     if (!folder.empty() && !platform::MakeDirectories(folder)) {
         error = Reason("mkdir " + folder);
         return false;

@@ -1,5 +1,6 @@
 #include "journal/Place.h"
 
+#include "platform/Process.h"
 #include "platform/UserFolders.h"
 
 #include <cstdlib>
@@ -24,8 +25,7 @@ std::optional<std::string> Given(const Environment& environment, const char* nam
 
 Environment ProcessEnvironment() {
     return [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+        return platform::EnvironmentValue(name);
     };
 }
 

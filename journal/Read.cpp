@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <map>
@@ -87,7 +88,8 @@ bool Read(const std::string& path, Contents& contents, std::string& error) {
         error = "not a regular file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    // The path is UTF-8 on every system (Windows would read a plain string in its code page).
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in) {
         error = std::strerror(errno);
         return false;

@@ -35,7 +35,7 @@ TEST(AppendFile, WritesLandAtTheEndAfterAnotherWriter) {
     platform::AppendFile file;
     ASSERT_TRUE(file.Open(scratch.PathOf("journal"), platform::FileSharing::Group));
     ASSERT_TRUE(file.Append("first\n"));
-    std::ofstream(scratch.PathOf("journal"), std::ios::app) << "other\n";
+    std::ofstream(scratch.PathOf("journal"), std::ios::app | std::ios::binary) << "other\n";
     ASSERT_TRUE(file.Append("second\n"));
     ASSERT_TRUE(file.Sync());
     EXPECT_EQ(scratch.Read("journal"), "first\nother\nsecond\n");
