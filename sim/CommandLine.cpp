@@ -1,8 +1,5 @@
 #include "sim/CommandLine.h"
 
-#include "platform/NamedPipe.h"
-#include "platform/PseudoTerminal.h"
-
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -179,16 +176,6 @@ void AddFaultOptions(CLI::App& app, CommandLine& out) {
 // all be answered.
 bool CheckTogether(CommandLine& result, std::string& error) {
     const SimulatorOptions& o = result.options;
-    if (o.pty && !platform::PseudoTerminal::Supported()) {
-        error = std::string(o.ptyLink.empty() ? "--pty" : "--pty-link") +
-                ": this system has no pseudo-terminals; the simulator serves UDP here";
-        return false;
-    }
-    if (!result.controlPipe.empty() && !platform::NamedPipe::Supported()) {
-        error = "--control: this system has no named pipes of that kind; the bus cannot be "
-                "changed while it runs here";
-        return false;
-    }
     if (!o.modules.empty() && !o.stateFile.empty()) {
         error = "--state is for the one default module; with --module use state=FILE";
         return false;
@@ -244,6 +231,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
                       std::string& error) {
     CommandLine result;
     CLI::App app{"rt417-sim", "rt417-sim"};
+    // The same options on every system: CLI11 would also take "/name" as an option on Windows.
+    app.allow_windows_style_options(false);
     // The help is our own text, which explains the module as well as the options.
     app.set_help_flag();
     AddFlag(app, "-h,--help", result.help);

@@ -1,6 +1,8 @@
 // rt417-sim: a simulated RT-417 module on UDP and/or a pseudo-terminal.
 
+#include "platform/NamedPipe.h"
 #include "platform/PrintableText.h"
+#include "platform/PseudoTerminal.h"
 #include "platform/StopEvent.h"
 #include "sim/BusControl.h"
 #include "sim/CommandLine.h"
@@ -76,6 +78,17 @@ int main(int argc, char** argv) {
                                        : std::string("rt417-sim ") + RT417_VERSION + "\n")
                   << std::flush;
         return StdoutWritten() ? 0 : 1;
+    }
+    // The command line reads the same everywhere; what this system cannot serve is refused here.
+    if (commandLine.options.pty && !platform::PseudoTerminal::Supported()) {
+        std::cerr << "rt417-sim: " << (commandLine.options.ptyLink.empty() ? "--pty" : "--pty-link")
+                  << ": this system has no pseudo-terminals; the simulator serves UDP here\n";
+        return 2;
+    }
+    if (!commandLine.controlPipe.empty() && !platform::NamedPipe::Supported()) {
+        std::cerr << "rt417-sim: --control: this system has no named pipes of that kind; the bus "
+                     "cannot be changed while it runs here\n";
+        return 2;
     }
     for (const std::string& warning : commandLine.warnings) {
         std::cerr << "rt417-sim: warning: " << platform::Printable(warning) << '\n';
