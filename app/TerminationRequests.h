@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <cstdint>
+
 class QSocketNotifier;
 
 namespace app {
@@ -24,7 +26,7 @@ signals:
 private:
     void Take();
 
-    int readEnd_ = -1;
+    std::intptr_t readEnd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -3,10 +3,7 @@
 #include "bridge/PasswordFile.h"
 #include "journal/Place.h"
 #include "journal/Writable.h"
-#include "platform/FileDescriptor.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "platform/FileStatus.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,14 +14,11 @@ namespace {
 
 // A file the TLS library will read: it must open for reading and be a regular file.
 bool Readable(const std::string& key, const std::string& path, std::string& error) {
-    const platform::FileDescriptor fd(
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.Valid()) {
+    bool regular = false;
+    if (!platform::OpensForReading(path, regular)) {
         error = key + ": " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info {};
-    const bool regular = ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
     if (!regular) {
         error = key + ": " + path + ": not a regular file";
     }

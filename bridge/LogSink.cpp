@@ -1,7 +1,6 @@
 #include "bridge/LogSink.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/ServicePosix.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +26,7 @@ bool JournalIsStderr() {
     if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2) {
         return false;
     }
-    struct stat info {};
-    return ::fstat(STDERR_FILENO, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+    return platform::StandardErrorIsStream(device, inode);
 }
 
 } // namespace bridge

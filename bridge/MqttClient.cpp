@@ -1,9 +1,10 @@
 #include "bridge/MqttClient.h"
 
+#include "platform/HostName.h"
+#include "platform/Process.h"
+
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,9 +121,8 @@ bool MqttClient::Start(std::string& error) {
         }
     }
     if (!options_.presenceTopic.empty()) {
-        char host[256] = {};
-        ::gethostname(host, sizeof host - 1);
-        presence_ = std::string(host) + " pid " + std::to_string(::getpid()) + " since " +
+        presence_ = platform::LocalHostName() + " pid " + std::to_string(platform::ProcessId()) +
+                    " since " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count());

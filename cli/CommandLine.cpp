@@ -195,6 +195,9 @@ std::string CommandNames(const CLI::App& app) {
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, Options& options,
                                     std::ostream& out, std::ostream& err) {
     CLI::App app{"Konfigurace a sledování modulu RT-417 z příkazové řádky.", "rt417ctl"};
+    // The same command line on every system: on Windows "/data/a.profile" is a file too, never
+    // an option, as CLI11 would take it there. The commands inherit it.
+    app.allow_windows_style_options(false);
     Translate(app);
     // Options and commands go under Czech headings; CLI11 names a group by its first member.
     app.option_defaults()->group("Volby");

@@ -12,6 +12,7 @@
 #include "config/ops/GroupTransfer.h"
 #include "config/ops/RecordedWrites.h"
 #include "data/SaveFailureText.h"
+#include "platform/LocalTime.h"
 #include "platform/WholeFile.h"
 
 #include <ctime>
@@ -76,9 +77,7 @@ std::vector<const Setting*> WriteOrder() {
 }
 
 std::string Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::LocalTimeAt(std::time(nullptr)).fields;
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;

@@ -1,12 +1,8 @@
 #include "cli/HostName.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "platform/HostName.h"
 
 #include <cctype>
-#include <memory>
 
 namespace cli {
 
@@ -59,22 +55,15 @@ std::optional<std::string> ResolveLanHost(const std::string& link, std::string& 
         error = "počítač \"" + host + "\" nebyl nalezen";
         return std::nullopt;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int code = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
-    if (code != 0 || found == nullptr) {
-        error =
-            "počítač \"" + host + "\" nebyl nalezen" +
-            (code == EAI_AGAIN ? std::string(" (překlad jmen nyní neodpovídá)") : std::string());
+    const platform::HostLookup found = platform::FirstIpv4Address(host);
+    if (found.outcome != platform::HostLookup::Outcome::Found) {
+        error = "počítač \"" + host + "\" nebyl nalezen" +
+                (found.outcome == platform::HostLookup::Outcome::TryLater
+                     ? std::string(" (překlad jmen nyní neodpovídá)")
+                     : std::string());
         return std::nullopt;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-    return "lan:" + std::string(text) + (colon == std::string::npos ? "" : link.substr(colon));
+    return "lan:" + found.address + (colon == std::string::npos ? "" : link.substr(colon));
 }
 
 } // namespace cli

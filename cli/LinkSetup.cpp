@@ -5,7 +5,7 @@
 #include "data/SaveFailureText.h"
 #include "data/SettingsFile.h"
 
-#include <sys/stat.h>
+#include "platform/FileStatus.h"
 
 #include <cerrno>
 
@@ -35,11 +35,14 @@ bool CheckSettingsFile(const std::string& path, std::string& error) {
 
 // Why a settings file named by the user cannot be read, as a Czech clause.
 std::string UnreadableReason(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    platform::FileKind kind = platform::FileKind::Missing;
+    if (!platform::KindOf(path, kind)) {
         return data::FileReadErrorText(errno);
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (kind == platform::FileKind::Missing) {
+        return data::FileReadErrorText(ENOENT);
+    }
+    if (kind == platform::FileKind::Directory) {
         return data::FileReadErrorText(EISDIR);
     }
     return "neuvádí rozhraní";

@@ -4,10 +4,8 @@
 #include "cli/Commands.h"
 #include "cli/LinkSetup.h"
 #include "cli/Output.h"
+#include "platform/Process.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -16,10 +14,10 @@ int main(int argc, char** argv) {
             cli::ParseCommandLine(argc, argv, options, std::cout, std::cerr)) {
         return cli::FinishOutput(*status, std::cout, std::cerr);
     }
-    options.terminal = ::isatty(STDERR_FILENO) == 1;
+    options.terminal = platform::StandardErrorIsTerminal();
     if (options.verbose) {
         // The drivers write each exchange's frames and time to this descriptor.
-        ::setenv("RT417_TRACE_FD", "2", 1);
+        platform::SetEnvironmentValue("RT417_TRACE_FD", "2");
     }
     options.scan.progress = options.terminal;
     if (options.command == cli::Command::History) {

@@ -30,6 +30,16 @@ function(rt417_add_gtest name)
     endif()
     rt417_sanitizer_environment(sanitizer_env)
     list(APPEND env ${sanitizer_env})
+    if(CMAKE_CROSSCOMPILING)
+        # Under an emulator (wine) a start costs far more than a test: one run of the whole
+        # program, its failures named in its output.
+        add_test(NAME ${name} COMMAND ${name})
+        rt417_cross_test_properties(${name})
+        if(env)
+            set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${env})
+        endif()
+        return()
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 300)
     if(env)
@@ -52,4 +62,13 @@ function(rt417_loads_trend_window target)
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
     target_link_options(${target} PRIVATE -Wl,--as-needed)
     add_dependencies(${target} rt417-trend-window)
+endfunction()
+
+# What every test of a cross build (its programs run under wine) needs: a wine prefix of the
+# build's own, made once by the test wine_prefix, no display and no debug chatter.
+function(rt417_cross_test_properties test)
+    set_tests_properties(${test} PROPERTIES
+        FIXTURES_REQUIRED wine_prefix
+        TIMEOUT 300
+        ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;DISPLAY=;WAYLAND_DISPLAY=")
 endfunction()

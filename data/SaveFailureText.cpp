@@ -13,7 +13,9 @@ std::string FileErrorText(int error) {
     case EROFS:
         return "Souborový systém je připojen jen pro čtení.";
     case ENOSPC:
+#ifdef EDQUOT // no disk quotas on Windows
     case EDQUOT:
+#endif
         return "Na disku není dost místa.";
     case EFBIG:
         return "Soubor by překročil povolenou velikost.";

@@ -5,6 +5,7 @@
 #include "platform/ExecutableDirectory.h"
 #include "platform/IniFile.h"
 #include "platform/IntText.h"
+#include "platform/Process.h"
 #include "platform/UserFolders.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace data {
@@ -52,11 +50,11 @@ std::string Integer(int64_t value) {
 }
 
 bool IsAbsolute(const std::string& path) {
-    return std::filesystem::path(path).is_absolute();
+    return std::filesystem::u8path(path).is_absolute();
 }
 
 std::string Join(const std::string& directory, const std::string& name) {
-    return (std::filesystem::path(directory) / name).string();
+    return (std::filesystem::u8path(directory) / std::filesystem::u8path(name)).u8string();
 }
 
 bool IsFile(const std::filesystem::path& path) {
@@ -72,7 +70,7 @@ bool IsDirectory(const std::filesystem::path& path) {
 // The driver libraries' place tells a build tree or unpacked copy from an installed layout.
 bool HoldsDriverLibrary(const std::string& directory) {
     for (uint8_t kind = 0; kind < kLinkKindCount; ++kind) {
-        if (IsFile(Join(directory, DriverFileName(kind)))) {
+        if (IsFile(std::filesystem::u8path(Join(directory, DriverFileName(kind))))) {
             return true;
         }
     }
@@ -80,25 +78,7 @@ bool HoldsDriverLibrary(const std::string& directory) {
 }
 
 std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-std::string AccountHome() {
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
-    for (;;) {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (size_t{1} << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return error == 0 && found != nullptr && found->pw_dir != nullptr
-                   ? std::string(found->pw_dir)
-                   : std::string();
-    }
+    return platform::EnvironmentValue(name).value_or("");
 }
 
 } // namespace
@@ -106,18 +86,21 @@ std::string AccountHome() {
 SettingsPlace ProcessSettingsPlace() {
     SettingsPlace place;
     place.executableDirectory = platform::ExecutableDirectory();
-    place.configHome = Environment("XDG_CONFIG_HOME");
-    place.home = Environment("HOME");
+    place.configHome = Environment(platform::ConfigFolderRule().variable);
+    place.home = Environment(platform::HomeVariable());
     // The account database is asked only when it is needed.
     if (!IsAbsolute(place.home)) {
-        place.accountHome = AccountHome();
+        place.accountHome = platform::AccountHome();
     }
+    place.protectedExecutableDirectory =
+        IsAbsolute(place.executableDirectory) &&
+        platform::ProtectedProgramFolder(place.executableDirectory);
     return place;
 }
 
 std::string UserSettingsDirectory(const SettingsPlace& place) {
-    const std::string base =
-        platform::BaseDirectory(place.configHome, {place.home, place.accountHome}, ".config");
+    const std::string base = platform::BaseDirectory(
+        place.configHome, {place.home, place.accountHome}, platform::ConfigFolderRule().belowHome);
     return base.empty() ? std::string() : Join(base, kUserSettingsFolder);
 }
 
@@ -127,8 +110,9 @@ std::string SettingsFilePathFor(const SettingsPlace& place) {
     if (!IsAbsolute(directory)) {
         return {};
     }
-    const bool installed = !HoldsDriverLibrary(directory) &&
-                           HoldsDriverLibrary(Join(directory, kInstalledDriverDirectory));
+    const bool installed = place.protectedExecutableDirectory ||
+                           (!HoldsDriverLibrary(directory) &&
+                            HoldsDriverLibrary(Join(directory, kInstalledDriverDirectory)));
     if (!installed) {
         return Join(directory, kSettingsFileName);
     }
@@ -265,10 +249,11 @@ SettingsSave SaveSettingsTelling(TData* data, const std::string& path) {
     entries.push_back({kSectionConnection, kKeyAddress, Integer(data->ModuleAddress)});
     entries.push_back({kSectionConnection, kKeyBaudRate, Integer(data->BaudRate)});
     // The user's folder may not exist yet on a first run; elsewhere a missing folder is an error.
-    const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+    // Paths are UTF-8 on every system (Windows would read a plain string in its code page).
+    const std::filesystem::path directory = std::filesystem::u8path(path).parent_path();
     if (!directory.empty() && !IsDirectory(directory) &&
-        directory == std::filesystem::path(UserSettingsDirectory(ProcessSettingsPlace())) &&
-        !platform::MakeDirectories(directory.string())) {
+        directory == std::filesystem::u8path(UserSettingsDirectory(ProcessSettingsPlace())) &&
+        !platform::MakeDirectories(directory.u8string())) {
         save.reason = FileErrorText(errno);
         return save;
     }

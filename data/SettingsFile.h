@@ -14,24 +14,29 @@ inline constexpr const char* kSettingsFileName = "W_rt417.ini";
 struct SettingsPlace {
     // The running executable's directory.
     std::string executableDirectory;
-    // $XDG_CONFIG_HOME; only an absolute value counts.
+    // $XDG_CONFIG_HOME (%APPDATA% on Windows); only an absolute value counts.
     std::string configHome;
-    // $HOME; only an absolute value counts.
+    // $HOME (%USERPROFILE% on Windows); only an absolute value counts.
     std::string home;
     // The user's home directory in the account database, used when $HOME is of no use.
     std::string accountHome;
+    // The executable's directory is closed to the user, as Windows keeps a program installed
+    // under Program Files; never so on Linux.
+    bool protectedExecutableDirectory = false;
 };
 
-// The place of this process: /proc/self/exe, the environment and the account database.
+// The place of this process: the executable's folder, the environment and the account database.
 SettingsPlace ProcessSettingsPlace();
 
-// The user's own folder for the file: $XDG_CONFIG_HOME/rt417, else <home>/.config/rt417; empty
-// when no absolute home is known.
+// The user's own folder for the file: $XDG_CONFIG_HOME/rt417, else <home>/.config/rt417
+// (%APPDATA%\rt417, else <home>\AppData\Roaming\rt417 on Windows); empty when no absolute home
+// is known.
 std::string UserSettingsDirectory(const SettingsPlace& place);
 
 // Where the file lies for the given place. Beside the executable, unless the executable runs
-// from an installed layout (no driver library beside it, driver libraries in ../lib/rt417/),
-// whose program folder is not the user's: then in UserSettingsDirectory. Empty when there is no
+// from an installed layout (no driver library beside it, driver libraries in ../lib/rt417/), or
+// from a folder closed to the user, whose program folder is not the user's: then in
+// UserSettingsDirectory. Empty when there is no
 // safe place, in which case loading and saving fail.
 std::string SettingsFilePathFor(const SettingsPlace& place);
 

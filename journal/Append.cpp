@@ -1,11 +1,7 @@
 #include "journal/Append.h"
 
-#include "platform/FileAppend.h"
-#include "platform/FileDescriptor.h"
+#include "platform/AppendFile.h"
 #include "platform/UserFolders.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -26,29 +22,28 @@ bool Append(const std::string& path, const Entry& entry, std::string& error) {
         error = "no journal path";
         return false;
     }
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string folder = std::filesystem::u8path(path).parent_path().u8string();
     if (!folder.empty() && !platform::MakeDirectories(folder)) {
         error = Reason("mkdir " + folder);
         return false;
     }
     // Read as well as written: the last byte tells whether a crash tore the last line.
-    const platform::FileDescriptor fd(
-        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0640));
-    if (!fd.Valid()) {
+    platform::AppendFile file;
+    if (!file.Open(path, platform::FileSharing::Group)) {
         error = Reason("open");
         return false;
     }
     std::string line = ToJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';
-    if (platform::EndsInsideLine(fd.Get())) {
+    if (file.EndsInsideLine()) {
         line.insert(line.begin(), '\n');
     }
     // One write: another program appending at the same time cannot interleave inside the line.
-    if (!platform::WriteAll(fd.Get(), line)) {
+    if (!file.Append(line)) {
         error = Reason("write");
         return false;
     }
-    if (::fdatasync(fd.Get()) != 0) {
+    if (!file.Sync()) {
         error = Reason("fdatasync");
         return false;
     }

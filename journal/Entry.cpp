@@ -1,6 +1,6 @@
 #include "journal/Entry.h"
 
-#include <unistd.h>
+#include "platform/Process.h"
 
 #include <array>
 #include <chrono>
@@ -121,7 +121,7 @@ std::optional<Entry> FromJson(const nlohmann::json& document, std::string& reaso
 
 std::string NewWriteId() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::to_string(getpid()) + "-" +
+    return std::to_string(platform::ProcessId()) + "-" +
            std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 

@@ -1,8 +1,10 @@
 #include "journal/Place.h"
 
+#include "platform/Process.h"
 #include "platform/UserFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace journal {
 
@@ -23,8 +25,7 @@ std::optional<std::string> Given(const Environment& environment, const char* nam
 
 Environment ProcessEnvironment() {
     return [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+        return platform::EnvironmentValue(name);
     };
 }
 
@@ -32,10 +33,12 @@ std::string UserJournalPath(const Environment& environment) {
     if (const auto given = Given(environment, "RT417_JOURNAL")) {
         return *given;
     }
-    const std::string state =
-        platform::BaseDirectory(Given(environment, "XDG_STATE_HOME").value_or(""),
-                                {Given(environment, "HOME").value_or("")}, ".local/state");
-    return state.empty() ? std::string() : state + "/rt417/" + kFileName;
+    const platform::BaseFolderRule rule = platform::StateFolderRule();
+    const std::string state = platform::BaseDirectory(
+        Given(environment, rule.variable).value_or(""),
+        {Given(environment, platform::HomeVariable()).value_or("")}, rule.belowHome);
+    return state.empty() ? std::string()
+                         : (std::filesystem::u8path(state) / "rt417" / kFileName).u8string();
 }
 
 std::string ServiceJournalPath(const Environment& environment) {

@@ -2,10 +2,11 @@
 
 #include "journal/Time.h"
 
-#include <sys/stat.h>
+#include "platform/FileStatus.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <map>
@@ -74,20 +75,21 @@ void ReadLines(std::istream& in, Contents& contents) {
 }
 
 bool Read(const std::string& path, Contents& contents, std::string& error) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT) {
-            return true;
-        }
+    platform::FileKind kind = platform::FileKind::Missing;
+    if (!platform::KindOf(path, kind)) {
         error = std::strerror(errno);
         return false;
     }
+    if (kind == platform::FileKind::Missing) {
+        return true;
+    }
     // A device or a pipe may never end (/dev/zero, /dev/full): a journal is a file.
-    if (!S_ISREG(status.st_mode)) {
+    if (kind != platform::FileKind::Regular) {
         error = "not a regular file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    // The path is UTF-8 on every system (Windows would read a plain string in its code page).
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     if (!in) {
         error = std::strerror(errno);
         return false;

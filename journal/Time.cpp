@@ -82,6 +82,46 @@ const char* ParseDate(const char* text, std::tm& parts) {
     return text + 10;
 }
 
+// A number of one or two digits no more than max, as strptime's %H, %M and %S read it (white
+// space before it skipped, a second digit only where it could still fit); the rest of the text
+// after it, or null. Not every C library has strptime.
+const char* ParseField(const char* text, int max, int& value) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
+        ++text;
+    }
+    if (!IsDigit(*text)) {
+        return nullptr;
+    }
+    value = *text++ - '0';
+    if (value * 10 <= max && IsDigit(*text)) {
+        value = value * 10 + (*text++ - '0');
+    }
+    return value <= max ? text : nullptr;
+}
+
+// "H:M" or "HH:MM" into parts; the rest of the text after it, or null.
+const char* ParseHoursMinutes(const char* text, std::tm& parts) {
+    text = ParseField(text, 23, parts.tm_hour);
+    if (text == nullptr || *text != ':') {
+        return nullptr;
+    }
+    return ParseField(text + 1, 59, parts.tm_min);
+}
+
+// Seconds since 1970 of calendar fields taken as UTC (what timegm gives, which not every C
+// library has): whole days from the civil calendar, then the time of day.
+std::time_t UtcSeconds(const std::tm& parts) {
+    const long long year = parts.tm_year + 1900LL - (parts.tm_mon < 2 ? 1 : 0);
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long month = parts.tm_mon + 1;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + parts.tm_mday - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long long days = era * 146097 + dayOfEra - 719468;
+    return static_cast<std::time_t>(days * 86400 + parts.tm_hour * 3600LL + parts.tm_min * 60LL +
+                                    parts.tm_sec);
+}
+
 } // namespace
 
 std::optional<std::time_t> ParseIsoTime(const std::string& text) {
@@ -91,13 +131,13 @@ std::optional<std::time_t> ParseIsoTime(const std::string& text) {
         return std::nullopt;
     }
     if (*rest == 'T' || *rest == ' ') {
-        const char* time = strptime(rest + 1, "%H:%M", &parts);
+        const char* time = ParseHoursMinutes(rest + 1, parts);
         if (time == nullptr) {
             return std::nullopt;
         }
         rest = time;
         if (*rest == ':') {
-            rest = strptime(rest + 1, "%S", &parts);
+            rest = ParseField(rest + 1, 61, parts.tm_sec);
             if (rest == nullptr) {
                 return std::nullopt;
             }
@@ -119,7 +159,7 @@ std::optional<std::time_t> ParseIsoTime(const std::string& text) {
     if (!offset) {
         return std::nullopt;
     }
-    return timegm(&parts) - *offset;
+    return UtcSeconds(parts) - *offset;
 }
 
 } // namespace journal

@@ -1,10 +1,10 @@
 #include "journal/Writable.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileStatus.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace journal {
 
@@ -21,41 +21,46 @@ bool CanAppend(const std::string& path, std::string& reason) {
     if (path.empty()) {
         return Failed(path, "no path", reason);
     }
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
+    platform::FileKind kind = platform::FileKind::Missing;
+    if (!platform::KindOf(path, kind)) {
+        return Failed(path, std::strerror(errno), reason);
+    }
+    if (kind != platform::FileKind::Missing) {
+        if (kind == platform::FileKind::Directory) {
             return Failed(path, "is a folder, not a file", reason);
         }
-        if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) {
+        if (kind != platform::FileKind::Regular && kind != platform::FileKind::Device) {
             return Failed(path, "is not a regular file", reason);
         }
-        if (access(path.c_str(), W_OK) != 0) {
+        if (!platform::MayWriteFile(path)) {
             return Failed(path, std::strerror(errno), reason);
         }
         return true;
     }
-    if (errno != ENOENT) {
-        return Failed(path, std::strerror(errno), reason);
-    }
     // Not there yet: the append creates it, and any missing folders, below the nearest folder
     // that exists.
-    std::string folder = path;
+    std::filesystem::path step = std::filesystem::u8path(path);
+    std::string folder;
     for (;;) {
-        const std::size_t slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? std::string(".")
-                 : slash == 0               ? std::string("/")
-                                            : folder.substr(0, slash);
-        if (stat(folder.c_str(), &status) == 0) {
+        const std::filesystem::path parent = step.parent_path();
+        const bool top = parent.empty() || parent == step;
+        step = parent.empty() ? std::filesystem::path(".") : parent;
+        folder = step.u8string();
+        if (!platform::KindOf(folder, kind)) {
+            return Failed(folder, std::strerror(errno), reason);
+        }
+        if (kind != platform::FileKind::Missing) {
             break;
         }
-        if (errno != ENOENT || folder == "/" || folder == ".") {
+        if (top || step == step.root_path()) {
+            errno = ENOENT;
             return Failed(folder, std::strerror(errno), reason);
         }
     }
-    if (!S_ISDIR(status.st_mode)) {
+    if (kind != platform::FileKind::Directory) {
         return Failed(folder, "is not a folder", reason);
     }
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    if (!platform::MayAddFiles(folder)) {
         return Failed(folder, std::strerror(errno), reason);
     }
     return true;

@@ -1,16 +1,18 @@
 #include "links/LibraryLocator.h"
 
 #include "platform/ExecutableDirectory.h"
+#include "platform/FileStatus.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace links {
 
 namespace {
 
+// /usr/lib; C:\Program Files\rt417 on Windows.
 bool IsAbsolute(const std::string& path) {
-    return !path.empty() && path.front() == '/';
+    return !path.empty() && std::filesystem::u8path(path).is_absolute();
 }
 
 std::vector<std::string> SplitPath(const std::string& list) {
@@ -33,8 +35,7 @@ std::string Join(const std::string& directory, const std::string& fileName) {
 }
 
 bool IsFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return platform::KindOf(path) == platform::FileKind::Regular;
 }
 
 // The loader takes an empty or relative entry of its search path relative to the current

@@ -1,8 +1,9 @@
 #include "platform/IsoTime.h"
 
+#include "platform/LocalTime.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace platform {
 
@@ -14,10 +15,9 @@ std::string IsoTime(int64_t timeMs) {
         millis += 1000;
         --seconds;
     }
-    const auto t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const long offsetMinutes = local.tm_gmtoff / 60;
+    const LocalTime time = LocalTimeAt(seconds);
+    const std::tm& local = time.fields;
+    const long offsetMinutes = time.offsetSeconds / 60;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,

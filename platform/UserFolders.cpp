@@ -1,8 +1,5 @@
 #include "platform/UserFolders.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <filesystem>
 
 namespace platform {
@@ -10,7 +7,7 @@ namespace platform {
 namespace {
 
 bool IsAbsolute(const std::string& path) {
-    return !path.empty() && path[0] == '/';
+    return !path.empty() && std::filesystem::u8path(path).is_absolute();
 }
 
 } // namespace
@@ -22,26 +19,12 @@ std::string BaseDirectory(const std::string& value, const std::vector<std::strin
     }
     for (const std::string& home : homes) {
         if (IsAbsolute(home)) {
-            return (std::filesystem::path(home) / fallback).string();
+            return (std::filesystem::u8path(home) / std::filesystem::u8path(fallback))
+                .make_preferred()
+                .u8string();
         }
     }
     return {};
-}
-
-bool MakeDirectories(const std::string& directory) {
-    std::filesystem::path step;
-    for (const std::filesystem::path& part : std::filesystem::path(directory)) {
-        step /= part;
-        if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    std::error_code error;
-    if (!std::filesystem::is_directory(directory, error)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
 }
 
 } // namespace platform

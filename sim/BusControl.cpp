@@ -1,13 +1,9 @@
 #include "sim/BusControl.h"
 
+#include "platform/InputWait.h"
 #include "platform/PrintableText.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <ostream>
 #include <sstream>
 
@@ -57,40 +53,8 @@ bool ApplyControlLine(Simulator& simulator, const std::string& line, std::string
     return false;
 }
 
-bool ControlPipe::Open(const std::string& path, std::string& error) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT || ::mkfifo(path.c_str(), 0600) != 0) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-    } else if (!S_ISFIFO(status.st_mode)) {
-        error = path + ": exists and is not a named pipe";
-        return false;
-    }
-    // Read and write: with a writer of its own, the pipe never reports its end when a script's
-    // echo closes it.
-    fd_.Reset(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (!fd_.Valid()) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 std::vector<std::string> ControlPipe::TakeLines() {
-    char buffer[512];
-    while (true) {
-        const ssize_t n = ::read(fd_.Get(), buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        pending_.append(buffer, static_cast<std::size_t>(n));
-        // A writer that never ends its line must not grow the buffer without end.
-        if (pending_.size() > 4096) {
-            pending_.clear();
-        }
-    }
+    pipe_.ReadAvailable(pending_);
     std::vector<std::string> lines;
     std::size_t end = 0;
     while ((end = pending_.find('\n')) != std::string::npos) {
@@ -103,17 +67,21 @@ std::vector<std::string> ControlPipe::TakeLines() {
             lines.push_back(line);
         }
     }
+    // A writer that never ends its line must not grow the buffer without end.
+    if (pending_.size() > 4096) {
+        pending_.clear();
+    }
     return lines;
 }
 
-void ServeControlPipe(Simulator& simulator, ControlPipe& pipe, int stopFd, std::ostream& out,
-                      std::ostream& err) {
+void ServeControlPipe(Simulator& simulator, ControlPipe& pipe, const platform::StopEvent& stop,
+                      std::ostream& out, std::ostream& err) {
+    platform::InputWait inputs;
+    const std::size_t stopSlot = inputs.Add(stop.WaitHandle());
+    inputs.Add(pipe.WaitHandle());
     while (true) {
-        pollfd fds[2] = {{stopFd, POLLIN, 0}, {pipe.Fd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-            return;
-        }
-        if (fds[0].revents != 0) {
+        std::string error;
+        if (!inputs.Wait(std::chrono::seconds(1), error) || inputs.Ready(stopSlot)) {
             return;
         }
         for (const std::string& line : pipe.TakeLines()) {

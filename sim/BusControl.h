@@ -6,7 +6,8 @@
 //   restart ADDRESS  the modules that answer at ADDRESS are switched off and on
 //   restart          every module is switched off and on
 
-#include "platform/FileDescriptor.h"
+#include "platform/NamedPipe.h"
+#include "platform/StopEvent.h"
 #include "sim/Simulator.h"
 
 #include <string>
@@ -19,23 +20,24 @@ namespace sim {
 bool ApplyControlLine(Simulator& simulator, const std::string& line, std::string& report);
 
 // The named pipe the lines arrive on: made when missing, held open for reading and writing so
-// that a writer closing it never ends the stream.
+// that a writer closing it never ends the stream. Linux only.
 class ControlPipe {
 public:
     // False with the reason when path is something other than a named pipe or cannot be made.
-    bool Open(const std::string& path, std::string& error);
-    int Fd() const { return fd_.Get(); }
+    bool Open(const std::string& path, std::string& error) { return pipe_.Open(path, error); }
+    bool IsOpen() const { return pipe_.IsOpen(); }
+    platform::Waitable WaitHandle() const { return pipe_.WaitHandle(); }
     // The complete lines that have arrived; a line still being written waits for its end.
     std::vector<std::string> TakeLines();
 
 private:
-    platform::FileDescriptor fd_;
+    platform::NamedPipe pipe_;
     std::string pending_;
 };
 
-// Serves the pipe until stopFd becomes readable: each line applied and its report written to out
-// at once, a refused line's reason to err.
-void ServeControlPipe(Simulator& simulator, ControlPipe& pipe, int stopFd, std::ostream& out,
-                      std::ostream& err);
+// Serves the pipe until stop is raised: each line applied and its report written to out at once,
+// a refused line's reason to err.
+void ServeControlPipe(Simulator& simulator, ControlPipe& pipe, const platform::StopEvent& stop,
+                      std::ostream& out, std::ostream& err);
 
 } // namespace sim

@@ -231,6 +231,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& ou
                       std::string& error) {
     CommandLine result;
     CLI::App app{"rt417-sim", "rt417-sim"};
+    // The same options on every system: CLI11 would also take "/name" as an option on Windows.
+    app.allow_windows_style_options(false);
     // The help is our own text, which explains the module as well as the options.
     app.set_help_flag();
     AddFlag(app, "-h,--help", result.help);

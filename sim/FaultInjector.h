@@ -21,8 +21,8 @@ enum class Fault {
 const char* FaultName(Fault fault);
 
 // Past the longest wait of our serial drivers for an answer's first byte at any of the module's
-// baud rates (272 ms at 600 Bd) and past LKN1418's default UDP time-out, so that a late answer is late on
-// every link with its default time-out.
+// baud rates (272 ms at 600 Bd) and past LKN1418's default UDP time-out, so that a late answer is
+// late on every link with its default time-out.
 inline constexpr uint32_t kDefaultLateMs = 600;
 // Past the longest UDP time-out the tool can give (65535 ms).
 inline constexpr uint32_t kLongestLateMs = 70000;

@@ -1,23 +1,15 @@
 #include "sim/Simulator.h"
 
-#include <poll.h>
-
-#include <ctime>
+#include "platform/InputWait.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <array>
 
 namespace sim {
 
 namespace {
 
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
-
-bool Readable(int fd) {
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, 0) > 0;
-}
 
 } // namespace
 
@@ -49,65 +41,54 @@ bool Simulator::Save(std::string& error) {
     return bus_.Save(error);
 }
 
-bool Simulator::Run(int stopFd, std::string& error) {
+bool Simulator::Run(const platform::StopEvent& stop, std::string& error) {
     nextTick_ = std::chrono::steady_clock::now() + kTickInterval;
-    return options_.pty ? RunPolling(stopFd, error) : RunUdpOnly(stopFd, error);
+    return options_.pty ? RunPolling(stop, error) : RunUdpOnly(stop, error);
 }
 
 // With UDP alone the wait is the receive itself: one system call per transaction fewer than
-// poll() and then a receive, on the path every transaction takes.
-bool Simulator::RunUdpOnly(int stopFd, std::string& error) {
+// waiting and then a receive, on the path every transaction takes.
+bool Simulator::RunUdpOnly(const platform::StopEvent& stop, std::string& error) {
     int timeoutMs = -1;
     while (true) {
-        const int wanted = PollTimeout();
+        const int wanted = ReceiveTimeoutMs();
         if (wanted != timeoutMs) {
             udp_.SetReceiveTimeout(wanted);
             timeoutMs = wanted;
         }
-        const Received received = ServeUdp(true);
-        const int receiveError = errno;
+        std::string failure;
+        const Received received = ServeUdp(true, failure);
         SendDue();
         if (received != Received::Request || std::chrono::steady_clock::now() >= nextTick_) {
-            if (Readable(stopFd)) {
+            if (stop.Raised()) {
                 return true;
             }
             TickModule();
         }
-        if (received == Received::Nothing && receiveError != EAGAIN &&
-            receiveError != EWOULDBLOCK && receiveError != EINTR) {
-            error = std::string("UDP: ") + std::strerror(receiveError);
+        if (!failure.empty()) {
+            error = "UDP: " + failure;
             return false;
         }
     }
 }
 
-bool Simulator::RunPolling(int stopFd, std::string& error) {
+bool Simulator::RunPolling(const platform::StopEvent& stop, std::string& error) {
+    platform::InputWait inputs;
+    const std::size_t stopSlot = inputs.Add(stop.WaitHandle());
+    const std::size_t udpSlot = options_.udp ? inputs.Add(udp_.WaitHandle()) : stopSlot;
+    const std::size_t ptySlot = inputs.Add(pty_.WaitHandle());
     while (true) {
-        std::array<pollfd, 3> fds{};
-        nfds_t count = 0;
-        fds[count++] = {stopFd, POLLIN, 0};
-        const nfds_t udpSlot = options_.udp ? count++ : 0;
-        if (options_.udp) {
-            fds[udpSlot] = {udp_.Fd(), POLLIN, 0};
-        }
-        const nfds_t ptySlot = count++;
-        fds[ptySlot] = {pty_.Fd(), POLLIN, 0};
-        const auto wait = PollWait();
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-        const timespec timeout{static_cast<time_t>(seconds.count()),
-                               static_cast<long>((wait - seconds).count() * 1000)};
-        const int ready = ::ppoll(fds.data(), count, &timeout, nullptr);
-        if (ready < 0 && errno != EINTR) {
-            error = std::string("poll: ") + std::strerror(errno);
+        if (!inputs.Wait(PollWait(), error)) {
             return false;
         }
-        if (fds[0].revents != 0) {
+        if (inputs.Ready(stopSlot)) {
             return true;
         }
-        if (options_.udp && fds[udpSlot].revents != 0) {
-            ServeUdp(false);
+        if (options_.udp && inputs.Ready(udpSlot)) {
+            std::string failure;
+            ServeUdp(false, failure);
         }
-        if (fds[ptySlot].revents != 0 && !ServePty(error)) {
+        if (inputs.Ready(ptySlot) && !ServePty(error)) {
             return false;
         }
         SendDue();
@@ -134,23 +115,25 @@ std::chrono::microseconds Simulator::PollWait() const {
     return wait;
 }
 
-int Simulator::PollTimeout() const {
+int Simulator::ReceiveTimeoutMs() const {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(PollWait()).count());
 }
 
 // One datagram per call: when polling, a second receive would mostly find nothing and cost a
 // system call on every transaction, while poll() reports the next datagram just as well.
-Simulator::Received Simulator::ServeUdp(bool wait) {
+Simulator::Received Simulator::ServeUdp(bool wait, std::string& failure) {
     std::array<uint8_t, 512> buffer{};
-    sockaddr_in from{};
-    const long n = udp_.Receive(buffer.data(), buffer.size(), from, wait);
-    if (n <= 0) {
+    platform::UdpPeer from;
+    const platform::UdpReceived received = udp_.Receive(buffer.data(), buffer.size(), from, wait);
+    failure = received.error;
+    if (!received.came || received.size == 0) {
         // None, or an empty datagram: nothing to answer (the latter wakes the loop to stop).
-        return n < 0 ? Received::Nothing : Received::Other;
+        return received.came ? Received::Other : Received::Nothing;
     }
+    const std::size_t n = received.size;
     protocol::RequestFrame request;
     // One frame per datagram: anything longer or shorter is no request.
-    if (static_cast<std::size_t>(n) != protocol::kRequestSize ||
+    if (n != protocol::kRequestSize ||
         protocol::DecodeRequest(buffer.data(), protocol::kRequestSize, request) !=
             protocol::FrameError::None) {
         bus_.CountBadFrame();
@@ -167,18 +150,15 @@ Simulator::Received Simulator::ServeUdp(bool wait) {
 bool Simulator::ServePty(std::string& error) {
     std::array<uint8_t, 512> buffer{};
     while (true) {
-        const long n = pty_.Read(buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return true;
-        }
-        if (n <= 0) {
-            error = std::string("pseudo-terminal: ") + (n == 0 ? "closed" : std::strerror(errno));
+        const platform::TerminalRead read = pty_.Read(buffer.data(), buffer.size());
+        if (!read.error.empty()) {
+            error = "pseudo-terminal: " + read.error;
             return false;
         }
-        ServePtyRequests(buffer.data(), static_cast<std::size_t>(n), pty_.LineBaud());
+        if (read.size == 0) {
+            return true;
+        }
+        ServePtyRequests(buffer.data(), read.size, pty_.LineBaud());
     }
 }
 

@@ -4,12 +4,13 @@
 // the accessors below may be used from another thread meanwhile (tests look into the module while
 // it answers a driver).
 
+#include "platform/PseudoTerminal.h"
+#include "platform/StopEvent.h"
+#include "platform/UdpSocket.h"
 #include "protocol/Frame.h"
 #include "sim/Bus.h"
 #include "sim/LineClock.h"
-#include "sim/PtyEndpoint.h"
 #include "sim/RequestAssembler.h"
-#include "sim/UdpEndpoint.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,11 +48,11 @@ public:
     // an error), powers the modules up and opens the endpoints. Two modules at the same address
     // and baud rate could never be told apart: refused.
     bool Open(std::string& error);
-    // Serves requests until stopFd becomes readable. False with error when an endpoint fails.
-    // When only UDP is served, stopFd is looked at after a wait that brought no request and at
+    // Serves requests until stop is raised. False with error when an endpoint fails.
+    // When only UDP is served, stop is looked at after a wait that brought no request and at
     // least every 100 ms: a zero-length datagram to the port makes it look at once.
-    bool Run(int stopFd, std::string& error);
-    // Makes a Run waiting on another thread look at its stop descriptor at once.
+    bool Run(const platform::StopEvent& stop, std::string& error);
+    // Makes a Run waiting on another thread look at its stop event at once.
     void Wake();
     // Writes each module's registers to its state file, when one is named.
     bool Save(std::string& error);
@@ -119,7 +120,7 @@ private:
     struct Outgoing {
         std::chrono::steady_clock::time_point due;
         Channel channel;
-        sockaddr_in to;
+        platform::UdpPeer to;
         protocol::AnswerBytes bytes;
         uint8_t first = 0; // the part of bytes to send
         uint8_t count = protocol::kAnswerSize;
@@ -129,9 +130,10 @@ private:
     // What a receive from the UDP socket brought.
     enum class Received { Nothing, Request, Other };
 
-    bool RunUdpOnly(int stopFd, std::string& error);
-    bool RunPolling(int stopFd, std::string& error);
-    Received ServeUdp(bool wait);
+    bool RunUdpOnly(const platform::StopEvent& stop, std::string& error);
+    bool RunPolling(const platform::StopEvent& stop, std::string& error);
+    // What came, and why the socket failed when it did.
+    Received ServeUdp(bool wait, std::string& failure);
     void TickModule();
     bool ServePty(std::string& error);
     // The answer bytes to send for a request and when, or nothing.
@@ -141,12 +143,12 @@ private:
     void Send(const Outgoing& outgoing);
     void SendDue();
     std::chrono::microseconds PollWait() const;
-    int PollTimeout() const;
+    int ReceiveTimeoutMs() const;
     void ServePtyRequests(const uint8_t* bytes, std::size_t size, std::optional<uint32_t> lineBaud);
 
     SimulatorOptions options_;
-    UdpEndpoint udp_;
-    PtyEndpoint pty_;
+    platform::UdpSocket udp_;
+    platform::PseudoTerminal pty_;
     RequestAssembler serialInput_;
     LineClock lineClock_;
     std::atomic<int64_t> lineLateness_{0}; // microseconds

@@ -2,16 +2,10 @@
 
 #include "platform/WholeFile.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace sim {
@@ -101,28 +95,16 @@ bool ParseStateText(std::string_view text, RegisterFile& registers, StateTextErr
 }
 
 StateLoad LoadStateFile(const std::string& path, RegisterFile& registers, std::string& error) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            return StateLoad::Missing;
-        }
-        error = path + ": " + std::strerror(errno);
+    std::string text;
+    int why = 0;
+    switch (platform::ReadWholeFile(path, text, &why)) {
+    case platform::ReadOutcome::Missing:
+        return StateLoad::Missing;
+    case platform::ReadOutcome::Failed:
+        error = path + ": " + std::strerror(why);
         return StateLoad::Invalid;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        error = path + ": " + std::strerror(EISDIR);
-        return StateLoad::Invalid;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": " + std::strerror(errno != 0 ? errno : EIO);
-        return StateLoad::Invalid;
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        error = path + ": read error";
-        return StateLoad::Invalid;
+    case platform::ReadOutcome::Read:
+        break;
     }
     StateTextError textError;
     if (!ParseStateText(text, registers, textError)) {
@@ -143,33 +125,17 @@ std::string StateFileText(const RegisterFile& registers) {
 }
 
 bool IsInSavedForm(const std::string& path, const RegisterFile& registers) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return bytes == StateFileText(registers);
+    std::string bytes;
+    return platform::ReadWholeFile(path, bytes) == platform::ReadOutcome::Read &&
+           bytes == StateFileText(registers);
 }
 
+// Through a symbolic link, as the tool saves its settings: the link stays, its file changes.
+// Errors name the file the user gave.
 bool SaveStateFile(const std::string& path, const RegisterFile& registers, std::string& error) {
-    // Through a symbolic link, as the tool saves its settings: the link stays, its file changes.
-    const std::string target = platform::FileBehindLink(path);
-    const std::string temporary = target + ".tmp";
-    {
-        // Errors name the file the user gave: the temporary file is ours.
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-        out << StateFileText(registers);
-        out.flush();
-        if (!out) {
-            error = path + ": write error";
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
+    int why = 0;
+    if (!platform::ReplaceWholeFile(path, StateFileText(registers), &why)) {
+        error = path + ": " + std::strerror(why);
         return false;
     }
     return true;

@@ -35,7 +35,8 @@ std::string StateFileText(const RegisterFile& registers);
 bool IsInSavedForm(const std::string& path, const RegisterFile& registers);
 
 // Replaces the file as a whole (temporary file, then rename), so a failed save never leaves a
-// damaged file behind. A symbolic link at path is written through, not replaced.
+// damaged file behind. A symbolic link at path is written through, not replaced; a file this
+// process may not write is left as it is.
 bool SaveStateFile(const std::string& path, const RegisterFile& registers, std::string& error);
 
 } // namespace sim

@@ -1,17 +1,15 @@
 // rt417-sim: a simulated RT-417 module on UDP and/or a pseudo-terminal.
 
-#include "platform/FileDescriptor.h"
+#include "platform/NamedPipe.h"
 #include "platform/PrintableText.h"
+#include "platform/PseudoTerminal.h"
+#include "platform/StopEvent.h"
 #include "sim/BusControl.h"
 #include "sim/CommandLine.h"
 #include "sim/Simulator.h"
 #include "sim/StateFile.h"
-#include "sim/StopSignal.h"
-
-#include <sys/signalfd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <thread>
@@ -81,6 +79,17 @@ int main(int argc, char** argv) {
                   << std::flush;
         return StdoutWritten() ? 0 : 1;
     }
+    // The command line reads the same everywhere; what this system cannot serve is refused here.
+    if (commandLine.options.pty && !platform::PseudoTerminal::Supported()) {
+        std::cerr << "rt417-sim: " << (commandLine.options.ptyLink.empty() ? "--pty" : "--pty-link")
+                  << ": this system has no pseudo-terminals; the simulator serves UDP here\n";
+        return 2;
+    }
+    if (!commandLine.controlPipe.empty() && !platform::NamedPipe::Supported()) {
+        std::cerr << "rt417-sim: --control: this system has no named pipes of that kind; the bus "
+                     "cannot be changed while it runs here\n";
+        return 2;
+    }
     for (const std::string& warning : commandLine.warnings) {
         std::cerr << "rt417-sim: warning: " << platform::Printable(warning) << '\n';
     }
@@ -91,19 +100,13 @@ int main(int argc, char** argv) {
         commandLine.options.log = &std::cerr;
     }
 
-    // SIGINT and SIGTERM arrive as a readable descriptor, so the serving loop stops between two
-    // requests and the state is saved.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-        std::cerr << "rt417-sim: cannot block signals\n";
-        return 1;
-    }
-    platform::FileDescriptor stopFd(signalfd(-1, &stopSignals, SFD_CLOEXEC));
-    if (!stopFd.Valid()) {
-        std::cerr << "rt417-sim: signalfd failed\n";
+    // A request to stop (SIGINT, SIGTERM; Ctrl+C or the console closed on Windows) raises an
+    // event the serving loop waits on too, so it stops between two requests and the state is
+    // saved.
+    platform::StopEvent stop;
+    if (!platform::RaiseOnStopRequests(stop, error)) {
+        std::cerr << "rt417-sim: cannot catch the stop signals: " << platform::Printable(error)
+                  << '\n';
         return 1;
     }
 
@@ -125,12 +128,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The bus's changes come on a thread of their own; the simulator's accessors take its lock.
-    sim::StopSignal controlStop;
+    platform::StopEvent controlStop;
     std::thread controlThread;
-    if (control.Fd() >= 0) {
-        controlThread = std::thread([&] {
-            sim::ServeControlPipe(simulator, control, controlStop.Fd(), std::cout, std::cerr);
-        });
+    if (control.IsOpen()) {
+        controlThread = std::thread(
+            [&] { sim::ServeControlPipe(simulator, control, controlStop, std::cout, std::cerr); });
     }
 
     if (commandLine.options.udp) {
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    if (!simulator.Run(stopFd.Get(), error)) {
+    if (!simulator.Run(stop, error)) {
         std::cerr << "rt417-sim: " << platform::Printable(error) << '\n';
         status = 1;
     }

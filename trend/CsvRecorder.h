@@ -4,7 +4,7 @@
 // last row. A file that is new or empty gets the header first; rows go after what an existing
 // file holds, on a line of their own when a crash tore its last row.
 
-#include "platform/FileDescriptor.h"
+#include "platform/AppendFile.h"
 #include "trend/CsvFormat.h"
 #include "trend/Sample.h"
 
@@ -26,13 +26,13 @@ public:
     bool Append(const Sample& sample, std::string& error);
     void Close();
 
-    bool IsOpen() const { return fd_.Valid(); }
+    bool IsOpen() const { return file_.IsOpen(); }
     const std::string& Path() const { return path_; }
 
 private:
     bool WriteDurably(const std::string& text, std::string& error);
 
-    platform::FileDescriptor fd_;
+    platform::AppendFile file_;
     std::string path_;
     CsvStyle style_;
 };

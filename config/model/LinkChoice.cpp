@@ -1,6 +1,6 @@
 #include "config/model/LinkChoice.h"
 
-#include <arpa/inet.h>
+#include "platform/Ipv4Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,10 +52,7 @@ std::optional<uint16_t> IsaBase(std::string_view text) {
 }
 
 bool IsIpv4(const std::string& text) {
-    // glibc's inet_pton takes exactly four decimal parts 0-255 and refuses leading zeros. It
-    // reads a C string: a zero byte (a JSON "\u0000") would hide whatever follows it.
-    in_addr address{};
-    return text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), &address) == 1;
+    return platform::IsIpv4Text(text);
 }
 
 bool Fail(std::string* error, const std::string& reason) {

@@ -6,7 +6,7 @@
 #include "platform/IntText.h"
 #include "platform/WholeFile.h"
 
-#include <sys/stat.h>
+#include "platform/FileStatus.h"
 
 #include <cerrno>
 #include <fstream>
@@ -256,9 +256,8 @@ std::optional<ProfileValues> ParseProfile(std::string_view text, ProfileError* e
 
 std::optional<ProfileValues> ReadProfileFile(const std::string& path, std::string& error) {
     std::string bytes;
-    struct stat info {};
     // A pipe (a FIFO, or <(...) of a shell) is read to its end, as standard input is.
-    const bool pipe = path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    const bool pipe = path != "-" && platform::KindOf(path) == platform::FileKind::Fifo;
     if (path == "-") {
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else if (pipe) {

@@ -1,7 +1,5 @@
 #include "drivers/core/FrameTrace.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,9 +48,7 @@ void TraceExchange(int fd, const protocol::RequestFrame& request,
         text += "nic, kód " + std::to_string(code);
     }
     text += milliseconds;
-    // One write, so that the two lines stay together beside other output.
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    static_cast<void>(written); // a trace that cannot be written is no failure of the exchange
+    WriteTrace(fd, text);
 }
 
 } // namespace drivers

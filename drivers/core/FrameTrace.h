@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace drivers {
 
@@ -21,5 +22,10 @@ int TraceDescriptor();
 void TraceExchange(int fd, const protocol::RequestFrame& request,
                    const protocol::AnswerFrame& answer, uint32_t code,
                    std::chrono::steady_clock::duration took);
+
+// Writes text to descriptor fd in one write, so that its lines stay together beside other
+// output; a trace that cannot be written is no failure of the exchange. The C runtime's
+// descriptor on Windows.
+void WriteTrace(int fd, const std::string& text);
 
 } // namespace drivers

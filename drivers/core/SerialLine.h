@@ -1,9 +1,9 @@
 #pragma once
-// One serial line device (termios): raw 8N1, no flow control, non-blocking with waits bounded
-// by the caller.
+// One serial line device: raw 8N1, no flow control, waits bounded by the caller. termios on
+// Linux (SerialLinePosix.cpp), a Win32 COM port with its DCB and COMMTIMEOUTS on Windows
+// (SerialLineWindows.cpp).
 
 #include "drivers/core/Deadline.h"
-#include "platform/FileDescriptor.h"
 
 #include <chrono>
 #include <cstddef>
@@ -13,16 +13,21 @@
 
 namespace drivers {
 
-// The driver code for an errno from opening a device.
+// The driver code for the system's error from opening a device (errno, or GetLastError on
+// Windows).
 uint32_t CodeForOpenError(int error);
 
-// The termios speed constant of a baud rate, or 0 when the line cannot run at it.
+// The line's setting for a baud rate (the termios constant, on Windows the rate itself), or 0
+// when the line cannot run at it.
 unsigned SpeedForBaud(uint32_t baud);
 
 class SerialLine {
 public:
-    // Takes an open terminal device; Open sets it up.
-    explicit SerialLine(platform::FileDescriptor fd) : fd_(std::move(fd)) {}
+    // The open device as the operating system has it.
+    struct Device;
+
+    // Takes an open device; Open sets it up.
+    explicit SerialLine(std::unique_ptr<Device> device);
 
     // Opens the device for this process alone and sets it to 9600 Bd 8N1. Returns a driver code.
     static uint32_t Open(const std::string& path, std::unique_ptr<SerialLine>& line);
@@ -48,7 +53,7 @@ public:
                      std::size_t& got);
 
 private:
-    platform::FileDescriptor fd_;
+    std::unique_ptr<Device> device_;
 };
 
 } // namespace drivers

@@ -1,19 +1,18 @@
 #pragma once
 // The protocol over UDP to a LAN converter: one frame per datagram over a socket connected to
 // the converter, the answer taken only from its address and port, within one deadline from
-// sending that discarded datagrams do not extend. An answered exchange costs one send and one
-// blocking receive, as a bare socket does; the exact end of the time-out is kept by poll().
+// sending that discarded datagrams do not extend. The socket itself is the system's
+// (UdpTransportSocket.h).
 
-#include "drivers/core/Deadline.h"
 #include "drivers/core/Transport.h"
-#include "platform/FileDescriptor.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <sys/types.h>
 
 namespace drivers {
+
+class UdpTransportSocket;
 
 struct UdpPeer {
     uint32_t address = 0; // IPv4, host byte order
@@ -22,8 +21,8 @@ struct UdpPeer {
 
 class UdpTransport : public Transport {
 public:
-    // socket is connected to the converter.
-    UdpTransport(platform::FileDescriptor socket, uint32_t timeoutMs);
+    UdpTransport(std::unique_ptr<UdpTransportSocket> socket, uint32_t timeoutMs);
+    ~UdpTransport() override;
 
     // Opens a socket for the converter at peer. Returns a driver code.
     static uint32_t Open(const UdpPeer& peer, uint32_t timeoutMs,
@@ -35,17 +34,8 @@ public:
                       protocol::AnswerFrame& answer) override;
 
 private:
-    bool SendRequest(const protocol::RequestBytes& bytes);
-    // Waits until a datagram can be received or the deadline passes; false when it passed.
-    bool WaitForDatagram(const Deadline& deadline) const;
-    // Receives one datagram: blocking up to the socket's receive time-out, or at once.
-    ssize_t Receive(uint8_t* buffer, std::size_t size, bool blocking) const;
-
-    platform::FileDescriptor socket_;
+    std::unique_ptr<UdpTransportSocket> socket_;
     uint32_t timeoutMs_;
-    // The socket's receive time-out is set, so that the first wait of an exchange can be a
-    // blocking receive that surely ends before the deadline.
-    bool blockingFirstWait_ = false;
 };
 
 // The share of a time-out that one blocking receive may wait, set once as the socket's receive

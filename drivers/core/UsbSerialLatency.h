@@ -2,6 +2,8 @@
 // The latency timer of a USB serial converter (FTDI and kin): the converter holds received bytes
 // up to this many milliseconds before it passes them on, 16 by default, which would cost every
 // exchange that much. The sysfs root is a parameter so the setting can be checked on a fake tree.
+// On Windows the converter's own driver keeps the timer (in its port settings, out of reach of
+// the COM port API): it is left as it is and taken to hold its factory setting.
 
 #include <chrono>
 #include <optional>

@@ -2,12 +2,13 @@
 // variable RT417_LKD1418_DEVICE names another device.
 
 #include "drivers/core/DriverEntries.h"
+#include "drivers/core/SerialLineDevices.h"
 #include "drivers/core/SerialTransport.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LKD1418_Init(uint32_t* handle) {
     return drivers::GuardedInit(handle, [](std::unique_ptr<drivers::Transport>& transport) {
-        const auto device = drivers::DeviceOrOverride("RT417_LKD1418_DEVICE",
-                                                      drivers::PciCardDevice("/dev", "/sys"));
+        const auto device =
+            drivers::DeviceOrOverride("RT417_LKD1418_DEVICE", drivers::SystemPciCard());
         return drivers::OpenSerialDevice(device, transport);
     });
 }

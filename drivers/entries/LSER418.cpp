@@ -1,8 +1,10 @@
-// LSER418.DLL: a standard COM port. COM n is /dev/ttyS(n-1); the environment variable
-// RT417_LSER418_COM<n> (for instance RT417_LSER418_COM1) names another device for COM n.
+// LSER418.DLL: a standard COM port. COM n is /dev/ttyS(n-1) on Linux, \\.\COMn on Windows; the
+// environment variable RT417_LSER418_COM<n> (for instance RT417_LSER418_COM1) names another
+// device for COM n.
 
 #include "drivers/core/DriverCodes.h"
 #include "drivers/core/DriverEntries.h"
+#include "drivers/core/SerialLineDevices.h"
 #include "drivers/core/SerialTransport.h"
 
 extern "C" RT417_EXPORT uint32_t RT417_CALL LSER418_Init(uint32_t* handle, uint32_t comPort) {
@@ -11,7 +13,7 @@ extern "C" RT417_EXPORT uint32_t RT417_CALL LSER418_Init(uint32_t* handle, uint3
             return uint32_t{drivers::kComPortZero};
         }
         const auto device = drivers::DeviceOrOverride("RT417_LSER418_COM" + std::to_string(comPort),
-                                                      drivers::ComPortDevice(comPort, "/dev"));
+                                                      drivers::SystemComPort(comPort));
         return drivers::OpenSerialDevice(device, transport);
     });
 }

@@ -76,6 +76,16 @@ TEST_F(SettingsLocation, BesideTheExecutableUnlessItsDriversAreInstalledBelowLib
     }
 }
 
+// Windows keeps an installed program's folder (Program Files) closed to the user, drivers beside
+// the executable or not: the settings go to the user's folder.
+TEST_F(SettingsLocation, AProgramFolderClosedToTheUserSendsTheFileToTheUsersFolder) {
+    Put(Bin(), {"rt417.exe", "LKN1418.DLL"});
+    data::SettingsPlace place{Bin(), "/cfg", "/home/u", ""};
+    EXPECT_EQ(data::SettingsFilePathFor(place), Bin() + "/W_rt417.ini");
+    place.protectedExecutableDirectory = true;
+    EXPECT_EQ(data::SettingsFilePathFor(place), "/cfg/rt417/W_rt417.ini");
+}
+
 TEST_F(SettingsLocation, UserFolderFollowsTheBaseDirectoryRules) {
     Put(Bin(), {"rt417"});
     Put(Lib(), {"LKN1418.DLL"});

@@ -181,6 +181,33 @@ TEST(JournalTime, IsoTimesWithAndWithoutOffset) {
     }
 }
 
+TEST(JournalTime, UtcTimesCountFromTheEpochAcrossLeapYearsAndCenturies) {
+    // The seconds of a time with an offset are the calendar's own, whatever the C library has.
+    struct Case {
+        const char* text;
+        std::time_t seconds;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00Z", 0},
+        {"1969-12-31T23:59:59Z", -1},
+        {"2000-02-29T12:00Z", 951825600},
+        {"2000-03-01T00:00Z", 951868800},
+        {"2100-03-01T00:00Z", 4107542400},
+        {"2024-12-31T23:59:59+00:00", 1735689599},
+        {"2024-12-31T23:59:60Z", 1735689600}, // a leap second is the next minute's first
+        {"2026-12-15T1:5Z", 1797296700},      // one-digit hours and minutes, as before
+        {"1900-01-01T00:00Z", -2208988800},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(journal::ParseIsoTime(c.text), c.seconds) << c.text;
+    }
+    // Out of range, or a third digit: no time, as strptime has it.
+    for (const char* bad : {"2026-03-14T24:00Z", "2026-03-14T12:60Z", "2026-03-14T12:00:62Z",
+                            "2026-03-14T12Z", "2026-03-14T:30Z", "2026-03-14T123:00Z"}) {
+        EXPECT_FALSE(journal::ParseIsoTime(bad)) << bad;
+    }
+}
+
 TEST(JournalPlace, TheUsersJournalAndTheServicesStateDirectory) {
     using Env = std::map<std::string, std::string>;
     const auto place = [](const Env& env, bool service) {

@@ -92,10 +92,10 @@ TEST(BusControl, ThePipeCarriesLinesWrittenInPiecesAndSurvivesItsWritersClosing)
     sim::ControlPipe pipe;
     std::string error;
     ASSERT_TRUE(pipe.Open(scratch.PathOf("control"), error)) << error;
-    sim::StopSignal stop;
+    platform::StopEvent stop;
     std::ostringstream out;
     std::ostringstream err;
-    std::thread serving([&] { sim::ServeControlPipe(bus.Simulator(), pipe, stop.Fd(), out, err); });
+    std::thread serving([&] { sim::ServeControlPipe(bus.Simulator(), pipe, stop, out, err); });
     for (const char* piece : {"ad", "d\n", "nonsense\n", "add\n"}) {
         const int writer = ::open(scratch.PathOf("control").c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
@@ -117,6 +117,35 @@ TEST(BusControl, ThePipeCarriesLinesWrittenInPiecesAndSurvivesItsWritersClosing)
     sim::ControlPipe other;
     EXPECT_FALSE(other.Open(scratch.PathOf("plain"), error));
     EXPECT_NE(error.find("not a named pipe"), std::string::npos) << error;
+}
+
+// A script writing many lines at once loses none of them; only a line that never ends is dropped
+// once it passes 4096 bytes, and the lines after it are read again.
+TEST(BusControl, ManyLinesAtOnceAreAllTakenAndAnEndlessLineIsDropped) {
+    testsupport::ScratchDirectory scratch;
+    sim::ControlPipe pipe;
+    std::string error;
+    ASSERT_TRUE(pipe.Open(scratch.PathOf("control"), error)) << error;
+    const auto writeAll = [&](const std::string& text) {
+        const int writer = ::open(scratch.PathOf("control").c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(writer);
+    };
+    std::string many;
+    for (int i = 0; i < 600; ++i) {
+        many += "restart " + std::to_string(i % 256) + "\n";
+    }
+    writeAll(many);
+    const std::vector<std::string> lines = pipe.TakeLines();
+    ASSERT_EQ(lines.size(), 600u);
+    EXPECT_EQ(lines.front(), "restart 0");
+    EXPECT_EQ(lines.back(), "restart 87");
+
+    writeAll(std::string(5000, 'x'));
+    EXPECT_TRUE(pipe.TakeLines().empty());
+    writeAll("\nadd\n");
+    EXPECT_EQ(pipe.TakeLines(), std::vector<std::string>{"add"});
 }
 
 } // namespace

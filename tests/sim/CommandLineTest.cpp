@@ -19,6 +19,17 @@ TEST(CommandLine, DefaultsServeUdpOnLoopbackPort5000) {
     EXPECT_FALSE(c.options.faults.drop.Active());
 }
 
+// Options are written as on Linux on every system: a value starting with a slash (an absolute
+// path) is a value, never a Windows-style option.
+TEST(CommandLine, AValueStartingWithASlashIsAValue) {
+    sim::CommandLine c;
+    std::string error;
+    ASSERT_TRUE(Parse({"--state", "/var/lib/rt417/state.txt", "--udp-port", "0"}, c, error))
+        << error;
+    EXPECT_EQ(c.options.stateFile, "/var/lib/rt417/state.txt");
+    EXPECT_FALSE(Parse({"/udp-port", "0"}, c, error));
+}
+
 TEST(CommandLine, TakesEveryOption) {
     sim::CommandLine c;
     std::string error;

@@ -118,12 +118,12 @@ TEST_F(StateFile, SaveWritesThroughASymbolicLink) {
 TEST_F(StateFile, FailedSaveKeepsTheOldFile) {
     std::string error;
     ASSERT_TRUE(sim::SaveStateFile(path_, sim::FactoryRegisters(), error));
-    // The temporary file cannot be made where a directory of its name stands.
-    ASSERT_EQ(::mkdir((path_ + ".tmp").c_str(), 0700), 0);
+    // A file nobody may write is not replaced behind its back (not even by root).
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
     sim::RegisterFile other{};
     EXPECT_FALSE(sim::SaveStateFile(path_, other, error));
-    EXPECT_FALSE(error.empty());
-    ::rmdir((path_ + ".tmp").c_str());
+    EXPECT_NE(error.find(path_), std::string::npos) << error;
+    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
     sim::RegisterFile loaded{};
     ASSERT_EQ(sim::LoadStateFile(path_, loaded, error), sim::StateLoad::Loaded);
     EXPECT_EQ(loaded, sim::FactoryRegisters());

@@ -35,7 +35,7 @@ void OnTerminationSignal(int signal) {
 
 } // namespace
 
-int CatchTerminationSignals() {
+std::intptr_t CatchTerminationSignals() {
     if (gReadEnd >= 0) {
         return gReadEnd;
     }
@@ -61,11 +61,11 @@ int CatchTerminationSignals() {
     return gReadEnd;
 }
 
-int TakeTerminationSignal(int readEnd) {
+int TakeTerminationSignal(std::intptr_t readEnd) {
     int last = 0;
     unsigned char byte = 0;
     for (;;) {
-        const ssize_t got = ::read(readEnd, &byte, 1);
+        const ssize_t got = ::read(static_cast<int>(readEnd), &byte, 1);
         if (got == 1) {
             last = byte;
         } else if (got < 0 && errno == EINTR) {

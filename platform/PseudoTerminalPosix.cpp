@@ -1,15 +1,18 @@
-#include "sim/PtyEndpoint.h"
+#include "platform/PseudoTerminal.h"
+
+#include "platform/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-namespace sim {
+namespace platform {
 
 namespace {
 
@@ -33,20 +36,34 @@ constexpr std::array<SpeedEntry, 9> kSpeeds = {{{B600, 600},
 
 } // namespace
 
-PtyEndpoint::~PtyEndpoint() {
-    if (linkPath_.empty()) {
+struct PseudoTerminal::State {
+    FileDescriptor master;
+    // Held open so that the master does not see a hang-up each time the driver closes its end.
+    FileDescriptor slave;
+    std::string path;
+    std::string linkPath;
+};
+
+bool PseudoTerminal::Supported() {
+    return true;
+}
+
+PseudoTerminal::PseudoTerminal() : state_(std::make_unique<State>()) {}
+
+PseudoTerminal::~PseudoTerminal() {
+    if (state_->linkPath.empty()) {
         return;
     }
     // Remove the link only while it still points at this terminal.
     std::array<char, 256> target{};
-    const ssize_t n = ::readlink(linkPath_.c_str(), target.data(), target.size() - 1);
-    if (n > 0 && path_ == std::string(target.data(), static_cast<std::size_t>(n))) {
-        ::unlink(linkPath_.c_str());
+    const ssize_t n = ::readlink(state_->linkPath.c_str(), target.data(), target.size() - 1);
+    if (n > 0 && state_->path == std::string(target.data(), static_cast<std::size_t>(n))) {
+        ::unlink(state_->linkPath.c_str());
     }
 }
 
-bool PtyEndpoint::Open(const std::string& linkPath, std::string& error) {
-    platform::FileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+bool PseudoTerminal::Open(const std::string& linkPath, std::string& error) {
+    FileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master.Valid()) {
         error = Errno("posix_openpt");
         return false;
@@ -60,7 +77,7 @@ bool PtyEndpoint::Open(const std::string& linkPath, std::string& error) {
         error = Errno("ptsname");
         return false;
     }
-    platform::FileDescriptor slave(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor slave(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!slave.Valid()) {
         error = Errno(name.data());
         return false;
@@ -95,35 +112,54 @@ bool PtyEndpoint::Open(const std::string& linkPath, std::string& error) {
             error = Errno(linkPath);
             return false;
         }
-        linkPath_ = linkPath;
+        state_->linkPath = linkPath;
     }
-    master_ = std::move(master);
-    slave_ = std::move(slave);
-    path_ = name.data();
+    state_->master = std::move(master);
+    state_->slave = std::move(slave);
+    state_->path = name.data();
     return true;
 }
 
-long PtyEndpoint::Read(uint8_t* buffer, std::size_t capacity) {
-    return ::read(master_.Get(), buffer, capacity);
+const std::string& PseudoTerminal::Path() const {
+    return state_->path;
 }
 
-void PtyEndpoint::Write(const uint8_t* bytes, std::size_t size) {
+TerminalRead PseudoTerminal::Read(uint8_t* buffer, std::size_t capacity) {
+    TerminalRead read;
+    while (true) {
+        const ssize_t n = ::read(state_->master.Get(), buffer, capacity);
+        if (n > 0) {
+            read.size = static_cast<std::size_t>(n);
+            return read;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return read;
+        }
+        read.error = n == 0 ? "closed" : std::strerror(errno);
+        return read;
+    }
+}
+
+void PseudoTerminal::Write(const uint8_t* bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(master_.Get(), bytes + done, size - done);
+        const ssize_t n = ::write(state_->master.Get(), bytes + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return; // the line is gone or full: the driver times out as on a broken wire
+            return;
         }
         done += static_cast<std::size_t>(n);
     }
 }
 
-std::optional<uint32_t> PtyEndpoint::LineBaud() const {
+std::optional<uint32_t> PseudoTerminal::LineBaud() const {
     termios tio{};
-    if (::tcgetattr(slave_.Get(), &tio) != 0) {
+    if (::tcgetattr(state_->slave.Get(), &tio) != 0) {
         return std::nullopt;
     }
     const speed_t speed = ::cfgetospeed(&tio);
@@ -135,4 +171,8 @@ std::optional<uint32_t> PtyEndpoint::LineBaud() const {
     return std::nullopt;
 }
 
-} // namespace sim
+Waitable PseudoTerminal::WaitHandle() const {
+    return {state_->master.Get()};
+}
+
+} // namespace platform

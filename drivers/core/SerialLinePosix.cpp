@@ -1,6 +1,7 @@
 #include "drivers/core/SerialLine.h"
 
 #include "drivers/core/DriverCodes.h"
+#include "platform/FileDescriptor.h"
 
 #include <cerrno>
 #include <ctime>
@@ -12,6 +13,10 @@
 #include <termios.h>
 
 namespace drivers {
+
+struct SerialLine::Device {
+    platform::FileDescriptor fd;
+};
 
 namespace {
 
@@ -100,8 +105,8 @@ uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& 
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? kDeviceBusy : kCannotOpen;
     }
-    auto opened = std::make_unique<SerialLine>(std::move(fd));
-    const int lineFd = opened->fd_.Get();
+    auto opened = std::make_unique<SerialLine>(std::make_unique<Device>(Device{std::move(fd)}));
+    const int lineFd = opened->device_->fd.Get();
     ::ioctl(lineFd, TIOCEXCL);
     RequestLowLatency(lineFd);
 
@@ -126,8 +131,10 @@ uint32_t SerialLine::Open(const std::string& path, std::unique_ptr<SerialLine>& 
     return kOk;
 }
 
+SerialLine::SerialLine(std::unique_ptr<Device> device) : device_(std::move(device)) {}
+
 SerialLine::~SerialLine() {
-    ::ioctl(fd_.Get(), TIOCNXCL);
+    ::ioctl(device_->fd.Get(), TIOCNXCL);
 }
 
 uint32_t SerialLine::SetBaud(uint32_t baud) {
@@ -136,26 +143,26 @@ uint32_t SerialLine::SetBaud(uint32_t baud) {
         return kBaudNotSupported;
     }
     termios settings{};
-    if (::tcgetattr(fd_.Get(), &settings) != 0) {
+    if (::tcgetattr(device_->fd.Get(), &settings) != 0) {
         return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
     }
     if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0) {
         return kBaudNotSupported;
     }
-    if (::tcsetattr(fd_.Get(), TCSANOW, &settings) != 0) {
+    if (::tcsetattr(device_->fd.Get(), TCSANOW, &settings) != 0) {
         return IsDeviceGone(errno) ? kDeviceLost : kLineSetupFailed;
     }
     return kOk;
 }
 
 void SerialLine::DropInput() {
-    ::tcflush(fd_.Get(), TCIFLUSH);
+    ::tcflush(device_->fd.Get(), TCIFLUSH);
 }
 
 uint32_t SerialLine::WriteAll(const uint8_t* bytes, std::size_t size, const Deadline& deadline) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t written = ::write(fd_.Get(), bytes + done, size - done);
+        const ssize_t written = ::write(device_->fd.Get(), bytes + done, size - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;
@@ -168,7 +175,7 @@ uint32_t SerialLine::WriteAll(const uint8_t* bytes, std::size_t size, const Dead
         }
         // The output buffer is full: wait until it takes more, within the deadline.
         short revents = 0;
-        const int ready = WaitFor(fd_.Get(), POLLOUT, deadline.Remaining(), revents);
+        const int ready = WaitFor(device_->fd.Get(), POLLOUT, deadline.Remaining(), revents);
         if (ready == 0) {
             return kWriteFailed;
         }
@@ -186,7 +193,7 @@ SerialLine::ReadOutcome SerialLine::Read(uint8_t* buffer, std::size_t capacity,
                                          std::chrono::microseconds wait, std::size_t& got) {
     got = 0;
     short revents = 0;
-    const int ready = WaitFor(fd_.Get(), POLLIN, wait, revents);
+    const int ready = WaitFor(device_->fd.Get(), POLLIN, wait, revents);
     if (ready == 0) {
         return ReadOutcome::Silence;
     }
@@ -196,7 +203,7 @@ SerialLine::ReadOutcome SerialLine::Read(uint8_t* buffer, std::size_t capacity,
     // Bytes that came before a hang-up are still read; the read then tells what happened.
     ssize_t count;
     do {
-        count = ::read(fd_.Get(), buffer, capacity);
+        count = ::read(device_->fd.Get(), buffer, capacity);
     } while (count < 0 && errno == EINTR);
     if (count > 0) {
         got = static_cast<std::size_t>(count);
