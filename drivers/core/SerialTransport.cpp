@@ -89,29 +89,41 @@ uint32_t SerialTransport::Exchange(const protocol::RequestFrame& request,
     protocol::AnswerScanner scanner(bytes);
     auto lastByte = sent;
     bool anyByte = false;
+    // Whether the line was read once more, without waiting, after a time ran out.
+    bool looked = false;
     for (;;) {
         if (auto found = scanner.TakeAnswer()) {
             answer = *found;
             return kOk;
         }
         const auto now = Deadline::Clock::now();
-        if (scanner.HasPending() && now >= lastByte + waits_.nextByte) {
-            // A silence that long inside an answer: what came cannot join what follows.
-            scanner.DropPending();
-        }
         // Never before the first byte's time; after a byte, for as long as the next may take.
         auto until = firstByteBy;
         if (anyByte) {
             until = std::min(std::max(until, lastByte + waits_.nextByte), giveUpAt);
         }
-        if (now >= until) {
-            scanner.DropPending();
-            return scanner.DiscardedAny() ? kBrokenAnswer : kNoAnswer;
+        const bool gapOver = scanner.HasPending() && now >= lastByte + waits_.nextByte;
+        const bool timeOver = now >= until;
+        microseconds wait{0};
+        if (gapOver || timeOver) {
+            if (looked) {
+                // A silence that long inside an answer: what came cannot join what follows.
+                scanner.DropPending();
+                if (timeOver) {
+                    return scanner.DiscardedAny() ? kBrokenAnswer : kNoAnswer;
+                }
+                continue;
+            }
+            // A thread that ran late on a busy host has not yet read bytes that came in time:
+            // what the line already holds is taken before any time counts as passed.
+            looked = true;
+        } else {
+            if (scanner.HasPending()) {
+                until = std::min(until, lastByte + waits_.nextByte);
+            }
+            wait = Deadline::Until(until);
+            looked = false;
         }
-        if (scanner.HasPending()) {
-            until = std::min(until, lastByte + waits_.nextByte);
-        }
-        const microseconds wait = Deadline::Until(until);
         uint8_t buffer[64];
         std::size_t got = 0;
         switch (line_->Read(buffer, sizeof buffer, wait, got)) {
