@@ -2,13 +2,7 @@
 
 #include "platform/WindowsText.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/LeanWindows.h"
 
 #include <algorithm>
 #include <cerrno>

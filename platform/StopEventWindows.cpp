@@ -2,13 +2,8 @@
 
 #include "platform/WinsockSession.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/LeanWindows.h"
+
 #include <winsock2.h>
 
 #include <atomic>

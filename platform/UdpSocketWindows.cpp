@@ -2,12 +2,8 @@
 
 #include "platform/WinsockSession.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+#include "platform/LeanWindows.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
