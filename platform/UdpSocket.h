@@ -17,10 +17,9 @@ struct UdpPeer {
 };
 
 // 127.0.0.1 at port.
-UdpPeer Loopback(uint16_t port);
-
-// Reads a dotted IPv4 address ("127.0.0.1"); false for anything else.
-bool ParseIpv4(const std::string& text, uint32_t& address);
+inline UdpPeer Loopback(uint16_t port) {
+    return {0x7F000001u, port};
+}
 
 // What a Receive brought.
 struct UdpReceived {

@@ -1,6 +1,7 @@
 #include "platform/UdpSocket.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/Ipv4Text.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,19 +32,6 @@ struct UdpSocket::State {
     UdpPeer self; // where Nudge sends to
 };
 
-UdpPeer Loopback(uint16_t port) {
-    return {INADDR_LOOPBACK, port};
-}
-
-bool ParseIpv4(const std::string& text, uint32_t& address) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
-        return false;
-    }
-    address = ntohl(parsed.s_addr);
-    return true;
-}
-
 UdpSocket::UdpSocket() = default;
 UdpSocket::~UdpSocket() = default;
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept = default;
@@ -51,12 +39,12 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept = default;
 
 bool UdpSocket::Open(const std::string& address, uint16_t port, std::string& error) {
     state_.reset();
-    uint32_t host = 0;
-    if (!ParseIpv4(address, host)) {
+    const std::optional<uint32_t> host = ParseIpv4Text(address);
+    if (!host) {
         error = "not an IPv4 address: " + address;
         return false;
     }
-    const sockaddr_in local = ToAddress({host, port});
+    const sockaddr_in local = ToAddress({*host, port});
     FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) {
         error = std::string("UDP socket: ") + std::strerror(errno);
@@ -74,7 +62,7 @@ bool UdpSocket::Open(const std::string& address, uint16_t port, std::string& err
     }
     auto state = std::make_unique<State>();
     state->port = ntohs(bound.sin_port);
-    state->self = {host == INADDR_ANY ? INADDR_LOOPBACK : host, state->port};
+    state->self = {*host == INADDR_ANY ? INADDR_LOOPBACK : *host, state->port};
     state->fd = std::move(fd);
     state_ = std::move(state);
     return true;

@@ -1,5 +1,6 @@
 #include "platform/UdpSocket.h"
 
+#include "platform/Ipv4Text.h"
 #include "platform/WinsockSession.h"
 
 #include "platform/LeanWindows.h"
@@ -44,19 +45,6 @@ struct UdpSocket::State {
     }
 };
 
-UdpPeer Loopback(uint16_t port) {
-    return {INADDR_LOOPBACK, port};
-}
-
-bool ParseIpv4(const std::string& text, uint32_t& address) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
-        return false;
-    }
-    address = ntohl(parsed.s_addr);
-    return true;
-}
-
 UdpSocket::UdpSocket() = default;
 UdpSocket::~UdpSocket() = default;
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept = default;
@@ -70,12 +58,12 @@ bool UdpSocket::Open(const std::string& address, uint16_t port, std::string& err
         return false;
     }
     // inet_pton needs Winsock started.
-    uint32_t host = 0;
-    if (!ParseIpv4(address, host)) {
+    const std::optional<uint32_t> host = ParseIpv4Text(address);
+    if (!host) {
         error = "not an IPv4 address: " + address;
         return false;
     }
-    const sockaddr_in local = ToAddress({host, port});
+    const sockaddr_in local = ToAddress({*host, port});
     state->socket = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                                  WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (state->socket == INVALID_SOCKET) {
@@ -99,7 +87,7 @@ bool UdpSocket::Open(const std::string& address, uint16_t port, std::string& err
         return false;
     }
     state->port = ntohs(bound.sin_port);
-    state->self = {host == INADDR_ANY ? INADDR_LOOPBACK : host, state->port};
+    state->self = {*host == INADDR_ANY ? INADDR_LOOPBACK : *host, state->port};
     state_ = std::move(state);
     return true;
 }

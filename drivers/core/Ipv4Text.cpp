@@ -1,10 +1,14 @@
 #include "drivers/core/Ipv4Text.h"
 
+#include "platform/Ipv4Text.h"
+
+#include <string_view>
+
 namespace drivers {
 
 namespace {
 
-constexpr int kLongestText = 15; // "255.255.255.255"
+constexpr std::size_t kLongestText = 15; // "255.255.255.255"
 
 } // namespace
 
@@ -12,34 +16,15 @@ std::optional<uint32_t> ParseIpv4(const char* text) {
     if (text == nullptr) {
         return std::nullopt;
     }
-    uint32_t address = 0;
-    int position = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (text[position] != '.') {
-                return std::nullopt;
-            }
-            ++position;
-        }
-        const int first = position;
-        uint32_t value = 0;
-        while (position <= kLongestText && text[position] >= '0' && text[position] <= '9') {
-            value = value * 10 + static_cast<uint32_t>(text[position] - '0');
-            ++position;
-            if (position - first > 3) {
-                return std::nullopt;
-            }
-        }
-        const int digits = position - first;
-        if (digits == 0 || value > 255 || (digits > 1 && text[first] == '0')) {
-            return std::nullopt;
-        }
-        address = (address << 8) | value;
+    // Never past the longest address and its zero: the cells need not hold one.
+    std::size_t length = 0;
+    while (length <= kLongestText && text[length] != '\0') {
+        ++length;
     }
-    if (position > kLongestText || text[position] != '\0') {
+    if (length > kLongestText) {
         return std::nullopt;
     }
-    return address;
+    return platform::ParseIpv4Text(std::string_view(text, length));
 }
 
 } // namespace drivers
